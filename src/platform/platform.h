@@ -1,0 +1,265 @@
+// platform.h - the stand-in for the PC the browser was made for: the BIOS
+// data area and text video memory as byte arrays, the interrupt 10h video
+// functions, the CRT text-screen unit, the BIOS keyboard ring, DOS file
+// services over POSIX with DOS error codes, and the two consoles that present
+// the emulated screen (a real terminal through ncursesw, or headless with a
+// key script and screen snapshots).
+//
+// Everything above this layer writes the screen into video memory and reads
+// keys from the keyboard ring; only the consoles know what really shows it.
+//
+// Memory layout kept here:
+//   BIOS data area, segment 0040h (g_machine.bios, offsets 00h..FFh)
+//     offset  size  meaning
+//     0010h   2     equipment word; bits 4-5 initial video mode
+//                   (1 = 40x25 colour, 2 = 80x25 colour, 3 = 80x25 mono)
+//     001Ah   2     keyboard ring head (offset into segment 0040h)
+//     001Ch   2     keyboard ring tail
+//     001Eh   32    keyboard ring: 16 key words (low byte character, high
+//                   byte scan code); one slot stays free, so 15 keys
+//     0049h   1     current video mode (kept up to date, not consulted)
+//     0088h   1     EGA switch byte (low four bits 0 on a CGA)
+//     00FAh   4     inter-application area: window left, top, right,
+//                   bottom (0-based)
+//   Video memory, segment B000h (g_machine.video, offsets 0000h..FFFFh):
+//     mode 7 text at B000h:0000h, every other mode at B000h:8000h (the
+//     same memory as B800h:0000h); 2000 cells of (character, attribute).
+#ifndef VIRNO_PLATFORM_PLATFORM_H_
+#define VIRNO_PLATFORM_PLATFORM_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace virno {
+
+// ---------------------------------------------------------------------------
+// Emulated machine
+
+constexpr std::uint16_t kBiosEquipment = 0x10;
+constexpr std::uint16_t kBiosKbdHead = 0x1A;
+constexpr std::uint16_t kBiosKbdTail = 0x1C;
+constexpr std::uint16_t kBiosKbdStart = 0x1E;
+constexpr std::uint16_t kBiosKbdLast = 0x3C;  // offset of the last ring word
+constexpr std::uint16_t kBiosVideoMode = 0x49;
+constexpr std::uint16_t kBiosEgaSwitches = 0x88;
+constexpr std::uint16_t kBiosCommArea = 0xFA;
+constexpr std::uint16_t kSegMono = 0xB000;
+constexpr std::uint16_t kSegColor = 0xB800;
+constexpr std::uint16_t kStatusPort = 0x3DA;
+constexpr int kScreenRows = 25;
+constexpr int kScreenCols = 80;
+constexpr int kScreenBytes = kScreenRows * kScreenCols * 2;  // 4000
+
+struct MachineState {
+  std::array<std::uint8_t, 256> bios{};       // segment 0040h
+  std::array<std::uint8_t, 0x10000> video{};  // segment B000h
+  std::uint8_t mode = 3;                      // BIOS video mode in force
+  std::uint8_t cursor_row = 0;                // page 0, 0-based
+  std::uint8_t cursor_col = 0;
+  std::uint8_t cursor_start = 6;  // shape; bit 5 set hides the cursor
+  std::uint8_t cursor_end = 7;
+  std::uint8_t status = 0;     // port 3DAh; bit 3 toggles on every read
+  unsigned tone_hz = 0;        // tone sounding, 0 = none
+};
+
+extern MachineState g_machine;
+
+std::uint8_t BiosByte(std::uint16_t offset);
+std::uint16_t BiosWord(std::uint16_t offset);
+void SetBiosByte(std::uint16_t offset, std::uint8_t value);
+void SetBiosWord(std::uint16_t offset, std::uint16_t value);
+
+// Address of video memory at segment:offset. REQUIRES: segment is kSegMono
+// or kSegColor; the caller keeps its accesses inside the 64 KB (B000h) or
+// 32 KB (B800h) that follow.
+std::uint8_t* VideoAt(std::uint16_t segment, std::uint16_t offset);
+// The 4000 bytes of the screen of the current mode (B000h:0000h in mode 7,
+// else B800h:0000h).
+std::uint8_t* ScreenMemory();
+
+// Reads an I/O port; only the status port 3DAh is emulated (bit 3, vertical
+// retrace, toggles on every read so that waits end).
+std::uint8_t PortIn(std::uint16_t port);
+
+// Interrupt 10h. Rows and columns are 0-based.
+// 00h: set mode (bit 7 set keeps video memory, otherwise the screen is
+// cleared to blanks in attribute 07h); cursor home, default shape.
+void Int10SetMode(std::uint8_t mode);
+// 01h: cursor shape (bit 5 of start hides the cursor).
+void Int10SetCursorShape(std::uint8_t start, std::uint8_t end);
+// 02h: cursor position of page 0.
+void Int10SetCursorPos(std::uint8_t row, std::uint8_t col);
+// 03h: cursor position and shape of page 0.
+void Int10GetCursor(std::uint8_t* row, std::uint8_t* col, std::uint8_t* start,
+                    std::uint8_t* end);
+// 06h (up = true) and 07h: scroll the rectangle by lines; lines = 0 blanks
+// it. Blank cells get attr. Coordinates are clipped to the 80 x 25 screen.
+void Int10Scroll(bool up, std::uint8_t lines, std::uint8_t attr,
+                 std::uint8_t top, std::uint8_t left, std::uint8_t bottom,
+                 std::uint8_t right);
+
+// ---------------------------------------------------------------------------
+// BIOS keyboard ring
+
+// Appends a key word at the tail; false when the ring holds 15 keys.
+bool KbdRingPush(std::uint16_t word);
+// Takes the key word at the head; false when the ring is empty.
+bool KbdRingPop(std::uint16_t* word);
+bool KbdRingEmpty();
+// Queues a key word produced by a console: into the ring when there is room,
+// else into the platform's overflow queue, from which it moves into the ring
+// as keys are taken out.
+void KbdEnqueue(std::uint16_t word);
+
+// ---------------------------------------------------------------------------
+// CRT: the text-screen and keyboard unit.
+// Window corners and the cursor are what the unit keeps; text is written into
+// video memory of the current mode with TextAttr.
+
+struct CrtState {
+  std::uint8_t win_left = 0;  // window corners, 0-based absolute, inclusive
+  std::uint8_t win_top = 0;
+  std::uint8_t win_right = 79;
+  std::uint8_t win_bottom = 24;
+  std::uint8_t TextAttr = 0x07;
+  std::uint16_t LastMode = 3;       // video mode as the unit records it
+  std::uint8_t pending_scan = 0;    // scan code of an extended key still to
+  bool scan_pending = false;        // be handed out by CrtReadKey
+};
+
+extern CrtState g_crt;
+
+// The unit's own initialisation: records the mode, full-screen window,
+// attribute 07h.
+void CrtInit();
+// Sets the window (1-based absolute corners); an impossible request is
+// ignored. The cursor moves to the window's top-left cell.
+void CrtWindow(int x1, int y1, int x2, int y2);
+// Cursor column and row, 1-based, relative to the window.
+int CrtWhereX();
+int CrtWhereY();
+// Moves the cursor (1-based, window-relative); ignored outside the window.
+void CrtGotoXY(int x, int y);
+// Clears the window with TextAttr; cursor to its top-left cell.
+void CrtClrScr();
+// Clears from the cursor to the end of its window row.
+void CrtClrEol();
+// Writes s at the cursor with TextAttr; wraps at the window's right edge,
+// scrolls the window up at its bottom; CR, LF, BS and BEL act as controls.
+void CrtWrite(std::string_view s);
+void CrtWriteLn(std::string_view s = {});
+// True when a key is waiting. With an empty ring it first asks the console
+// for input (waiting up to a few milliseconds on a terminal). Headless, an
+// empty ring with the key script used up ends the program (status 3).
+bool CrtKeyPressed();
+// Waits for a key and returns its character; an extended key returns 0 and
+// its scan code on the next call.
+std::uint8_t CrtReadKey();
+void CrtSound(unsigned hz);
+void CrtNoSound();
+void CrtDelay(unsigned ms);
+
+// ---------------------------------------------------------------------------
+// Consoles
+
+// A console presents video memory and turns input into BIOS key words. Plain
+// function pointers; the rest of the program cannot tell consoles apart.
+struct Console {
+  const char* name;
+  bool (*open)();        // takes the terminal over; false when it cannot
+  void (*close)();       // gives it back; safe to call more than once
+  void (*present)();     // shows the screen of the current mode and cursor
+  void (*poll)(int wait_ms);  // moves available input into the keyboard
+  void (*tone)(unsigned hz, unsigned ms);
+  void (*delay)(unsigned ms);
+  void (*snap)();        // records the screen (headless); no-op elsewhere
+};
+
+extern const Console kTerminalConsole;
+extern const Console kHeadlessConsole;
+
+// Date and time as DOS reports them.
+struct DosDateTime {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int weekday = 0;  // 0 Sunday
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+
+struct PlatformState {
+  const Console* console = nullptr;  // chosen by PlatformInit
+  bool console_open = false;
+  bool monochrome = false;  // NO_COLOR or a terminal without colours
+  std::deque<std::uint16_t> key_queue;  // keys beyond the ring's 15
+  bool clock_fixed = false;  // tests: DosNow returns fixed_clock
+  DosDateTime fixed_clock;
+};
+
+extern PlatformState g_platform;
+
+// Reads VIRNO_CONSOLE, NO_COLOR and VIRNO_WINDOW, chooses the console, seeds
+// the BIOS data area (equipment word for 80 x 25 colour, or monochrome;
+// EGA switches; keyboard ring pointers; communication area) and the CRT
+// state. Opens nothing.
+void PlatformInit();
+// Opens the chosen console (once).
+void PlatformOpenConsole();
+// Shows the current screen through the console, when it is open.
+void PlatformPresent();
+// Ends the program: records the final screen (headless), gives the terminal
+// back, flushes standard output and exits with status.
+[[noreturn]] void PlatformExit(int status);
+// Resets machine, CRT and platform state to their start-up values without
+// any console (tests).
+void PlatformResetForTests();
+
+// ---------------------------------------------------------------------------
+// DOS file services. Files are only ever opened for reading. Results are DOS
+// error codes: 0 success, 2 file not found, 3 path not found, 4 too many open
+// files, 5 access denied, 6 invalid handle, 100 read error (also a read that
+// ends early), others as their DOS or I/O equivalents.
+
+struct DosFile {
+  int fd = -1;
+  std::string name;  // the name as passed to DosOpen
+  std::string path;  // the path actually opened
+};
+
+// Resolves a name against the file system: as written when it exists, else
+// upper-cased, else a case-insensitive match of each component in its
+// directory; "\" and "/" both separate directories. Returns the name
+// unchanged when nothing matches.
+std::string DosResolveName(std::string_view name);
+// Opens an existing file for reading.
+int DosOpen(std::string_view name, DosFile* file);
+// Reads exactly n bytes at offset (one positioned read); a short read is 100.
+int DosReadAt(const DosFile& file, std::int64_t offset, void* buf,
+              std::size_t n);
+// Reads up to n bytes at offset; *got receives the count read.
+int DosReadAtMost(const DosFile& file, std::int64_t offset, void* buf,
+                  std::size_t n, std::size_t* got);
+int DosFileSize(const DosFile& file, std::int64_t* size);
+int DosClose(DosFile* file);
+// The name under which the file was opened, at most 78 characters.
+std::string FileNameOf(const DosFile& file);
+// Whether a file of that name (taken exactly as written) can be opened for
+// reading; it is closed again.
+bool DosCanOpen(std::string_view name);
+// Free bytes on the drive of the current directory.
+std::int64_t DosDiskFree();
+// Current date and time (the fixed clock when tests set one).
+DosDateTime DosNow();
+// The DOS code for a POSIX errno value.
+int DosErrorFromErrno(int err);
+
+}  // namespace virno
+
+#endif  // VIRNO_PLATFORM_PLATFORM_H_
