@@ -98,8 +98,11 @@ bool ReadNumber(std::string_view s, Real* value, std::size_t* used);
 // Room for any number written by the functions below.
 constexpr std::size_t kNumberTextRoom = 600;
 
-// x with 15 decimals, trailing zeros after the point and a trailing point
-// removed: the text of a numeric result and the source of its key.
+// x with 15 decimals (rounded in decimal, as WriteRoundedNumber does), then
+// trailing zeros after the point and a trailing point removed: the text of a
+// numeric result and the source of its key. -45.1 gives "-45.1", not the
+// "-45.100000000000001" of its binary expansion, and reads back as the same
+// Real.
 // Returns the length. REQUIRES: out has kNumberTextRoom bytes.
 std::size_t WriteKeyNumber(Real x, char* out);
 // x rounded to `decimals` decimals (0..255), halves away from zero in decimal

@@ -129,9 +129,7 @@ bool ReadNumber(std::string_view s, Real* value, std::size_t* used) {
 }
 
 std::size_t WriteKeyNumber(Real x, char* out) {
-  auto r = std::to_chars(out, out + kNumberTextRoom, SaneNumber(x),
-                         std::chars_format::fixed, 15);
-  std::size_t n = static_cast<std::size_t>(r.ptr - out);
+  std::size_t n = WriteRoundedNumber(SaneNumber(x), 15, out);
   while (n > 1 && out[n - 1] == '0') {
     --n;
   }

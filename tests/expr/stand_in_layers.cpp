@@ -1,0 +1,274 @@
+// stand_in_layers.cpp - minimal stand-ins for the parts of the util, error,
+// platform and dbf layers the expression tests need, used only by the test
+// binary until those layers are built. Deleted once they are.
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "dbf/dbf.h"
+#include "error/error.h"
+#include "platform/platform.h"
+#include "util/util.h"
+
+namespace virno {
+
+ErrorState g_error;
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+std::string_view TrimRightBlanks(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+void UpperCaseInPlace(char* s, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (s[i] >= 'a' && s[i] <= 'z') {
+      s[i] = static_cast<char>(s[i] - 32);
+    }
+  }
+}
+
+namespace {
+long Jdn(long y, long m, long d) {
+  long a = (m - 14) / 12;
+  return d - 32075 + 1461 * (y + 4800 + a) / 4 + 367 * (m - 2 - 12 * a) / 12 -
+         3 * ((y + 4900 + a) / 100) / 4;
+}
+bool ReadInt(std::string_view s, long* v) {
+  std::string t(s);
+  std::size_t lead = t.find_first_not_of(' ');
+  if (lead == std::string::npos) {
+    return false;
+  }
+  char* end = nullptr;
+  *v = std::strtol(t.c_str() + lead, &end, 10);
+  return end != t.c_str() + lead && *end == '\0';
+}
+}  // namespace
+
+Real DayFromStorage(std::string_view s) {
+  long y = 0, m = 0, d = 0;
+  if (s.size() < 8 || !ReadInt(s.substr(0, 4), &y) ||
+      !ReadInt(s.substr(4, 2), &m) || !ReadInt(s.substr(6, 2), &d) || y < 0 ||
+      m < 1 || m > 12 || d < 1 || d > 31) {
+    return 0;
+  }
+  return static_cast<Real>(Jdn(y, m, d));
+}
+
+Real DayFromParts(int year, int month, int day) {
+  if (year < 100) {
+    year += 1900;
+  }
+  if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31) {
+    return -1;
+  }
+  return static_cast<Real>(Jdn(year, month, day));
+}
+
+DayParts SplitDay(Real day) {
+  DayParts p;
+  if (day <= 0) {
+    return p;
+  }
+  long j = static_cast<long>(day);
+  long l = j + 68569;
+  long n = 4 * l / 146097;
+  l = l - (146097 * n + 3) / 4;
+  long i = 4000 * (l + 1) / 1461001;
+  l = l - 1461 * i / 4 + 31;
+  long k = 80 * l / 2447;
+  p.day = static_cast<int>(l - 2447 * k / 80);
+  l = k / 11;
+  p.month = static_cast<int>(k + 2 - 12 * l);
+  p.year = static_cast<int>(100 * (n - 49) + i + l);
+  p.weekday = static_cast<int>((j + 1) % 7);
+  p.yday = static_cast<int>(j - Jdn(p.year, 1, 1) + 1);
+  return p;
+}
+
+std::string MDYToStorage(std::string_view mdy) {
+  if (mdy.substr(0, 6) == "  /  /") {
+    return "        ";
+  }
+  long yy = 0;
+  ReadInt(mdy.substr(6, 2), &yy);
+  std::string s = yy >= 50 ? "19" : "20";
+  s.append(mdy.substr(6, 2));
+  s.append(mdy.substr(0, 2));
+  s.append(mdy.substr(3, 2));
+  return s;
+}
+
+NumKey NumKeyFromText(std::string_view text) {
+  std::size_t i = text.find_first_not_of(' ');
+  std::string clean;
+  if (i != std::string_view::npos && (text[i] == '-' || text[i] == '+')) {
+    if (text[i] == '-') {
+      clean += '-';
+    }
+    ++i;
+  }
+  for (; i < text.size(); ++i) {
+    if ((text[i] >= '0' && text[i] <= '9') || text[i] == '.') {
+      clean += text[i];
+    }
+  }
+  double v = std::strtod(clean.c_str(), nullptr);
+  if (v == 0) {
+    v = 0;
+  }
+  return std::bit_cast<NumKey>(v);
+}
+
+std::string FileNameOf(const DosFile& file) { return file.name.substr(0, 78); }
+
+bool DosCanOpen(std::string_view name) {
+  std::FILE* f = std::fopen(std::string(name).c_str(), "rb");
+  if (f != nullptr) {
+    std::fclose(f);
+  }
+  return f != nullptr;
+}
+
+std::int64_t DosDiskFree() { return 123456789; }
+
+void PlatformExit(int status) {
+  std::fflush(stdout);
+  std::exit(status);
+}
+
+ErrorCode DbfFindField(const DBFTable& table, std::string_view name,
+                       FieldRef* field) {
+  *field = FieldRef{};
+  std::string upper(name.substr(0, 10));
+  UpperCaseInPlace(upper.data(), upper.size());
+  for (std::size_t k = 0; k < table.fields.size(); ++k) {
+    std::string f = table.fields[k].name;
+    UpperCaseInPlace(f.data(), f.size());
+    if (f == upper) {
+      field->number = static_cast<int>(k + 1);
+      field->type = table.fields[k].type;
+      field->width = table.fields[k].width;
+      field->offset = table.offsets[k];
+      field->decimals = table.fields[k].decimals;
+      return kOk;
+    }
+  }
+  return kErrNotFound;
+}
+
+ErrorCode DbfFieldText(const DBFTable& table, std::string_view name,
+                       const std::uint8_t* record, char* type,
+                       std::string_view* text) {
+  FieldRef f;
+  ErrorCode rc = DbfFindField(table, name, &f);
+  if (rc != kOk) {
+    *text = {};
+    return rc;
+  }
+  *type = f.type;
+  *text = {reinterpret_cast<const char*>(record) + f.offset, f.width};
+  return kOk;
+}
+
+ErrorCode DbfFieldName(const DBFTable& table, int n, std::string* name) {
+  name->clear();
+  if (table.OpenMark != kOpenMark) {
+    return kErrDbfNotOpen;
+  }
+  if (n >= 1 && n <= static_cast<int>(table.fields.size())) {
+    *name = table.fields[static_cast<std::size_t>(n - 1)].name;
+  }
+  return kOk;
+}
+
+ErrorCode DbfLastUpdate(const DBFTable& table, std::string* text) {
+  if (table.OpenMark != kOpenMark) {
+    return kErrDbfNotOpen;
+  }
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", table.header[2] % 100,
+                table.header[3] % 100, table.header[1] % 100);
+  *text = buf;
+  return kOk;
+}
+
+ErrorCode DbfOpen(std::string_view name, std::unique_ptr<DBFTable>* table) {
+  table->reset();
+  std::ifstream in(std::string(name), std::ios::binary);
+  if (!in) {
+    return kErrFileNotFound;
+  }
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  if (bytes.size() < 32) {
+    return kErrNotDbf;
+  }
+  auto t = std::make_unique<DBFTable>();
+  std::memcpy(t->header.data(), bytes.data(), 32);
+  t->record_count = static_cast<std::int32_t>(
+      bytes[4] | bytes[5] << 8 | bytes[6] << 16 | bytes[7] << 24);
+  t->header_length = static_cast<std::uint16_t>(bytes[8] | bytes[9] << 8);
+  t->record_length = static_cast<std::uint16_t>(bytes[10] | bytes[11] << 8);
+  std::uint16_t offset = 1;
+  for (std::size_t p = 32; p + 32 <= bytes.size() && bytes[p] != 0x0D;
+       p += 32) {
+    DBFField f;
+    f.name.assign(reinterpret_cast<const char*>(&bytes[p]),
+                  strnlen(reinterpret_cast<const char*>(&bytes[p]), 11));
+    f.type = static_cast<char>(bytes[p + 11]);
+    f.width = bytes[p + 16];
+    f.decimals = bytes[p + 17];
+    t->fields.push_back(f);
+    t->offsets.push_back(offset);
+    offset = static_cast<std::uint16_t>(offset + f.width);
+  }
+  t->field_count = static_cast<std::uint8_t>(t->fields.size());
+  std::size_t data = t->header_length;
+  std::size_t need = static_cast<std::size_t>(t->record_count) *
+                     t->record_length;
+  if (data + need > bytes.size()) {
+    return kErrNotDbf;
+  }
+  t->window.buffer = std::make_unique<std::uint8_t[]>(need + 1);
+  std::memcpy(t->window.buffer.get(), bytes.data() + data, need);
+  t->window.count = t->record_count;
+  t->window.capacity = t->record_count;
+  t->file.name = std::string(name);
+  t->OpenMark = kOpenMark;
+  *table = std::move(t);
+  return kOk;
+}
+
+ErrorCode DbfClose(std::unique_ptr<DBFTable>* table) {
+  table->reset();
+  return kOk;
+}
+
+ErrorCode DbfReadRecord(DBFTable& table, std::int32_t n,
+                        const std::uint8_t** record) {
+  if (n < 1 || n > table.record_count) {
+    *record = nullptr;
+    return kErrEndOfFile;
+  }
+  table.last_record_read = n;
+  *record = table.window.buffer.get() +
+            static_cast<std::size_t>(n - 1) * table.record_length;
+  return kOk;
+}
+
+}  // namespace virno
