@@ -48,7 +48,7 @@ bool IsZero(const Words& m) {
 int TopBit(const Words& m) {
   for (int w = kWords - 1; w >= 0; --w) {
     const std::uint32_t v = m[static_cast<std::size_t>(w)];
-    if (v != 0) return w * kWordBits + std::bit_width(v) - 1;
+    if (v != 0) return w * kWordBits + static_cast<int>(std::bit_width(v)) - 1;
   }
   return -1;
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -202,6 +203,37 @@ TEST(CheckDateTextTest, Cases) {
     if (c.valid && c.day > 0) {
       EXPECT_EQ(got.yday, c.yday) << "[" << c.in << "]";
     }
+  }
+}
+
+// Whatever bytes come in (a date field of a damaged file, a typed text), the
+// check leaves either the empty date or a valid MM/DD/YY, and checking its own
+// result again changes nothing.
+TEST(CheckDateTextTest, AnyTextGivesAWellFormedDate) {
+  std::mt19937_64 rng(1);
+  const std::string_view alphabet = "0123456789/ -.A\xFF\0"sv;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const std::size_t len = rng() % 14;
+    for (std::size_t k = 0; k < len; ++k) {
+      text.push_back(alphabet[rng() % alphabet.size()]);
+    }
+    std::string checked = text;
+    const DateCheck first = CheckDateText(checked);
+    ASSERT_EQ(checked.size(), 8u) << "[" << text << "]";
+    if (!first.valid) {
+      ASSERT_EQ(checked, "  /  /  ") << "[" << text << "]";
+      continue;
+    }
+    ASSERT_GE(first.month, 1) << "[" << text << "]";
+    ASSERT_LE(first.month, 12) << "[" << text << "]";
+    std::string again = checked;
+    const DateCheck second = CheckDateText(again);
+    ASSERT_TRUE(second.valid) << "[" << text << "] -> " << checked;
+    ASSERT_EQ(again, checked) << "[" << text << "]";
+    ASSERT_EQ(MDYToStorage(checked).substr(4),
+              checked.substr(0, 2) + checked.substr(3, 2))
+        << "[" << text << "]";
   }
 }
 

@@ -193,7 +193,7 @@ TEST(NumKeyToTextTest, KeysWithZeroExponentBytesReadZero) {
   EXPECT_EQ(NumKeyToText({1, 0, 0, 0, 0, 0, 0, 0x80}), "-0.0000000000000000");
 }
 
-TEST(NumKeyToTextTest, NeverLongerThanNineteen) {
+TEST(NumKeyToTextTest, AnyKeyGivesAtMostNineteenCharacters) {
   const double values[] = {std::numeric_limits<double>::max(),
                            -std::numeric_limits<double>::max(),
                            std::numeric_limits<double>::min(),
@@ -205,6 +205,15 @@ TEST(NumKeyToTextTest, NeverLongerThanNineteen) {
   }
   EXPECT_EQ(NumKeyToText(KeyOf(std::numeric_limits<double>::max())),
             "1797693134862315708");
+  // Any 8 bytes an index page may hold, NaNs and infinities included.
+  std::mt19937_64 rng(3);
+  for (int i = 0; i < 5000; ++i) {
+    const NumKey key = KeyOf(std::bit_cast<double>(rng()));
+    const std::string text = NumKeyToText(key);
+    ASSERT_GE(text.size(), 1u) << Hex(key);
+    ASSERT_LE(text.size(), 19u) << Hex(key);
+    ASSERT_EQ(text[0] == '-', (key[7] & 0x80) != 0 && text != "0") << Hex(key);
+  }
 }
 
 // Leading digits of the exact decimal expansion of |d| >= 1 (printf prints
