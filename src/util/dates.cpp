@@ -8,9 +8,9 @@
 // 50 it is 20YY, otherwise 19YY. The screen keeps its fixed 8-character
 // MM/DD/YY layout, so the window is what lets 03/15/24 mean 2024.
 //
-// Day numbers use the Fliegel-Van Flandern formulas with every division
-// truncated toward zero; 64-bit integers keep every intermediate exact for any
-// year an int can hold.
+// Day numbers use the integer Julian Day formulas, both ways, with every
+// division truncated toward zero; 64-bit integers keep every intermediate exact
+// for any year an int can hold.
 #include <algorithm>
 #include <array>
 #include <charconv>
