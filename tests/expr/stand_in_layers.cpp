@@ -1,8 +1,6 @@
-// stand_in_layers.cpp - minimal stand-ins for the parts of the util, error,
+// stand_in_layers.cpp - minimal stand-ins for the parts of the error,
 // platform and dbf layers the expression tests need, used only by the test
 // binary until those layers are built. Deleted once they are.
-#include <bit>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,121 +16,6 @@
 namespace virno {
 
 ErrorState g_error;
-
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
-
-std::string_view TrimRightBlanks(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') {
-    s.remove_suffix(1);
-  }
-  return s;
-}
-
-void UpperCaseInPlace(char* s, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (s[i] >= 'a' && s[i] <= 'z') {
-      s[i] = static_cast<char>(s[i] - 32);
-    }
-  }
-}
-
-namespace {
-long Jdn(long y, long m, long d) {
-  long a = (m - 14) / 12;
-  return d - 32075 + 1461 * (y + 4800 + a) / 4 + 367 * (m - 2 - 12 * a) / 12 -
-         3 * ((y + 4900 + a) / 100) / 4;
-}
-bool ReadInt(std::string_view s, long* v) {
-  std::string t(s);
-  std::size_t lead = t.find_first_not_of(' ');
-  if (lead == std::string::npos) {
-    return false;
-  }
-  char* end = nullptr;
-  *v = std::strtol(t.c_str() + lead, &end, 10);
-  return end != t.c_str() + lead && *end == '\0';
-}
-}  // namespace
-
-Real DayFromStorage(std::string_view s) {
-  long y = 0, m = 0, d = 0;
-  if (s.size() < 8 || !ReadInt(s.substr(0, 4), &y) ||
-      !ReadInt(s.substr(4, 2), &m) || !ReadInt(s.substr(6, 2), &d) || y < 0 ||
-      m < 1 || m > 12 || d < 1 || d > 31) {
-    return 0;
-  }
-  return static_cast<Real>(Jdn(y, m, d));
-}
-
-Real DayFromParts(int year, int month, int day) {
-  if (year < 100) {
-    year += 1900;
-  }
-  if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31) {
-    return -1;
-  }
-  return static_cast<Real>(Jdn(year, month, day));
-}
-
-DayParts SplitDay(Real day) {
-  DayParts p;
-  if (day <= 0) {
-    return p;
-  }
-  long j = static_cast<long>(day);
-  long l = j + 68569;
-  long n = 4 * l / 146097;
-  l = l - (146097 * n + 3) / 4;
-  long i = 4000 * (l + 1) / 1461001;
-  l = l - 1461 * i / 4 + 31;
-  long k = 80 * l / 2447;
-  p.day = static_cast<int>(l - 2447 * k / 80);
-  l = k / 11;
-  p.month = static_cast<int>(k + 2 - 12 * l);
-  p.year = static_cast<int>(100 * (n - 49) + i + l);
-  p.weekday = static_cast<int>((j + 1) % 7);
-  p.yday = static_cast<int>(j - Jdn(p.year, 1, 1) + 1);
-  return p;
-}
-
-std::string MDYToStorage(std::string_view mdy) {
-  if (mdy.substr(0, 6) == "  /  /") {
-    return "        ";
-  }
-  long yy = 0;
-  ReadInt(mdy.substr(6, 2), &yy);
-  std::string s = yy >= 50 ? "19" : "20";
-  s.append(mdy.substr(6, 2));
-  s.append(mdy.substr(0, 2));
-  s.append(mdy.substr(3, 2));
-  return s;
-}
-
-NumKey NumKeyFromText(std::string_view text) {
-  std::size_t i = text.find_first_not_of(' ');
-  std::string clean;
-  if (i != std::string_view::npos && (text[i] == '-' || text[i] == '+')) {
-    if (text[i] == '-') {
-      clean += '-';
-    }
-    ++i;
-  }
-  for (; i < text.size(); ++i) {
-    if ((text[i] >= '0' && text[i] <= '9') || text[i] == '.') {
-      clean += text[i];
-    }
-  }
-  double v = std::strtod(clean.c_str(), nullptr);
-  if (v == 0) {
-    v = 0;
-  }
-  return std::bit_cast<NumKey>(v);
-}
 
 std::string FileNameOf(const DosFile& file) { return file.name.substr(0, 78); }
 
