@@ -47,7 +47,9 @@ std::int32_t ClampWidth(std::int64_t w) {
 
 void SetText(ExprTextValue* v, std::string_view s) {
   std::size_t n = std::min(s.size(), kMaxText);
-  std::memmove(v->chars.data(), s.data(), n);
+  if (n > 0) {
+    std::memmove(v->chars.data(), s.data(), n);
+  }
   v->length = static_cast<std::uint16_t>(n);
 }
 
