@@ -13,90 +13,54 @@
 
 namespace virno {
 
-bool NeedValues(int numbers, int texts, int logicals) {
-  ExprState& g = g_expr;
-  if (g.number_top < numbers || g.text_top < texts ||
-      g.logical_top < logicals) {
-    g.failed = true;
-    return false;
-  }
-  return true;
-}
-
-void PushNumber(Real v) {
-  ExprState& g = g_expr;
-  if (g.number_top == kExprStackDepth) {
-    g.failed = true;
-    return;
-  }
-  g.numbers[static_cast<std::size_t>(g.number_top++)] = SaneNumber(v);
-}
-
-void PushLogical(bool v) {
-  ExprState& g = g_expr;
-  if (g.logical_top == kExprStackDepth) {
-    g.failed = true;
-    return;
-  }
-  g.logicals[static_cast<std::size_t>(g.logical_top++)] = v;
-}
-
-std::int32_t ClampWidth(std::int64_t w) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(w, 0, 65535));
-}
-
-void SetText(ExprTextValue* v, std::string_view s) {
-  std::size_t n = std::min(s.size(), kMaxText);
-  if (n > 0) {
-    std::memmove(v->chars.data(), s.data(), n);
-  }
-  v->length = static_cast<std::uint16_t>(n);
-}
-
-void PushText(std::string_view s, std::int32_t width) {
-  ExprState& g = g_expr;
-  if (g.text_top == kExprStackDepth) {
-    g.failed = true;
-    return;
-  }
-  ExprTextValue& v = g.texts[static_cast<std::size_t>(g.text_top++)];
-  SetText(&v, s);
-  v.width = ClampWidth(width);
-}
-
-Real& NumberAt(int k) {
-  return g_expr.numbers[static_cast<std::size_t>(g_expr.number_top - 1 - k)];
-}
-
-Real PopNumber() {
-  return g_expr.numbers[static_cast<std::size_t>(--g_expr.number_top)];
-}
-
-bool PopLogical() {
-  return g_expr.logicals[static_cast<std::size_t>(--g_expr.logical_top)];
-}
-
-ExprTextValue& TextAt(int k) {
-  return g_expr.texts[static_cast<std::size_t>(g_expr.text_top - 1 - k)];
-}
-
 namespace {
 
 // A numeric field: leading blanks skipped, then a number that must fill the
 // rest of the field; anything else (an all-blank field, trailing blanks)
 // reads as 0.
 Real FieldNumber(std::string_view raw) {
-  std::size_t lead = raw.find_first_not_of(' ');
-  if (lead == std::string_view::npos) {
-    return 0;
+  while (!raw.empty() && raw.front() == ' ') {
+    raw.remove_prefix(1);
   }
-  raw.remove_prefix(lead);
   Real v = 0;
   std::size_t used = 0;
   if (!ReadNumber(raw, &v, &used) || used != raw.size()) {
     return 0;
   }
   return v;
+}
+
+// The field of a field element in table: found by name the first time,
+// then through the element's hint while the table and its field list are the
+// ones the hint was found in (a table's fields do not change while it is
+// open). The hint is used only for a field lying inside the record. Leaves
+// the lookup's code in LastError.
+ErrorCode FindFieldText(const DBFTable& table, const std::uint8_t* record,
+                        ExprElement* e, char* type, std::string_view* raw) {
+  std::size_t k = e->field_hint;
+  if (k >= 1 && e->hint_table == &table &&
+      e->hint_fields == table.fields.data() && k <= table.fields.size() &&
+      k <= table.offsets.size()) {
+    const DBFField& f = table.fields[k - 1];
+    std::size_t offset = table.offsets[k - 1];
+    if (offset + f.width <= table.record_length) {
+      *type = f.type;
+      *raw = {reinterpret_cast<const char*>(record) + offset, f.width};
+      g_error.LastError = kOk;
+      return kOk;
+    }
+  }
+  std::string_view name = ExprFieldName(*e);
+  FieldRef ref;
+  ErrorCode rc = DbfFindField(table, name, &ref);
+  e->field_hint = rc == kOk && ref.number <= 255
+                      ? static_cast<std::uint8_t>(ref.number)
+                      : 0;
+  e->hint_table = &table;
+  e->hint_fields = table.fields.data();
+  rc = DbfFieldText(table, name, record, type, raw);
+  g_error.LastError = rc;
+  return rc;
 }
 
 // field: pushes the field's value on the stack of its type.
@@ -113,16 +77,14 @@ ErrorCode FetchField(const DBFTable* table, const std::uint8_t* record,
   }
   char type = 0;
   std::string_view raw;
-  ErrorCode rc =
-      DbfFieldText(*table, ExprFieldName(*e), record, &type, &raw);
-  g_error.LastError = rc;
+  ErrorCode rc = FindFieldText(*table, record, e, &type, &raw);
   if (rc != kOk) {
     return rc;
   }
   switch (type) {
     case 'N':
       e->type = NUMB;
-      PushNumber(FieldNumber(raw));
+      PushSaneNumber(FieldNumber(raw));
       g.LastKind = kKindNumber;
       break;
     case 'D':
@@ -155,8 +117,15 @@ bool TextEqual(std::string_view below, std::string_view top) {
   if (t.empty()) {
     return TrimRight(below).empty();
   }
-  return below.size() >= t.size() &&
-         std::memcmp(below.data(), t.data(), t.size()) == 0;
+  if (below.size() < t.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (below[i] != t[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Orders two texts as if the shorter were filled out with blanks, so that
@@ -205,7 +174,7 @@ void RunRelation(std::int16_t op) {
     }
     Real top = PopNumber();
     Real below = PopNumber();
-    int order = below < top ? -1 : (below > top ? 1 : 0);
+    int order = static_cast<int>(below > top) - static_cast<int>(below < top);
     PushLogical(Relation(op, order, below == top));
   } else {
     if (!NeedValues(0, 2, 0)) {
@@ -398,7 +367,7 @@ ErrorCode ex_evaluate(const DBFTable* table, const std::uint8_t* record,
     }
     switch (e.kind) {
       case kNumberElement:
-        PushNumber(e.number);
+        PushSaneNumber(e.number);
         g.LastKind = kKindNumber;
         break;
       case kTextElement:
@@ -462,7 +431,7 @@ ErrorCode ex_evaluate(const DBFTable* table, const std::uint8_t* record,
       *result_type = kResultNumeric;
     }
   } else {
-    const char* t = g.logicals[0] ? ".T." : ".F.";
+    const char* t = ".F..T." + 3 * static_cast<int>(g.logicals[0]);
     text->assign(t, 3);
     std::memcpy(key, t, 3);
     *key_length = 3;

@@ -102,9 +102,11 @@ struct ExprElement {
   std::uint8_t text_length = 0;  // [text_start, text_start + text_length)
   std::uint8_t name_length = 0;  // kind 2: the field name, upper case
   std::array<char, 10> name{};
-  // Kind 2: number (1-based) of the field this name found in the table of
-  // the last evaluation; 0 = not looked up yet. Checked before every use.
+  // Kind 2: number (1-based) of the field this name found in hint_table,
+  // whose field list was then at hint_fields; 0 = not looked up yet.
   std::uint8_t field_hint = 0;
+  const DBFTable* hint_table = nullptr;
+  const DBFField* hint_fields = nullptr;
   // The element that ends the code: the last evaluation gave a date (a day
   // number of type 3, or a date text reported as type 1).
   bool date_mark = false;
@@ -185,9 +187,14 @@ ErrorCode ex_Parse(std::string_view expression, std::string* message,
 void ex_FreeStack(std::unique_ptr<ExprCode>* code, std::int16_t size);
 
 // The text of a text-constant element of code.
-std::string_view ExprConstant(const ExprCode& code, const ExprElement& e);
+inline std::string_view ExprConstant(const ExprCode& code,
+                                     const ExprElement& e) {
+  return {code.pool.data() + e.text_start, e.text_length};
+}
 // The field name of a field element.
-std::string_view ExprFieldName(const ExprElement& e);
+inline std::string_view ExprFieldName(const ExprElement& e) {
+  return {e.name.data(), e.name_length};
+}
 // Whether the last evaluation of code gave a date (type 3, or a date text
 // reported as type 1).
 bool ExprDateMark(const ExprCode& code);

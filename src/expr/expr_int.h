@@ -4,10 +4,15 @@
 #ifndef VIRNO_EXPR_EXPR_INT_H_
 #define VIRNO_EXPR_EXPR_INT_H_
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <string_view>
+#include <system_error>
 
 #include "expr/expr.h"
 
@@ -57,25 +62,90 @@ constexpr std::uint8_t kKindText = 2;
 constexpr std::uint8_t kKindNone = 3;
 constexpr std::uint8_t kKindLogical = 5;
 
+// A result that is not a finite number (division by zero, LOG of 0 or of a
+// negative, SQRT of a negative, an overflow) becomes 0, and so does -0, so
+// that every number has a text and a key.
+inline Real SaneNumber(Real v) {
+  return std::isfinite(v) && v != 0 ? v : 0;
+}
+
 // True when each stack holds at least the given number of values; otherwise
 // marks the evaluation failed.
-bool NeedValues(int numbers, int texts, int logicals);
-void PushNumber(Real v);
-void PushLogical(bool v);
+inline bool NeedValues(int numbers, int texts, int logicals) {
+  ExprState& g = g_expr;
+  if (g.number_top < numbers || g.text_top < texts ||
+      g.logical_top < logicals) {
+    g.failed = true;
+    return false;
+  }
+  return true;
+}
+
+// Pushes a number known to be finite and not -0 (a constant, a field).
+inline void PushSaneNumber(Real v) {
+  ExprState& g = g_expr;
+  if (g.number_top == kExprStackDepth) {
+    g.failed = true;
+    return;
+  }
+  g.numbers[static_cast<std::size_t>(g.number_top++)] = v;
+}
+
+// Pushes a computed number, made sane first.
+inline void PushNumber(Real v) { PushSaneNumber(SaneNumber(v)); }
+
+inline void PushLogical(bool v) {
+  ExprState& g = g_expr;
+  if (g.logical_top == kExprStackDepth) {
+    g.failed = true;
+    return;
+  }
+  g.logicals[static_cast<std::size_t>(g.logical_top++)] = v;
+}
+
+// Width clamped to 0..65535.
+inline std::int32_t ClampWidth(std::int64_t w) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(w, 0, 65535));
+}
+
+// Stores s (cut to kMaxText) as the characters of v; the width stays. s may
+// lie inside v.
+inline void SetText(ExprTextValue* v, std::string_view s) {
+  std::size_t n = std::min(s.size(), kMaxText);
+  if (n > 0) {
+    std::memmove(v->chars.data(), s.data(), n);
+  }
+  v->length = static_cast<std::uint16_t>(n);
+}
+
 // Pushes s (cut to kMaxText) with the given width.
-void PushText(std::string_view s, std::int32_t width);
+inline void PushText(std::string_view s, std::int32_t width) {
+  ExprState& g = g_expr;
+  if (g.text_top == kExprStackDepth) {
+    g.failed = true;
+    return;
+  }
+  ExprTextValue& v = g.texts[static_cast<std::size_t>(g.text_top++)];
+  SetText(&v, s);
+  v.width = ClampWidth(width);
+}
+
 // Top values; k = 0 is the top. REQUIRES: NeedValues checked them.
-Real PopNumber();
-bool PopLogical();
-Real& NumberAt(int k);
-ExprTextValue& TextAt(int k);
+inline Real PopNumber() {
+  return g_expr.numbers[static_cast<std::size_t>(--g_expr.number_top)];
+}
+inline bool PopLogical() {
+  return g_expr.logicals[static_cast<std::size_t>(--g_expr.logical_top)];
+}
+inline Real& NumberAt(int k) {
+  return g_expr.numbers[static_cast<std::size_t>(g_expr.number_top - 1 - k)];
+}
+inline ExprTextValue& TextAt(int k) {
+  return g_expr.texts[static_cast<std::size_t>(g_expr.text_top - 1 - k)];
+}
 inline std::string_view TextView(const ExprTextValue& v) {
   return {v.chars.data(), v.length};
 }
-// Stores s (cut to kMaxText) as the characters of v; the width stays.
-void SetText(ExprTextValue* v, std::string_view s);
-// Width clamped to 0..65535.
-std::int32_t ClampWidth(std::int64_t w);
 
 // Runs built-in function e.code on the stacks.
 void RunFunction(const DBFTable* table, const std::uint8_t* record,
@@ -84,16 +154,31 @@ void RunFunction(const DBFTable* table, const std::uint8_t* record,
 // ---------------------------------------------------------------------------
 // Numbers
 
-// A result that is not a finite number (division by zero, LOG of 0 or of a
-// negative, SQRT of a negative, an overflow) becomes 0, and so does -0, so
-// that every number has a text and a key.
-Real SaneNumber(Real v);
-
 // Reads a decimal number at the start of s: [sign] digits [. digits]
 // [E [sign] digits], with at least one digit before or after the point.
 // *used receives the characters read. False (and *value 0, *used 0) when
 // nothing converts or the value is beyond the range of a Real.
-bool ReadNumber(std::string_view s, Real* value, std::size_t* used);
+inline bool ReadNumber(std::string_view s, Real* value, std::size_t* used) {
+  *value = 0;
+  *used = 0;
+  // from_chars reads the rest of the grammar (and stops where it ends), but
+  // takes no "+" and also reads "inf" and "nan": a number's first character
+  // after its sign must be a digit or the point.
+  std::size_t start = !s.empty() && s[0] == '+' ? 1 : 0;
+  std::size_t first = start == 0 && !s.empty() && s[0] == '-' ? 1 : start;
+  if (first >= s.size() ||
+      !((s[first] >= '0' && s[first] <= '9') || s[first] == '.')) {
+    return false;
+  }
+  Real v = 0;
+  auto r = std::from_chars(s.data() + start, s.data() + s.size(), v);
+  if (r.ec != std::errc() || !std::isfinite(v)) {
+    return false;
+  }
+  *value = v == 0 ? 0 : v;
+  *used = static_cast<std::size_t>(r.ptr - s.data());
+  return true;
+}
 
 // Room for any number written by the functions below.
 constexpr std::size_t kNumberTextRoom = 600;

@@ -15,13 +15,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::size_t SkipDigits(std::string_view s, std::size_t i) {
-  while (i < s.size() && IsDigit(s[i])) {
-    ++i;
-  }
-  return i;
-}
-
 // The shortest decimal digits that read back as |x|, rounded at 10^-decimals
 // halves away from zero: digit k of digits[0..length) weighs 10^(exponent-k).
 struct Digits {
@@ -84,49 +77,6 @@ Digits RoundedDigits(Real x, int decimals) {
 }
 
 }  // namespace
-
-Real SaneNumber(Real v) {
-  if (!std::isfinite(v) || v == 0) {
-    return 0;
-  }
-  return v;
-}
-
-bool ReadNumber(std::string_view s, Real* value, std::size_t* used) {
-  *value = 0;
-  *used = 0;
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    ++i;
-  }
-  std::size_t int_end = SkipDigits(s, i);
-  std::size_t end = int_end;
-  if (end < s.size() && s[end] == '.') {
-    end = SkipDigits(s, end + 1);
-  }
-  if (int_end == i && end <= int_end + 1) {
-    return false;  // no digit before or after the point
-  }
-  if (end < s.size() && (s[end] == 'E' || s[end] == 'e')) {
-    std::size_t j = end + 1;
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
-      ++j;
-    }
-    std::size_t exp_end = SkipDigits(s, j);
-    if (exp_end > j) {
-      end = exp_end;
-    }
-  }
-  const char* from = s.data() + (s[0] == '+' ? 1 : 0);
-  Real v = 0;
-  auto r = std::from_chars(from, s.data() + end, v);
-  if (r.ec != std::errc() || r.ptr != s.data() + end || !std::isfinite(v)) {
-    return false;
-  }
-  *value = v == 0 ? 0 : v;
-  *used = end;
-  return true;
-}
 
 std::size_t WriteKeyNumber(Real x, char* out) {
   std::size_t n = WriteRoundedNumber(SaneNumber(x), 15, out);

@@ -614,14 +614,6 @@ void ex_FreeStack(std::unique_ptr<ExprCode>* code, std::int16_t size) {
   code->reset();
 }
 
-std::string_view ExprConstant(const ExprCode& code, const ExprElement& e) {
-  return {code.pool.data() + e.text_start, e.text_length};
-}
-
-std::string_view ExprFieldName(const ExprElement& e) {
-  return {e.name.data(), e.name_length};
-}
-
 bool ExprDateMark(const ExprCode& code) {
   for (const ExprElement& e : code.elements) {
     if (e.kind == kFreeElement) {
