@@ -232,9 +232,9 @@ void SetCursorVisibility(int visibility) {
 }
 
 void ShowTooSmall(int rows, int cols) {
-  const std::string notice = "VIRNO needs a terminal of at least 80 x 25 (this one is " +
+  const std::string notice = "VIRNO needs 80 x 25; this terminal is " +
                              std::to_string(cols) + " x " +
-                             std::to_string(rows) + ").";
+                             std::to_string(rows) + ".";
   werase(stdscr);
   mvwaddnstr(stdscr, 0, 0, notice.c_str(), cols);
   SetCursorVisibility(0);
