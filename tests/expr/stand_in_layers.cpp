@@ -1,8 +1,6 @@
-// stand_in_layers.cpp - minimal stand-ins for the parts of the error,
-// platform and dbf layers the expression tests need, used only by the test
-// binary until those layers are built. Deleted once they are.
-#include <cstdio>
-#include <cstdlib>
+// stand_in_layers.cpp - a minimal stand-in for the parts of the dbf layer
+// the expression tests need, used only by the test binary until that layer
+// is built. Deleted once it is.
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -14,25 +12,6 @@
 #include "util/util.h"
 
 namespace virno {
-
-ErrorState g_error;
-
-std::string FileNameOf(const DosFile& file) { return file.name.substr(0, 78); }
-
-bool DosCanOpen(std::string_view name) {
-  std::FILE* f = std::fopen(std::string(name).c_str(), "rb");
-  if (f != nullptr) {
-    std::fclose(f);
-  }
-  return f != nullptr;
-}
-
-std::int64_t DosDiskFree() { return 123456789; }
-
-void PlatformExit(int status) {
-  std::fflush(stdout);
-  std::exit(status);
-}
 
 ErrorCode DbfFindField(const DBFTable& table, std::string_view name,
                        FieldRef* field) {
