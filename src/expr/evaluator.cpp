@@ -431,7 +431,8 @@ ErrorCode ex_evaluate(const DBFTable* table, const std::uint8_t* record,
       *result_type = kResultNumeric;
     }
   } else {
-    const char* t = ".F..T." + 3 * static_cast<int>(g.logicals[0]);
+    static constexpr char kLogicalTexts[] = ".F..T.";
+    const char* t = kLogicalTexts + 3 * static_cast<int>(g.logicals[0]);
     text->assign(t, 3);
     std::memcpy(key, t, 3);
     *key_length = 3;
