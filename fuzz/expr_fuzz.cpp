@@ -35,11 +35,11 @@ FuzzTable& Fuzz() {
   static FuzzTable t = [] {
     FuzzTable f;
     testdata::TableSpec spec;
-    spec.fields = {{"NAME", 'C', 10},  {"AMOUNT", 'N', 10, 2},
-                   {"QTY", 'N', 5},    {"BIRTH", 'D'},
-                   {"ACTIVE", 'L'},    {"NOTES", 'M'},
-                   {"CITY", 'C', 3},   {"F", 'F', 6, 2}};
-    spec.records = {{{"SMITH", "1234.50", "7", "19610304", "T", "", "BOS", ""}}};
+    spec.fields = {{"NAME", 'C', 10}, {"AMOUNT", 'N', 10, 2}, {"QTY", 'N', 5},
+                   {"BIRTH", 'D'},    {"ACTIVE", 'L'},        {"NOTES", 'M'},
+                   {"CITY", 'C', 3},  {"F", 'F', 6, 2}};
+    spec.records = {
+        {{"SMITH", "1234.50", "7", "19610304", "T", "", "BOS", ""}}};
     f.folder = testdata::MakeTempDir("virno_expr_fuzz");
     std::string path = f.folder + "/fuzz.dbf";
     std::string error;
@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::uint16_t key_length = 0;
   std::uint16_t type = 0;
   for (const DBFTable* t : {table, static_cast<const DBFTable*>(nullptr)}) {
-    ErrorCode rc = ex_evaluate(t, record.data(), key.data(), &text,
-                               &key_length, &type, code.get(), code_size);
+    ErrorCode rc = ex_evaluate(t, record.data(), key.data(), &text, &key_length,
+                               &type, code.get(), code_size);
     if (parsed != kOk && rc == kOk) {
       std::abort();  // a failed compile must not evaluate to a value
     }

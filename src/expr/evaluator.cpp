@@ -136,7 +136,8 @@ int CompareBlankFilled(std::string_view a, std::string_view b) {
   if (r != 0) {
     return r;
   }
-  std::string_view rest = a.size() > common ? a.substr(common) : b.substr(common);
+  std::string_view rest =
+      a.size() > common ? a.substr(common) : b.substr(common);
   int sign = a.size() > common ? 1 : -1;
   for (char ch : rest) {
     auto u = static_cast<unsigned char>(ch);
@@ -204,7 +205,8 @@ void RunTextOperator(std::int16_t op) {
     if (NeedValues(0, 1, 0)) {
       ExprTextValue& v = TextAt(0);
       for (std::size_t k = 0; k < v.length; ++k) {
-        v.chars[k] = static_cast<char>(127 - static_cast<unsigned char>(v.chars[k]));
+        v.chars[k] =
+            static_cast<char>(127 - static_cast<unsigned char>(v.chars[k]));
       }
     }
     return;
@@ -228,7 +230,8 @@ void RunTextOperator(std::int16_t op) {
     below.width = ClampWidth(std::int64_t{below.width} + top.width);
   } else {
     std::int32_t w = std::max(below.width, top.width);
-    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(w), kMaxText);
+    std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(w), kMaxText);
     std::size_t kept = std::min(TrimRight(TextView(below)).size(), n);
     std::fill(below.chars.begin() + static_cast<std::ptrdiff_t>(kept),
               below.chars.begin() + static_cast<std::ptrdiff_t>(n), '\x7F');
@@ -405,12 +408,14 @@ ErrorCode ex_evaluate(const DBFTable* table, const std::uint8_t* record,
     if (g.LastType == DATE) {
       // A date text YYYYMMDD (LUPDATE): the key of its day number, type 1.
       date = true;
-      std::size_t len = WriteRoundedNumber(DayFromStorage(TextView(v)), 0, digits);
+      std::size_t len =
+          WriteRoundedNumber(DayFromStorage(TextView(v)), 0, digits);
       SetNumericKey({digits, len}, key, key_length);
       *result_type = kResultNumeric;
     } else {
       // The characters filled with blanks up to the width; at most kMaxText.
-      std::size_t width = std::min<std::size_t>(static_cast<std::size_t>(v.width), kMaxText);
+      std::size_t width =
+          std::min<std::size_t>(static_cast<std::size_t>(v.width), kMaxText);
       std::size_t shown = std::min<std::size_t>(v.length, width);
       std::memcpy(key, v.chars.data(), shown);
       std::memset(key + shown, ' ', width - shown);

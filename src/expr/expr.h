@@ -146,7 +146,7 @@ struct ExprState {
   std::uint8_t LastType = STNG;  // value type steering date results
   std::uint8_t LastKind = 3;     // stack of the last value: 1 numbers,
                                  // 2 texts, 3 none, 5 logicals
-  int number_top = 0;  // values on each stack
+  int number_top = 0;            // values on each stack
   int text_top = 0;
   int logical_top = 0;
   bool failed = false;  // the running evaluation must end with 517

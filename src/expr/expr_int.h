@@ -9,8 +9,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -39,15 +39,72 @@ constexpr int kFunctionCount = 66;
 extern const std::array<FunctionInfo, kFunctionCount> kFunctions;
 
 enum FunctionNumber : std::int16_t {
-  kFnUpper = 1, kFnCmonth, kFnDay, kFnDow, kFnMonth, kFnYear, kFnCtod,
-  kFnDtoc, kFnStr, kFnVal, kFnAsc, kFnChr, kFnLower, kFnCdow, kFnAt, kFnLen,
-  kFnSpace, kFnSubstr, kFnTrim, kFnExp, kFnInt, kFnLog, kFnRound, kFnSqrt,
-  kFnRecno, kFnType, kFnSp1, kFnSp2, kFnSp3, kFnSp4, kFnAbs, kFnDbf,
-  kFnDiskspace, kFnError, kFnField, kFnFile, kFnFklabel, kFnFkmax, kFnFound,
-  kFnGetenv, kFnIif, kFnInkey, kFnIsalpha, kFnIscolor, kFnIslower,
-  kFnIsupper, kFnLeft, kFnLtrim, kFnLupdate, kFnMax, kFnMessage, kFnMin,
-  kFnMod, kFnNdx, kFnOs, kFnReadkey, kFnReccount, kFnRecsize, kFnReplicate,
-  kFnRight, kFnRtrim, kFnStuff, kFnTime, kFnTransform, kFnDeleted, kFnDtos
+  kFnUpper = 1,
+  kFnCmonth,
+  kFnDay,
+  kFnDow,
+  kFnMonth,
+  kFnYear,
+  kFnCtod,
+  kFnDtoc,
+  kFnStr,
+  kFnVal,
+  kFnAsc,
+  kFnChr,
+  kFnLower,
+  kFnCdow,
+  kFnAt,
+  kFnLen,
+  kFnSpace,
+  kFnSubstr,
+  kFnTrim,
+  kFnExp,
+  kFnInt,
+  kFnLog,
+  kFnRound,
+  kFnSqrt,
+  kFnRecno,
+  kFnType,
+  kFnSp1,
+  kFnSp2,
+  kFnSp3,
+  kFnSp4,
+  kFnAbs,
+  kFnDbf,
+  kFnDiskspace,
+  kFnError,
+  kFnField,
+  kFnFile,
+  kFnFklabel,
+  kFnFkmax,
+  kFnFound,
+  kFnGetenv,
+  kFnIif,
+  kFnInkey,
+  kFnIsalpha,
+  kFnIscolor,
+  kFnIslower,
+  kFnIsupper,
+  kFnLeft,
+  kFnLtrim,
+  kFnLupdate,
+  kFnMax,
+  kFnMessage,
+  kFnMin,
+  kFnMod,
+  kFnNdx,
+  kFnOs,
+  kFnReadkey,
+  kFnReccount,
+  kFnRecsize,
+  kFnReplicate,
+  kFnRight,
+  kFnRtrim,
+  kFnStuff,
+  kFnTime,
+  kFnTransform,
+  kFnDeleted,
+  kFnDtos
 };
 
 // ---------------------------------------------------------------------------
@@ -92,7 +149,9 @@ inline void PushSaneNumber(Real v) {
 }
 
 // Pushes a computed number, made sane first.
-inline void PushNumber(Real v) { PushSaneNumber(SaneNumber(v)); }
+inline void PushNumber(Real v) {
+  PushSaneNumber(SaneNumber(v));
+}
 
 inline void PushLogical(bool v) {
   ExprState& g = g_expr;

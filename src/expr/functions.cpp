@@ -69,7 +69,7 @@ namespace {
 constexpr std::string_view kMonthNames[12] = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
-constexpr std::string_view kDayNames[7] = {"Sunday",   "Monday", "Tuesday",
+constexpr std::string_view kDayNames[7] = {"Sunday",    "Monday",   "Tuesday",
                                            "Wednesday", "Thursday", "Friday",
                                            "Saturday"};
 constexpr std::string_view kMessageText = "KAV Software`s ex_KAV";
@@ -325,7 +325,9 @@ void RunStr(int count) {
   PushText({out, pad + shown}, static_cast<std::int32_t>(width));
 }
 
-void PushDateName(std::string_view name) { PushText(name, kNameWidth); }
+void PushDateName(std::string_view name) {
+  PushText(name, kNameWidth);
+}
 
 void RunDateFunction(std::int16_t fn) {
   if (!NeedValues(1, 0, 0)) {
@@ -336,14 +338,12 @@ void RunDateFunction(std::int16_t fn) {
   char text[kDateTextWidth];
   switch (fn) {
     case kFnCmonth:
-      PushDateName(empty || p.month < 1 || p.month > 12
-                       ? ""
-                       : kMonthNames[p.month - 1]);
+      PushDateName(
+          empty || p.month < 1 || p.month > 12 ? "" : kMonthNames[p.month - 1]);
       break;
     case kFnCdow:
-      PushDateName(empty || p.weekday < 0 || p.weekday > 6
-                       ? ""
-                       : kDayNames[p.weekday]);
+      PushDateName(
+          empty || p.weekday < 0 || p.weekday > 6 ? "" : kDayNames[p.weekday]);
       break;
     case kFnDay:
       PushNumber(p.day);
@@ -519,8 +519,8 @@ void RunSpace() {
   if (!NeedValues(1, 0, 0)) {
     return;
   }
-  auto k = static_cast<std::uint16_t>(
-      TruncClamp(PopNumber(), INT64_MIN, INT64_MAX));
+  auto k =
+      static_cast<std::uint16_t>(TruncClamp(PopNumber(), INT64_MIN, INT64_MAX));
   std::int32_t n = k > kMaxText ? static_cast<std::int32_t>(kMaxText) : k;
   char blanks[kMaxText];
   std::memset(blanks, ' ', sizeof blanks);

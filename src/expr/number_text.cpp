@@ -13,7 +13,9 @@ namespace virno {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The shortest decimal digits that read back as |x|, rounded at 10^-decimals
 // halves away from zero: digit k of digits[0..length) weighs 10^(exponent-k).
@@ -30,7 +32,8 @@ Digits RoundedDigits(Real x, int decimals) {
     return d;
   }
   char sci[64];
-  auto r = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific);
+  auto r =
+      std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific);
   const char* p = sci;
   if (*p == '-') {
     d.negative = true;

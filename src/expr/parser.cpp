@@ -19,7 +19,9 @@ namespace virno {
 
 ExprState g_expr;
 
-void ExprReset() { g_expr = ExprState{}; }
+void ExprReset() {
+  g_expr = ExprState{};
+}
 
 namespace {
 
@@ -42,11 +44,11 @@ constexpr std::size_t kMaxName = 10;
 enum Level : int {
   kLevelOr = 1,
   kLevelAnd,
-  kLevelNot,       // prefix
+  kLevelNot,  // prefix
   kLevelRelation,
   kLevelSum,
   kLevelProduct,
-  kLevelSign,      // prefix
+  kLevelSign,  // prefix
   kLevelPrimary,
 };
 
@@ -106,7 +108,9 @@ std::int16_t Opcode(char c) {
   }
 }
 
-bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool IsQuote(char c) {
+  return c == '"' || c == '\'';
+}
 
 // One compile: the text being compiled (g_expr.ExprText), the code written
 // and the number of elements it may use.
@@ -134,7 +138,8 @@ ExprElement* Emit(Compile& c, std::size_t pos, std::uint8_t kind) {
     Fail(c, pos, kTooManyElements);
     return nullptr;
   }
-  ExprElement* e = &c.code->elements[static_cast<std::size_t>(g_expr.ExprCount)];
+  ExprElement* e =
+      &c.code->elements[static_cast<std::size_t>(g_expr.ExprCount)];
   ++g_expr.ExprCount;
   e->kind = kind;
   e->code = static_cast<std::int16_t>(pos + 1);

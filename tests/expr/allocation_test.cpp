@@ -20,7 +20,9 @@ void* operator new(std::size_t n) {
   }
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new[](std::size_t n) {
+  return operator new(n);
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
   ++g_allocations;
   return std::malloc(n == 0 ? 1 : n);
@@ -28,21 +30,33 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
   return operator new(n, t);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace virno {
 namespace {
 
 TEST(AllocationTest, EvaluationAllocatesNothing) {
-  std::string path = test::WriteTable(
-      "alloc.dbf",
-      {{"NAME", 'C', 30}, {"CITY", 'C', 12}, {"AMOUNT", 'N', 10, 2},
-       {"BIRTH", 'D', 8}, {"ACTIVE", 'L', 1}},
-      {{false, {"a rather long name of thirty", "BOSTON", "612.25",
-                "19610304", "T"}}});
+  std::string path =
+      test::WriteTable("alloc.dbf",
+                       {{"NAME", 'C', 30},
+                        {"CITY", 'C', 12},
+                        {"AMOUNT", 'N', 10, 2},
+                        {"BIRTH", 'D', 8},
+                        {"ACTIVE", 'L', 1}},
+                       {{false,
+                         {"a rather long name of thirty", "BOSTON", "612.25",
+                          "19610304", "T"}}});
   std::unique_ptr<DBFTable> table;
   ASSERT_EQ(DbfOpen(path, &table), kOk);
   const std::uint8_t* record = nullptr;

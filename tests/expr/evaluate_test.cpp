@@ -26,31 +26,31 @@ class EvaluateTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ExprReset();
-    std::string path = test::WriteTable(
-        "eval.dbf",
-        {{"NAME", 'C', 10},
-         {"FIRST", 'C', 8},
-         {"CITY", 'C', 10},
-         {"AMOUNT", 'N', 10, 2},
-         {"QTY", 'N', 5},
-         {"RATE", 'N', 7, 3},
-         {"BIRTH", 'D', 8},
-         {"ACTIVE", 'L', 1},
-         {"NOTES", 'M', 10},
-         {"CODE", 'C', 4}},
-        {{false,
-          {"SMITH", "John", "BOSTON", "1234.50", "7", "0.125", "19610304",
-           "T", "12", "12"}},
-         {false,
-          {"CAT", "Tom", "Paris", "-45.10", "-3", "-1.500", "20000229", "F",
-           "", "ab"}},
-         {true, {"", "", "", "", "", "", "", "?", "", ""}},
-         {false,
-          {"O'Brien", "Pat", "BOSTON", "12.50", "0", "0.000", "20000101",
-           "y", "", "12"}},
-         {false,
-          {"smith", "Jane", "boston", "-103039.14", "100", "10.000",
-           "19700101", "t", "", ""}}});
+    std::string path =
+        test::WriteTable("eval.dbf",
+                         {{"NAME", 'C', 10},
+                          {"FIRST", 'C', 8},
+                          {"CITY", 'C', 10},
+                          {"AMOUNT", 'N', 10, 2},
+                          {"QTY", 'N', 5},
+                          {"RATE", 'N', 7, 3},
+                          {"BIRTH", 'D', 8},
+                          {"ACTIVE", 'L', 1},
+                          {"NOTES", 'M', 10},
+                          {"CODE", 'C', 4}},
+                         {{false,
+                           {"SMITH", "John", "BOSTON", "1234.50", "7", "0.125",
+                            "19610304", "T", "12", "12"}},
+                          {false,
+                           {"CAT", "Tom", "Paris", "-45.10", "-3", "-1.500",
+                            "20000229", "F", "", "ab"}},
+                          {true, {"", "", "", "", "", "", "", "?", "", ""}},
+                          {false,
+                           {"O'Brien", "Pat", "BOSTON", "12.50", "0", "0.000",
+                            "20000101", "y", "", "12"}},
+                          {false,
+                           {"smith", "Jane", "boston", "-103039.14", "100",
+                            "10.000", "19700101", "t", "", ""}}});
     ASSERT_EQ(DbfOpen(path, &table_), kOk);
   }
   static void TearDownTestSuite() { (void)DbfClose(&table_); }
@@ -345,14 +345,14 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, NumericKeyTest,
     ::testing::Values(KeyCase{"1", 1, "1", 1}, KeyCase{"-2", 1, "-2", -2},
                       KeyCase{"0.5", 1, "0.5", 0.5},
-                      KeyCase{"0.1", 1, "0.1", 0.1},
-                      KeyCase{"0", 1, "0", 0}, KeyCase{"-0", 1, "0", 0},
+                      KeyCase{"0.1", 1, "0.1", 0.1}, KeyCase{"0", 1, "0", 0},
+                      KeyCase{"-0", 1, "0", 0},
                       KeyCase{"AMOUNT", 4, "12.5", 12.5},
                       KeyCase{"AMOUNT", 2, "-45.1", -45.1},
                       KeyCase{"1E18", 1, "1000000000000000000", 1e18},
                       KeyCase{"AMOUNT", 5, "-103039.14", -103039.14},
-                      KeyCase{"-1234.5678901234567", 1,
-                              "-1234.5678901234567", -1234.5678901234567},
+                      KeyCase{"-1234.5678901234567", 1, "-1234.5678901234567",
+                              -1234.5678901234567},
                       KeyCase{"RATE - 0.001", 2, "-1.501", -1.501}));
 
 TEST_F(EvaluateTest, KnownKeyBytes) {
@@ -425,8 +425,8 @@ TEST_F(EvaluateTest, NoTableOrRecord) {
 }
 
 TEST_F(EvaluateTest, WidthsBeyondTheLongestTextGiveKeysOf255) {
-  Evaluation r = Evaluate(table_.get(), Record(1),
-                          "SPACE(200) + SPACE(200) + NAME");
+  Evaluation r =
+      Evaluate(table_.get(), Record(1), "SPACE(200) + SPACE(200) + NAME");
   ASSERT_EQ(r.rc, kOk);
   EXPECT_EQ(r.text.size(), kMaxText);
   EXPECT_EQ(r.key.size(), kMaxText);
@@ -441,8 +441,8 @@ TEST_F(EvaluateTest, FieldTypesAreRecordedInTheCode) {
   std::string text;
   std::uint16_t key_length = 0;
   std::uint16_t type = 0;
-  ASSERT_EQ(ex_evaluate(table_.get(), Record(1), key, &text, &key_length,
-                        &type, code.get(), kExprSize),
+  ASSERT_EQ(ex_evaluate(table_.get(), Record(1), key, &text, &key_length, &type,
+                        code.get(), kExprSize),
             kOk);
   EXPECT_EQ(code->elements[0].type, NUMB);
   EXPECT_EQ(code->elements[1].type, NUMB);

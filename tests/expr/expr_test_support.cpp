@@ -2,6 +2,7 @@
 #include "expr/expr_test_support.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <bit>
@@ -10,8 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace virno::test {
 
@@ -56,17 +55,17 @@ std::string OperatorSymbol(std::int16_t op) {
 
 // The function names by number, as the table of the language lists them.
 constexpr std::array<std::string_view, 66> kNames = {
-    "UPPER",    "CMONTH",  "DAY",      "DOW",       "MONTH",   "YEAR",
-    "CTOD",     "DTOC",    "STR",      "VAL",       "ASC",     "CHR",
-    "LOWER",    "CDOW",    "AT",       "LEN",       "SPACE",   "SUBSTR",
-    "TRIM",     "EXP",     "INT",      "LOG",       "ROUND",   "SQRT",
-    "RECNO",    "TYPE",    "SP1",      "SP2",       "SP3",     "SP4",
-    "ABS",      "DBF",     "DISKSPACE", "ERROR",    "FIELD",   "FILE",
-    "FKLABEL",  "FKMAX",   "FOUND",    "GETENV",    "IIF",     "INKEY",
-    "ISALPHA",  "ISCOLOR", "ISLOWER",  "ISUPPER",   "LEFT",    "LTRIM",
-    "LUPDATE",  "MAX",     "MESSAGE",  "MIN",       "MOD",     "NDX",
-    "OS",       "READKEY", "RECCOUNT", "RECSIZE",   "REPLICATE", "RIGHT",
-    "RTRIM",    "STUFF",   "TIME",     "TRANSFORM", "DELETED", "DTOS"};
+    "UPPER",   "CMONTH",  "DAY",       "DOW",       "MONTH",     "YEAR",
+    "CTOD",    "DTOC",    "STR",       "VAL",       "ASC",       "CHR",
+    "LOWER",   "CDOW",    "AT",        "LEN",       "SPACE",     "SUBSTR",
+    "TRIM",    "EXP",     "INT",       "LOG",       "ROUND",     "SQRT",
+    "RECNO",   "TYPE",    "SP1",       "SP2",       "SP3",       "SP4",
+    "ABS",     "DBF",     "DISKSPACE", "ERROR",     "FIELD",     "FILE",
+    "FKLABEL", "FKMAX",   "FOUND",     "GETENV",    "IIF",       "INKEY",
+    "ISALPHA", "ISCOLOR", "ISLOWER",   "ISUPPER",   "LEFT",      "LTRIM",
+    "LUPDATE", "MAX",     "MESSAGE",   "MIN",       "MOD",       "NDX",
+    "OS",      "READKEY", "RECCOUNT",  "RECSIZE",   "REPLICATE", "RIGHT",
+    "RTRIM",   "STUFF",   "TIME",      "TRANSFORM", "DELETED",   "DTOS"};
 
 void Put16(std::string* s, std::size_t at, unsigned v) {
   (*s)[at] = static_cast<char>(v & 0xFF);
@@ -90,7 +89,9 @@ std::string Listing(const ExprCode& code) {
         out += OperatorSymbol(e.code);
         break;
       case kFunctionElement:
-        out += e.code >= 1 && e.code <= 66 ? kNames[static_cast<std::size_t>(e.code - 1)] : "?";
+        out += e.code >= 1 && e.code <= 66
+                   ? kNames[static_cast<std::size_t>(e.code - 1)]
+                   : "?";
         std::snprintf(buf, sizeof buf, "/%g", e.number);
         out += buf;
         break;
@@ -135,7 +136,8 @@ std::string WriteTable(std::string_view file_name,
   h[3] = 15;
   std::uint32_t count = static_cast<std::uint32_t>(records.size());
   for (int k = 0; k < 4; ++k) {
-    h[4 + static_cast<std::size_t>(k)] = static_cast<char>(count >> (8 * k) & 0xFF);
+    h[4 + static_cast<std::size_t>(k)] =
+        static_cast<char>(count >> (8 * k) & 0xFF);
   }
   Put16(&h, 8, static_cast<unsigned>(header_length));
   Put16(&h, 10, static_cast<unsigned>(record_length));
@@ -164,9 +166,8 @@ std::string WriteTable(std::string_view file_name,
     }
   }
   h += '\x1A';
-  std::filesystem::path dir =
-      std::filesystem::path(::testing::TempDir()) /
-      ("virno_expr_" + std::to_string(getpid()));
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                              ("virno_expr_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::path path = dir / std::string(file_name);
   std::ofstream(path, std::ios::binary) << h;

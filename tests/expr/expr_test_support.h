@@ -47,7 +47,7 @@ struct Evaluation {
   ErrorCode rc = kOk;
   std::uint16_t type = 0;
   std::string text;
-  std::string key;  // key_length bytes
+  std::string key;    // key_length bytes
   bool date = false;  // the date mark
 };
 

@@ -46,10 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         CompileCase{"last name", "LASTNAME"},
         CompileCase{"name = 'a B '", "NAME 'a B ' ="},
         // Precedence and left grouping.
-        CompileCase{"A+B*C", "A B C * +"},
-        CompileCase{"A-B-C", "A B - C -"},
-        CompileCase{"A/B*C", "A B / C *"},
-        CompileCase{"(A+B)*C", "A B + C *"},
+        CompileCase{"A+B*C", "A B C * +"}, CompileCase{"A-B-C", "A B - C -"},
+        CompileCase{"A/B*C", "A B / C *"}, CompileCase{"(A+B)*C", "A B + C *"},
         CompileCase{"A .OR. B .AND. C", "A B C and or"},
         CompileCase{"A .AND. B .OR. C", "A B and C or"},
         CompileCase{"a^b~c^d", "A B and C D and or"},
@@ -59,28 +57,20 @@ INSTANTIATE_TEST_SUITE_P(
         CompileCase{"A = B .AND. C > 1", "A B = C 1 > and"},
         CompileCase{"A+B = C*2", "A B + C 2 * ="},
         // Two-character and single-character relations.
-        CompileCase{"A<>B", "A B <>"},
-        CompileCase{"A#B", "A B <>"},
-        CompileCase{"A<=B", "A B <="},
-        CompileCase{"A{B", "A B <="},
-        CompileCase{"A>=B", "A B >="},
-        CompileCase{"A}B", "A B >="},
+        CompileCase{"A<>B", "A B <>"}, CompileCase{"A#B", "A B <>"},
+        CompileCase{"A<=B", "A B <="}, CompileCase{"A{B", "A B <="},
+        CompileCase{"A>=B", "A B >="}, CompileCase{"A}B", "A B >="},
         // Signs.
-        CompileCase{"-5", "5 neg"},
-        CompileCase{"+A", "A pos"},
-        CompileCase{"2*-3", "2 3 neg *"},
-        CompileCase{"A<-1", "A 1 neg <"},
-        CompileCase{"A<=-1", "A 1 neg <="},
-        CompileCase{"A<>-1", "A 1 neg <>"},
-        CompileCase{"-(A+B)", "A B + neg"},
-        CompileCase{"A-(-B)", "A B neg -"},
+        CompileCase{"-5", "5 neg"}, CompileCase{"+A", "A pos"},
+        CompileCase{"2*-3", "2 3 neg *"}, CompileCase{"A<-1", "A 1 neg <"},
+        CompileCase{"A<=-1", "A 1 neg <="}, CompileCase{"A<>-1", "A 1 neg <>"},
+        CompileCase{"-(A+B)", "A B + neg"}, CompileCase{"A-(-B)", "A B neg -"},
         // Function names, abbreviations and argument groups.
         CompileCase{"SUBS(NAME,1,3)", "NAME 1 3 SUBSTR/3"},
         CompileCase{"substr(name, 2)", "NAME 2 SUBSTR/2"},
         CompileCase{"STR(X)", "X STR/1"},
         CompileCase{"STR(X, 5, 2)", "X 5 2 STR/3"},
-        CompileCase{"RECNO()", "RECNO/1"},
-        CompileCase{"RECNO(5)", "RECNO/1"},
+        CompileCase{"RECNO()", "RECNO/1"}, CompileCase{"RECNO(5)", "RECNO/1"},
         CompileCase{"RECC()", "RECCOUNT/1"},
         CompileCase{"DELETED()", "DELETED/0"},
         CompileCase{"UPPE(X)", "X UPPER/0"},
@@ -91,10 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         CompileCase{"STR(MAX(A, B), 10)", "A B MAX/2 10 STR/2"},
         CompileCase{"DTOS(BIRTH) + NAME", "BIRTH DTOS/0 NAME +"},
         // Numbers.
-        CompileCase{".5", "0.5"},
-        CompileCase{"5.", "5"},
-        CompileCase{"1E3", "1000"},
-        CompileCase{"12.50", "12.5"},
+        CompileCase{".5", "0.5"}, CompileCase{"5.", "5"},
+        CompileCase{"1E3", "1000"}, CompileCase{"12.50", "12.5"},
         // A constant is closed only by the quote that opened it.
         CompileCase{"\"O'Brien\"", "'O'Brien'"},
         CompileCase{"'say \"hi\"' + NAME", "'say \"hi\"' NAME +"},
@@ -105,9 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ErrorCase {
   const char* text;
-  bool unbalanced;        // reported in the message argument
+  bool unbalanced;  // reported in the message argument
   const char* parse_message;
-  int error_pos;          // 1-based in the normalised text
+  int error_pos;  // 1-based in the normalised text
 };
 
 std::ostream& operator<<(std::ostream& os, const ErrorCase& c) {
@@ -121,11 +109,9 @@ TEST_P(SyntaxErrorTest, FailsVisiblyAndLeavesNoCode) {
   std::unique_ptr<ExprCode> code;
   ASSERT_EQ(ex_GetStack(&code, kExprSize), kOk);
   std::string message;
-  EXPECT_EQ(ex_Parse(c.text, &message, code.get(), kExprSize),
-            kErrExpression);
-  EXPECT_EQ(message, c.unbalanced
-                         ? "Unbalanced number of open/closed parentheses"
-                         : "");
+  EXPECT_EQ(ex_Parse(c.text, &message, code.get(), kExprSize), kErrExpression);
+  EXPECT_EQ(message,
+            c.unbalanced ? "Unbalanced number of open/closed parentheses" : "");
   EXPECT_EQ(g_expr.ParseMessage, c.parse_message);
   EXPECT_EQ(g_expr.ParseErrorPos, c.error_pos);
   // Nothing of the fragment before the error is left to run.
@@ -159,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ACTIVE = .F.", false, ".F.", 9},
         ErrorCase{"12A", false, "12A", 3},
         ErrorCase{"1E400", false, "1E400", 1},
-        ErrorCase{"A==B", false, "==", 3},
-        ErrorCase{"*A", false, "**", 1},
+        ErrorCase{"A==B", false, "==", 3}, ErrorCase{"*A", false, "**", 1},
         ErrorCase{"", false, "Missing operand", 1},
         ErrorCase{"   ", false, "Missing operand", 1},
         ErrorCase{"()", false, "Missing operand", 1},
@@ -192,7 +177,7 @@ TEST(ParserTest, ElementTypesAndPositions) {
   auto code = test::MustCompile("AMOUNT * 2 + 1 > LEN(NAME)");
   const auto& e = code->elements;
   EXPECT_EQ(e[0].type, VRBL);
-  EXPECT_EQ(e[0].code, 1);  // position of AMOUNT in ExprText
+  EXPECT_EQ(e[0].code, 1);     // position of AMOUNT in ExprText
   EXPECT_EQ(e[2].type, NUMB);  // *
   EXPECT_EQ(e[4].type, NUMB);  // + copies the 1 before it
   EXPECT_EQ(e[6].type, NUMB);  // LEN
@@ -207,14 +192,14 @@ TEST(ParserTest, CodeOfSizeTwentyIsAcceptedAndEnded) {
   ASSERT_EQ(ex_GetStack(&code, MaxDB3Stack), kOk);
   std::string message;
   // 10 numbers and 9 additions plus one negation: exactly 20 elements.
-  ASSERT_EQ(ex_Parse("-(1+2+3+4+5+6+7+8+9+10)", &message, code.get(),
-                     MaxDB3Stack),
-            kOk);
+  ASSERT_EQ(
+      ex_Parse("-(1+2+3+4+5+6+7+8+9+10)", &message, code.get(), MaxDB3Stack),
+      kOk);
   EXPECT_EQ(g_expr.ExprCount, 20);
   EXPECT_EQ(code->elements[20].kind, kFreeElement);
-  EXPECT_NE(ex_Parse("-(1+2+3+4+5+6+7+8+9+10+11)", &message, code.get(),
-                     MaxDB3Stack),
-            kOk);
+  EXPECT_NE(
+      ex_Parse("-(1+2+3+4+5+6+7+8+9+10+11)", &message, code.get(), MaxDB3Stack),
+      kOk);
 }
 
 TEST(ParserTest, GetStackRefusesASecondArrayAndFreeStackReleases) {

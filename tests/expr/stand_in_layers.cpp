@@ -82,8 +82,8 @@ ErrorCode DbfOpen(std::string_view name, std::unique_ptr<DBFTable>* table) {
   }
   auto t = std::make_unique<DBFTable>();
   std::memcpy(t->header.data(), bytes.data(), 32);
-  t->record_count = static_cast<std::int32_t>(
-      bytes[4] | bytes[5] << 8 | bytes[6] << 16 | bytes[7] << 24);
+  t->record_count = static_cast<std::int32_t>(bytes[4] | bytes[5] << 8 |
+                                              bytes[6] << 16 | bytes[7] << 24);
   t->header_length = static_cast<std::uint16_t>(bytes[8] | bytes[9] << 8);
   t->record_length = static_cast<std::uint16_t>(bytes[10] | bytes[11] << 8);
   std::uint16_t offset = 1;
@@ -101,8 +101,8 @@ ErrorCode DbfOpen(std::string_view name, std::unique_ptr<DBFTable>* table) {
   }
   t->field_count = static_cast<std::uint8_t>(t->fields.size());
   std::size_t data = t->header_length;
-  std::size_t need = static_cast<std::size_t>(t->record_count) *
-                     t->record_length;
+  std::size_t need =
+      static_cast<std::size_t>(t->record_count) * t->record_length;
   if (data + need > bytes.size()) {
     return kErrNotDbf;
   }
