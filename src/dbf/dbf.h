@@ -58,8 +58,9 @@ struct RecordWindow {
   // Access-pattern bookkeeping: refills that served only a record or two in
   // a row (a walk in index order) shrink the run read; sequential access
   // grows it back to capacity.
-  std::int32_t run = 0;         // records read by the last refill
+  std::int32_t run = 0;  // records a refill reads: capacity, less when shrunk
   std::int32_t sparse_refills = 0;
+  std::int32_t served = 0;  // distinct records handed out since the refill
 };
 
 struct DBFTable {
