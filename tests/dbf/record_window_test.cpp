@@ -136,8 +136,9 @@ TEST_F(RecordWindowTest, JumpingWalkReadsSmallerRunsWithTheSameResults) {
   std::int32_t smallest = capacity;
   for (int i = 0; i < 300; ++i) {
     std::int32_t n = pick(random);
-    ExpectRecord(*t, n);
-    ExpectRecord(*t, n);  // the same record again is no new access
+    for (int again = 0; again < 3; ++again) {
+      ExpectRecord(*t, n);  // the same record again is no new access
+    }
     smallest = std::min(smallest, t->window.count);
   }
   // The runs shrank to a few hundred bytes.
@@ -158,22 +159,25 @@ TEST_F(RecordWindowTest, JumpingWalkReadsSmallerRunsWithTheSameResults) {
   EXPECT_EQ(DbfClose(&t), kOk);
 }
 
-TEST_F(RecordWindowTest, WalkWithLocalityGrowsItsRuns) {
+TEST_F(RecordWindowTest, SmallRunThatServesSeveralRecordsDoubles) {
   std::unique_ptr<DBFTable> t = Open(20000, 57);
   ASSERT_NE(t, nullptr);
-  std::mt19937 random(11);
-  std::uniform_int_distribution<std::int32_t> pick(1, 20000);
-  for (int i = 0; i < 50; ++i) ExpectRecord(*t, pick(random));
-  std::int32_t shrunk = t->window.run;
-  ASSERT_LT(shrunk, t->window.capacity);
-  // Clusters of nearby records, each cluster far from the last: every run
-  // that serves several records doubles the next one.
-  std::uniform_int_distribution<std::int32_t> near(-3, 3);
-  for (int cluster = 0; cluster < 6; ++cluster) {
-    std::int32_t centre = 1000 + cluster * 3000;
-    for (int k = 0; k < 8; ++k) ExpectRecord(*t, centre + near(random));
+  const std::int32_t min_run = kMinRunBytes / 57;
+  for (std::int32_t n : {100, 9000, 3000, 17000, 12000, 6000}) {
+    ExpectRecord(*t, n);
   }
-  EXPECT_GT(t->window.run, shrunk);
+  ASSERT_EQ(t->window.count, min_run);
+  // Three more records of the small run, none next to its ends; then a jump.
+  std::int32_t p = 6000;
+  for (std::int32_t n : {p - 2, p + 1, p + 2}) ExpectRecord(*t, n);
+  ExpectRecord(*t, 14000);
+  EXPECT_EQ(t->window.count, 2 * min_run);
+  // A run that served only its one record keeps shrinking back.
+  for (std::int32_t n : {2000, 8000, 16000}) ExpectRecord(*t, n);
+  EXPECT_EQ(t->window.count, min_run);
+  // Stepping back past its first record is sequential access: full again.
+  ExpectRecord(*t, t->window.first - 1);
+  EXPECT_EQ(t->window.count, t->window.capacity);
   EXPECT_EQ(DbfClose(&t), kOk);
 }
 
