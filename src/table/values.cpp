@@ -20,67 +20,54 @@ constexpr std::array<double, kExactDigits + 1> kPowersOfTen = {
     1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-// Length of the run of digits at the start of s, appended to *value while
-// it stays small (a longer number is read by the slow path).
-std::size_t Digits(std::string_view s, std::uint64_t* value) {
-  constexpr std::uint64_t kLimit = 100000000000000000;  // 1e17
-  std::size_t n = 0;
-  while (n < s.size() && IsDigit(s[n])) {
-    if (*value < kLimit) {
-      *value = *value * 10 + static_cast<std::uint64_t>(s[n] - '0');
+// A digit run at p, appended to *mantissa while fewer than 19 digits have
+// been taken (*digits counts them all).
+const char* Digits(const char* p, const char* end, std::uint64_t* mantissa,
+                   int* digits) {
+  for (; p < end && IsDigit(*p); ++p) {
+    if (*digits < 19) {
+      *mantissa = *mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
     }
-    ++n;
+    ++*digits;
   }
-  return n;
+  return p;
 }
 
 }  // namespace
 
 Real NumericFieldValue(std::string_view text) {
-  std::size_t at = text.find_first_not_of(' ');
-  if (at == std::string_view::npos) return 0;
-  std::string_view s = text.substr(at);
-  std::size_t pos = 0;
-  bool negative = false;
-  if (s[0] == '+' || s[0] == '-') {
-    negative = s[0] == '-';
-    ++pos;
-  }
-  std::size_t number_start = pos;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end && *p == ' ') ++p;
+  if (p == end) return 0;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  const char* number = p;
   std::uint64_t mantissa = 0;
-  std::size_t int_digits = Digits(s.substr(pos), &mantissa);
-  pos += int_digits;
-  std::size_t frac_digits = 0;
-  if (pos < s.size() && s[pos] == '.') {
-    ++pos;
-    std::uint64_t frac = mantissa;
-    frac_digits = Digits(s.substr(pos), &frac);
-    pos += frac_digits;
-    mantissa = frac;
-  }
-  if (int_digits + frac_digits == 0) return 0;
-  bool exponent = false;
-  if (pos < s.size() && (s[pos] == 'e' || s[pos] == 'E')) {
-    std::size_t e = pos + 1;
-    if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
-    std::uint64_t ignored = 0;
-    std::size_t exp_digits = Digits(s.substr(e), &ignored);
-    if (exp_digits == 0) return 0;
-    pos = e + exp_digits;
-    exponent = true;
-  }
-  if (pos != s.size()) return 0;
+  int digits = 0;
+  p = Digits(p, end, &mantissa, &digits);
+  int int_digits = digits;
+  if (p < end && *p == '.') p = Digits(p + 1, end, &mantissa, &digits);
+  if (digits == 0) return 0;
   double value = 0;
-  if (!exponent && int_digits + frac_digits <= kExactDigits) {
+  if (p == end && digits <= kExactDigits) {
     // Both operands are exact, so the one division rounds correctly.
-    value = static_cast<double>(mantissa) / kPowersOfTen[frac_digits];
+    value = static_cast<double>(mantissa) /
+            kPowersOfTen[static_cast<std::size_t>(digits - int_digits)];
   } else {
-    std::string_view digits = s.substr(number_start);
-    auto result =
-        std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (result.ec != std::errc()) return 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+      ++p;
+      if (p < end && (*p == '+' || *p == '-')) ++p;
+      std::uint64_t ignored = 0;
+      int exp_digits = 0;
+      p = Digits(p, end, &ignored, &exp_digits);
+      if (exp_digits == 0) return 0;
+    }
+    if (p != end) return 0;
+    auto result = std::from_chars(number, end, value);
+    if (result.ec != std::errc() || result.ptr != end) return 0;
   }
   return (negative ? -value : value) + 0.0;  // -0 reads as 0
 }
