@@ -3,6 +3,8 @@
 // written.
 #include <sys/stat.h>
 
+#include <random>
+
 #include "dbf/dbf.h"
 #include "dbf/dbf_test_util.h"
 
@@ -281,6 +283,58 @@ TEST_F(DbfOpenTest, TruncatedLastRecordFailsToRead) {
   EXPECT_EQ(g_error.LastError, kErrDiskRead);
   EXPECT_NE(ReadAsText(*t, 1).find("SMITH"), std::string::npos);
   EXPECT_EQ(DbfClose(&t), kOk);
+}
+
+TEST_F(DbfOpenTest, DamagedBytesGiveCodesNeverBadReads) {
+  // Random bytes in the header and descriptors, sometimes a cut file: every
+  // outcome is an error code, and every record handed out lies inside the
+  // window (the sanitizer build checks each byte read).
+  const std::vector<std::uint8_t> good = testdata::BuildDbf(PeopleSpec());
+  const std::size_t structure = 32 + 5 * 32 + 1;
+  std::mt19937 random(3);
+  auto below = [&](std::size_t n) {
+    return static_cast<std::size_t>(random() % n);
+  };
+  for (int i = 0; i < 400; ++i) {
+    std::vector<std::uint8_t> bytes = good;
+    for (std::size_t k = 1 + below(4); k > 0; --k) {
+      bytes[below(structure)] = static_cast<std::uint8_t>(random());
+    }
+    if (below(4) == 0) bytes.resize(below(bytes.size()));
+    std::unique_ptr<DBFTable> t;
+    ErrorCode rc = DbfOpen(WriteFile("damaged.dbf", bytes), &t);
+    ASSERT_TRUE(rc == kOk || rc == kErrDiskRead || rc == kErrNotDbf ||
+                rc == kErrInvalidOperation || rc == kErrFieldCount)
+        << "case " << i << ": " << rc;
+    if (rc != kOk) continue;
+    const RecordWindow& w = t->window;
+    std::vector<std::int32_t> numbers = {0, 1, 2, 3, 4, t->record_count,
+                                         t->record_count + 1};
+    for (int k = 0; k < 10; ++k) {
+      numbers.push_back(static_cast<std::int32_t>(random() % 1000));
+    }
+    unsigned sum = 0;
+    for (std::int32_t n : numbers) {
+      const std::uint8_t* record = nullptr;
+      rc = DbfReadRecord(*t, n, &record);
+      ASSERT_TRUE(rc == kOk || rc == kErrDiskRead || rc == kErrEndOfFile)
+          << "case " << i << " record " << n << ": " << rc;
+      if (rc != kOk) continue;
+      ASSERT_GE(record, w.buffer.get());
+      ASSERT_LE(record + t->record_length, w.buffer.get() + w.size);
+      for (std::size_t b = 0; b < t->record_length; ++b) sum += record[b];
+      for (const DBFField& f : t->fields) {
+        char type = 0;
+        std::string_view text;
+        if (DbfFieldText(*t, f.name, record, &type, &text) == kOk) {
+          for (char c : text) sum += static_cast<unsigned char>(c);
+        }
+      }
+    }
+    volatile unsigned keep = sum;  // the bytes must really be read
+    (void)keep;
+    EXPECT_EQ(DbfClose(&t), kOk);
+  }
 }
 
 TEST_F(DbfOpenTest, EndOfFileBytesChangeNothing) {
