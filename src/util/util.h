@@ -91,7 +91,8 @@ Real DayFromParts(int year, int month, int day);
 // validity check.
 std::int32_t DayFromPartsWindowed(std::uint16_t year, std::uint16_t month,
                                   std::uint16_t day);
-// All fields 0 when day <= 0.
+// All fields 0 when day <= 0 (or NaN, or above 2147483647). A fraction of a
+// day is dropped.
 DayParts SplitDay(Real day);
 
 struct DateCheck {
@@ -103,13 +104,16 @@ struct DateCheck {
   std::uint16_t yday = 0;
 };
 // Checks and normalises a date text MM/DD/YY in place ("1/5/90" becomes
-// "01/05/90"; an invalid date becomes "  /  /  ").
+// "01/05/90"; an invalid date becomes "  /  /  "). The year is windowed for
+// the leap-year rule (02/29/00 is valid); a month of 00 is invalid, so the
+// text of day number 0 is the empty date.
 DateCheck CheckDateText(std::string& text);
 // Month, day and year (two digits used) as a checked date text.
 std::string BuildDateText(int month, int day, int year);
 // YYYYMMDD -> MM/DD/YY.
 std::string StorageToMDY(std::string_view storage);
-// MM/DD/YY -> YYYYMMDD with the 50-year window; "  /  /" gives 8 blanks.
+// MM/DD/YY -> YYYYMMDD with the 50-year window; "  /  /", "  /  /  " and an
+// empty or all-blank text give 8 blanks.
 std::string MDYToStorage(std::string_view mdy);
 struct ScreenDate {
   int year = 0;  // four-digit year from the window rule
@@ -126,6 +130,8 @@ std::string StorageToScreen(std::string_view storage);
 
 using NumKey = std::array<std::uint8_t, 8>;
 
+// Leading blanks, then an optional sign; then digits and "." are read and
+// every other character ignored. The nearest double (ties to even).
 NumKey NumKeyFromText(std::string_view text);
 // At most 19 characters.
 std::string NumKeyToText(const NumKey& key);
