@@ -1,6 +1,6 @@
 // lower_layers_stub.cpp - a minimal stand-in for the few functions of the
-// util, platform and error layers that the DBF and values-buffer tests need,
-// used only until those layers are in the build. Test binaries only.
+// platform and error layers that the DBF and values-buffer tests need, used
+// only until those layers are in the build. Test binaries only.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,54 +8,14 @@
 #include <strings.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include "error/error.h"
 #include "platform/platform.h"
-#include "util/util.h"
 
 namespace virno {
 
 ErrorState g_error;
-
-std::int32_t GetLong(const std::uint8_t* b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) |
-                                   static_cast<std::uint32_t>(b[1]) << 8 |
-                                   static_cast<std::uint32_t>(b[2]) << 16 |
-                                   static_cast<std::uint32_t>(b[3]) << 24);
-}
-
-std::uint16_t GetWord(const std::uint8_t* b) {
-  if (b[0] == 0xFF && b[1] == 0xFF) return 65534;
-  return static_cast<std::uint16_t>(b[0] + 256 * b[1]);
-}
-
-std::string UpperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-std::string BuildDateText(int month, int day, int year) {
-  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] ||
-      year < 0 || year > 99) {
-    return "  /  /  ";
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d", month, day, year);
-  return text;
-}
-
-std::string StorageToScreen(std::string_view s) {
-  std::string out;
-  out.append(s.substr(4, 2)).append("/").append(s.substr(6, 2)).append("/");
-  out.append(s.substr(2, 2));
-  return out;
-}
 
 namespace {
 
