@@ -35,6 +35,22 @@ const char* Digits(const char* p, const char* end, std::uint64_t* mantissa,
   return p;
 }
 
+// Copies a field's bytes (at most 255). Fixed-size pieces become plain
+// moves; a memcpy of a run-time size is expanded by the compiler into a
+// string instruction whose start-up cost exceeds a short field's copy.
+void CopyField(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  for (; n >= 16; n -= 16, dst += 16, src += 16) std::memcpy(dst, src, 16);
+  if (n >= 8) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+  }
+}
+
 }  // namespace
 
 Real NumericFieldValue(std::string_view text) {
@@ -54,8 +70,10 @@ Real NumericFieldValue(std::string_view text) {
   double value = 0;
   if (p == end && digits <= kExactDigits) {
     // Both operands are exact, so the one division rounds correctly.
-    value = static_cast<double>(mantissa) /
-            kPowersOfTen[static_cast<std::size_t>(digits - int_digits)];
+    value = static_cast<double>(mantissa);
+    if (digits > int_digits) {
+      value /= kPowersOfTen[static_cast<std::size_t>(digits - int_digits)];
+    }
   } else {
     if (p < end && (*p == 'e' || *p == 'E')) {
       ++p;
@@ -111,7 +129,7 @@ void RecordToValues(const std::vector<DBFField>& fields,
       case 'C':
       case 'M':
         out[0] = f.width;
-        std::memcpy(out + 1, in, f.width);
+        CopyField(out + 1, in, f.width);
         break;
       case 'D': {
         // A date field shorter than 8 bytes is read as its bytes and blanks.
