@@ -40,9 +40,9 @@ bool MakeTable() {
   g_bench.dir = virno::testdata::MakeTempDir("virno-bench-");
   if (g_bench.dir.empty()) return false;
   virno::testdata::TableSpec spec;
-  spec.fields = {{"NAME", 'C', 20, 0},  {"FIRST", 'C', 12, 0},
-                 {"BIRTH", 'D', 8, 0},  {"AMOUNT", 'N', 10, 2},
-                 {"QTY", 'N', 5, 0},    {"RATE", 'N', 7, 3},
+  spec.fields = {{"NAME", 'C', 20, 0}, {"FIRST", 'C', 12, 0},
+                 {"BIRTH", 'D', 8, 0}, {"AMOUNT", 'N', 10, 2},
+                 {"QTY", 'N', 5, 0},   {"RATE", 'N', 7, 3},
                  {"ACTIVE", 'L', 1, 0}};
   spec.generated = kRecords;
   g_bench.table = g_bench.dir + "/bench.dbf";
@@ -96,8 +96,9 @@ void PlainSequentialRead(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(deleted);
   }
-  state.counters["records/s"] = benchmark::Counter(
-      static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(kRecords),
+                         benchmark::Counter::kIsIterationInvariantRate);
   close(fd);
 }
 
@@ -116,8 +117,9 @@ void ReadRecordAndValues(benchmark::State& state) {
       benchmark::DoNotOptimize(values.data());
     }
   }
-  state.counters["records/s"] = benchmark::Counter(
-      static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(kRecords),
+                         benchmark::Counter::kIsIterationInvariantRate);
   (void)virno::DbfClose(&t);
 }
 
@@ -136,8 +138,9 @@ void ReadRecordOnly(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(deleted);
   }
-  state.counters["records/s"] = benchmark::Counter(
-      static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(kRecords),
+                         benchmark::Counter::kIsIterationInvariantRate);
   (void)virno::DbfClose(&t);
 }
 
@@ -164,9 +167,9 @@ void RandomWalk(benchmark::State& state) {
       benchmark::DoNotOptimize(values.data());
     }
   }
-  state.counters["records/s"] = benchmark::Counter(
-      static_cast<double>(kWalkLength),
-      benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(kWalkLength),
+                         benchmark::Counter::kIsIterationInvariantRate);
   (void)virno::DbfClose(&t);
 }
 

@@ -110,12 +110,11 @@ ErrorCode DbfReadFieldList(DBFTable& table, DbfFieldListInfo* info,
   // make it too long. A file that ends inside the descriptors ends the list.
   std::vector<std::uint8_t> block((kMaxFields + 1) * kDescriptorSize);
   std::size_t got = 0;
-  int dos = DosReadAtMost(table.file, kHeaderSize, block.data(), block.size(),
-                          &got);
+  int dos =
+      DosReadAtMost(table.file, kHeaderSize, block.data(), block.size(), &got);
   if (dos == kErrDiskRead) got = 0;
   if (dos != 0 && dos != kErrDiskRead) return Done(dos);
-  for (std::size_t at = 0; at + kDescriptorSize <= got;
-       at += kDescriptorSize) {
+  for (std::size_t at = 0; at + kDescriptorSize <= got; at += kDescriptorSize) {
     if (block[at] == kDescriptorEnd) break;
     if (list->size() == kMaxFields) {
       list->clear();
@@ -141,7 +140,8 @@ ErrorCode DbfLastUpdate(const DBFTable& table, std::string* text) {
   if (table.OpenMark != kOpenMark) return kErrDbfNotOpen;
   // The year byte counts years since 1900 (124 is 2024); the text shows two
   // digits of it.
-  *text = BuildDateText(table.header[2], table.header[3], table.header[1] % 100);
+  *text =
+      BuildDateText(table.header[2], table.header[3], table.header[1] % 100);
   return kOk;
 }
 

@@ -21,7 +21,9 @@ ErrorCode Done(int code) {
   return g_error.LastError;
 }
 
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsLower(char c) {
+  return c >= 'a' && c <= 'z';
+}
 
 }  // namespace
 

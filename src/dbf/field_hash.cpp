@@ -152,8 +152,8 @@ ErrorCode DbfFindField(const DBFTable& table, std::string_view name,
   *field = FieldRef{};
   if (table.OpenMark != kOpenMark) return kErrDbfNotOpen;
   std::string key = UpperCase(name.substr(0, kNameChars));
-  auto h = static_cast<std::size_t>(
-      std::abs(FieldNameHash(table.hash_method, key)));
+  auto h =
+      static_cast<std::size_t>(std::abs(FieldNameHash(table.hash_method, key)));
   std::uint16_t slot = table.field_hash[h];
   std::uint16_t number = 0;
   if (slot < kHashRunBase) {

@@ -35,9 +35,9 @@ ErrorCode ReadRun(DBFTable* t, std::int32_t start, std::int32_t run) {
   std::int64_t offset = t->header_length +
                         static_cast<std::int64_t>(start - 1) * t->record_length;
   std::size_t got = 0;
-  int dos = DosReadAtMost(t->file, offset, w.buffer.get(),
-                          static_cast<std::size_t>(want) * t->record_length,
-                          &got);
+  int dos =
+      DosReadAtMost(t->file, offset, w.buffer.get(),
+                    static_cast<std::size_t>(want) * t->record_length, &got);
   if (dos != 0) return static_cast<ErrorCode>(dos);
   w.count = static_cast<std::int32_t>(got / t->record_length);
   return w.count < want ? kErrDiskRead : kOk;

@@ -12,15 +12,17 @@ namespace virno {
 
 namespace {
 
-constexpr std::size_t kDateChars = 8;   // YYYYMMDD
-constexpr std::size_t kDateText = 10;   // room for the screen text
-constexpr int kExactDigits = 15;        // below 2^53: exact in a double
+constexpr std::size_t kDateChars = 8;  // YYYYMMDD
+constexpr std::size_t kDateText = 10;  // room for the screen text
+constexpr int kExactDigits = 15;       // below 2^53: exact in a double
 
 constexpr std::array<double, kExactDigits + 1> kPowersOfTen = {
     1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+bool IsDigit(char c) {
+  return static_cast<unsigned char>(c - '0') < 10;
+}
 
 // A digit run at p, appended to *mantissa while fewer than 19 digits have
 // been taken (*digits counts them all).
@@ -189,7 +191,9 @@ void BlankRecord(const std::vector<DBFField>& fields, std::uint8_t* record) {
   }
 }
 
-bool ValuesDeleted(const std::uint8_t* values) { return values[0] == 1; }
+bool ValuesDeleted(const std::uint8_t* values) {
+  return values[0] == 1;
+}
 
 std::string_view ValuesText(const std::uint8_t* values, std::size_t offset) {
   return std::string_view(reinterpret_cast<const char*>(values + offset + 1),

@@ -18,8 +18,10 @@ using testdata::TableSpec;
 TableSpec PeopleSpec() {
   TableSpec spec;
   spec.version = 0x83;
-  spec.fields = {{"NAME", 'C', 20, 0}, {"BIRTH", 'D', 8, 0},
-                 {"AMOUNT", 'N', 10, 2}, {"ACTIVE", 'L', 1, 0},
+  spec.fields = {{"NAME", 'C', 20, 0},
+                 {"BIRTH", 'D', 8, 0},
+                 {"AMOUNT", 'N', 10, 2},
+                 {"ACTIVE", 'L', 1, 0},
                  {"NOTES", 'M', 10, 3}};
   spec.records = {{{"SMITH", "19610304", "1234.50", "T", "1"}, false},
                   {{"JONES", "", "-45.10", "F", ""}, true},
@@ -100,7 +102,7 @@ TEST_F(DbfOpenTest, LastUpdateShowsTwoDigitsOfTheYearByte) {
       {124, 3, 15, "03/15/24"},  // 2024 stored as years since 1900
       {96, 8, 17, "08/17/96"},
       {100, 1, 1, "01/01/00"},
-      {5, 12, 31, "12/31/05"},   // a writer that stores the year mod 100
+      {5, 12, 31, "12/31/05"},  // a writer that stores the year mod 100
   };
   for (const Case& c : cases) {
     TableSpec spec = PeopleSpec();
@@ -162,8 +164,8 @@ TEST_F(DbfOpenTest, HeaderOnlyFileOpensWithNoFields) {
 
 TEST_F(DbfOpenTest, FieldNamesEndAtNulOrAfterTenCharacters) {
   TableSpec spec;
-  spec.fields = {{"AB", 'C', 3, 0}, {"ELEVENCHARS", 'C', 2, 0},
-                 {"MiXed", 'N', 4, 1}};
+  spec.fields = {
+      {"AB", 'C', 3, 0}, {"ELEVENCHARS", 'C', 2, 0}, {"MiXed", 'N', 4, 1}};
   spec.records = {{{"abc", "de", "1.5"}, false}};
   // Bytes after the NUL of the first name are not part of it.
   spec.patches = {{32 + 3, 'Z'}};
@@ -181,7 +183,8 @@ TEST_F(DbfOpenTest, DamagedHeadersAreRefused) {
   auto with_fields = [](int n) {
     TableSpec spec;
     for (int i = 1; i <= n; ++i) {
-      spec.fields.push_back({std::string("F").append(std::to_string(i)), 'C', 1, 0});
+      spec.fields.push_back(
+          {std::string("F").append(std::to_string(i)), 'C', 1, 0});
     }
     spec.records = {{{"x"}, false}};
     return spec;
@@ -197,8 +200,8 @@ TEST_F(DbfOpenTest, DamagedHeadersAreRefused) {
   TableSpec extra = with_fields(255);
   extra.extra_descriptors = {{"MORE", 'C', 1, 0}};
   extra.header_length = testdata::NaturalHeaderLength(extra) + 32;
-  cases.push_back({"256th descriptor beyond the header's fields", extra,
-                   kErrFieldCount});
+  cases.push_back(
+      {"256th descriptor beyond the header's fields", extra, kErrFieldCount});
   TableSpec zero = PeopleSpec();
   zero.record_length = 0;
   cases.push_back({"record length 0", zero, kErrNotDbf});
@@ -216,8 +219,8 @@ TEST_F(DbfOpenTest, DamagedHeadersAreRefused) {
   cases.push_back({"header length without the terminator", no_end, kOk});
   TableSpec hidden = PeopleSpec();
   hidden.extra_descriptors = {{"HIDDEN", 'C', 5, 0}};
-  cases.push_back({"descriptor the header length leaves out", hidden,
-                   kErrNotDbf});
+  cases.push_back(
+      {"descriptor the header length leaves out", hidden, kErrNotDbf});
   TableSpec negative = PeopleSpec();
   negative.record_count = -1;
   cases.push_back({"negative record count", negative, kErrNotDbf});
@@ -308,8 +311,8 @@ TEST_F(DbfOpenTest, DamagedBytesGiveCodesNeverBadReads) {
         << "case " << i << ": " << rc;
     if (rc != kOk) continue;
     const RecordWindow& w = t->window;
-    std::vector<std::int32_t> numbers = {0, 1, 2, 3, 4, t->record_count,
-                                         t->record_count + 1};
+    std::vector<std::int32_t> numbers = {
+        0, 1, 2, 3, 4, t->record_count, t->record_count + 1};
     for (int k = 0; k < 10; ++k) {
       numbers.push_back(static_cast<std::int32_t>(random() % 1000));
     }

@@ -54,9 +54,11 @@ inline std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 inline std::string RecordBytes(const std::vector<std::uint8_t>& file,
                                std::size_t header_length,
                                std::size_t record_length, std::int32_t n) {
-  std::size_t at = header_length + static_cast<std::size_t>(n - 1) * record_length;
-  return std::string(file.begin() + static_cast<std::ptrdiff_t>(at),
-                     file.begin() + static_cast<std::ptrdiff_t>(at + record_length));
+  std::size_t at =
+      header_length + static_cast<std::size_t>(n - 1) * record_length;
+  return std::string(
+      file.begin() + static_cast<std::ptrdiff_t>(at),
+      file.begin() + static_cast<std::ptrdiff_t>(at + record_length));
 }
 
 inline std::string AsText(const std::uint8_t* record, std::size_t n) {

@@ -21,7 +21,7 @@ TEST(DbtNameForTest, ThirdCharacterOfTheFileNamesExtension) {
       {"archive.tar.dbf", "archive.tar.dbt"},
       {"odd.DbF", "odd.DbT"},
       {"x.dbff", "x.dbtf"},
-      {"x.db", "x.dbt"},            // a short extension gets the T added
+      {"x.db", "x.dbt"},  // a short extension gets the T added
       {"x.", "x.T"},
       {"../data/people", "../data/people.DBT"},  // no extension at all
   };

@@ -34,7 +34,8 @@ TEST(FieldNameHashTest, EightMethods) {
   }
   // Only the first ten characters count.
   for (int m = 1; m <= 8; ++m) {
-    EXPECT_EQ(FieldNameHash(m, "FIRST_NAMEXYZ"), FieldNameHash(m, "FIRST_NAME"));
+    EXPECT_EQ(FieldNameHash(m, "FIRST_NAMEXYZ"),
+              FieldNameHash(m, "FIRST_NAME"));
   }
 }
 
@@ -59,9 +60,9 @@ TEST_F(FieldHashTest, KeepsTheFirstMethodWithFewestCollisions) {
     int method;
   } cases[] = {
       {{"NAME", "AMOUNT", "FIRST_NAME"}, 1},  // apart under method 1
-      {{"AB", "BA"}, 2},           // 1 collides; 2, 5, 6 and 8 tie: 2
+      {{"AB", "BA"}, 2},            // 1 collides; 2, 5, 6 and 8 tie: 2
       {{"8GQ3JXO", "72TUMOF"}, 5},  // 1 to 4 collide; 5, 6 and 8 tie: 5
-      {{"SAME", "SAME"}, 1},       // every method collides once
+      {{"SAME", "SAME"}, 1},        // every method collides once
   };
   for (const Case& c : cases) {
     std::unique_ptr<DBFTable> t = Open(c.names);
@@ -89,12 +90,19 @@ TEST_F(FieldHashTest, LookupsByName) {
     const char* asked;
     int number;  // 0 = not found
   } cases[] = {
-      {"NAME", 1},       {"name", 1},   {"aMoUnT", 2},
-      {"lower", 0},      {"LOWER", 0},  // stored lower-case: never found
-      {"MiXed", 0},      {"ABCDEFGHIJ", 4},
-      {"abcdefghijKLM", 4},              // cut to ten characters
-      {"NAM", 0},        {"NAMES", 0},  {"", 0},
-      {"AB", 6},         {"ba", 7},
+      {"NAME", 1},
+      {"name", 1},
+      {"aMoUnT", 2},
+      {"lower", 0},
+      {"LOWER", 0},  // stored lower-case: never found
+      {"MiXed", 0},
+      {"ABCDEFGHIJ", 4},
+      {"abcdefghijKLM", 4},  // cut to ten characters
+      {"NAM", 0},
+      {"NAMES", 0},
+      {"", 0},
+      {"AB", 6},
+      {"ba", 7},
   };
   for (const Case& c : cases) {
     FieldRef f;
@@ -141,8 +149,7 @@ TEST_F(FieldHashTest, EveryFieldOfAFullTableIsFound) {
   EXPECT_GT(BuildFieldHash(t->fields, t->hash_method, &slots), 0);
   for (int i = 1; i <= 255; ++i) {
     FieldRef f;
-    ASSERT_EQ(DbfFindField(*t, names[static_cast<std::size_t>(i - 1)], &f),
-              kOk)
+    ASSERT_EQ(DbfFindField(*t, names[static_cast<std::size_t>(i - 1)], &f), kOk)
         << names[static_cast<std::size_t>(i - 1)];
     EXPECT_EQ(f.number, i);
     EXPECT_EQ(f.offset, t->offsets[static_cast<std::size_t>(i - 1)]);

@@ -32,9 +32,10 @@ TEST_P(FixtureTableTest, ReadsAsTheOracleSays) {
   std::size_t bytes = update.find("(bytes ");
   ASSERT_NE(bytes, std::string::npos);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(t->header[static_cast<std::size_t>(1 + i)],
-              std::stoi(update.substr(bytes + 7 + 3 * static_cast<std::size_t>(i), 2),
-                        nullptr, 16));
+    EXPECT_EQ(
+        t->header[static_cast<std::size_t>(1 + i)],
+        std::stoi(update.substr(bytes + 7 + 3 * static_cast<std::size_t>(i), 2),
+                  nullptr, 16));
   }
   std::string text;
   ASSERT_EQ(DbfLastUpdate(*t, &text), kOk);
@@ -109,19 +110,17 @@ TEST_P(FixtureTableTest, ReadsAsTheOracleSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, FixtureTableTest,
-    ::testing::Values("generated/charset437.dbf", "generated/corrupt_trunc.dbf",
-                      "generated/empty.dbf", "generated/logical.dbf",
-                      "generated/people.dbf", "generated/wide150.dbf",
-                      "real/dbd-xbase/ndx-char.dbf",
-                      "real/dbd-xbase/ndx-date.dbf",
-                      "real/dbd-xbase/ndx-num.dbf", "real/dbd-xbase/test.dbf",
-                      "real/infused-dbf/dbase_03.dbf",
-                      "real/infused-dbf/dbase_83.dbf",
-                      "real/infused-dbf/dbase_83_missing_memo.dbf",
-                      "real/ndbfreaderex/BDE_TEST_3_512.dbf",
-                      "real/ndbfreaderex/TEST4D.DBF",
-                      "real/ndbfreaderex/test_ix.DBF", "real/xbasej/class.dbf",
-                      "real/xbasej/testupdidx.dbf"),
+    ::testing::Values(
+        "generated/charset437.dbf", "generated/corrupt_trunc.dbf",
+        "generated/empty.dbf", "generated/logical.dbf", "generated/people.dbf",
+        "generated/wide150.dbf", "real/dbd-xbase/ndx-char.dbf",
+        "real/dbd-xbase/ndx-date.dbf", "real/dbd-xbase/ndx-num.dbf",
+        "real/dbd-xbase/test.dbf", "real/infused-dbf/dbase_03.dbf",
+        "real/infused-dbf/dbase_83.dbf",
+        "real/infused-dbf/dbase_83_missing_memo.dbf",
+        "real/ndbfreaderex/BDE_TEST_3_512.dbf", "real/ndbfreaderex/TEST4D.DBF",
+        "real/ndbfreaderex/test_ix.DBF", "real/xbasej/class.dbf",
+        "real/xbasej/testupdidx.dbf"),
     [](const ::testing::TestParamInfo<const char*>& param) {
       std::string name = param.param;
       for (char& c : name) {

@@ -1,11 +1,11 @@
 // lower_layers_stub.cpp - a minimal stand-in for the few functions of the
 // platform and error layers that the DBF and values-buffer tests need, used
 // only until those layers are in the build. Test binaries only.
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <dirent.h>
-#include <strings.h>
 
 #include <cerrno>
 #include <string>

@@ -72,7 +72,8 @@ inline bool Decode(const std::string& text, std::string* out) {
     if (c == '\\' && i + 1 < text.size()) {
       char e = text[i + 1];
       if (e == 'x' && i + 3 < text.size()) {
-        *out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+        *out +=
+            static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
         i += 4;
         continue;
       }
@@ -89,7 +90,9 @@ inline bool Decode(const std::string& text, std::string* out) {
     char32_t cp = c & (0x3F >> extra);
     for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < text.size();
          ++k) {
-      cp = cp << 6 | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+      cp = cp << 6 |
+           (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) &
+            0x3F);
     }
     i += static_cast<std::size_t>(extra) + 1;
     std::size_t at = 0;

@@ -20,7 +20,8 @@ class RecordWindowTest : public TempDirTest {
     int left = record_length - 1;
     for (int i = 1; left > 0; ++i) {
       int w = std::min(left, 255);
-      spec.fields.push_back({std::string("F").append(std::to_string(i)), 'C', w, 0});
+      spec.fields.push_back(
+          {std::string("F").append(std::to_string(i)), 'C', w, 0});
       left -= w;
     }
     spec.generated = count;

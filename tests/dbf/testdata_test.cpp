@@ -33,8 +33,10 @@ TEST(TestDataDescriptionTest, DescribesTheSameTableAsCode) {
       << error;
   TableSpec coded;
   coded.version = 0x83;
-  coded.fields = {{"NAME", 'C', 8, 0}, {"AMOUNT", 'N', 7, 2},
-                  {"BORN", 'D', 0, 0}, {"OK", 'L', 0, 0},
+  coded.fields = {{"NAME", 'C', 8, 0},
+                  {"AMOUNT", 'N', 7, 2},
+                  {"BORN", 'D', 0, 0},
+                  {"OK", 'L', 0, 0},
                   {"NOTES", 'M', 0, 0}};
   coded.records = {{{"Anna", "12.5", "19990909", "T", "1"}, false},
                    {{"B|x\x8E\\", "-3", "", "", ""}, true}};

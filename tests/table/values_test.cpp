@@ -24,7 +24,9 @@ std::vector<std::uint8_t> Values(const std::string& record) {
   return values;
 }
 
-std::size_t Slot(int n) { return ValuesSlotOffset(kFields, n); }
+std::size_t Slot(int n) {
+  return ValuesSlotOffset(kFields, n);
+}
 
 TEST(ValuesBufferTest, LayoutOfTheSlots) {
   EXPECT_EQ(ValuesSlotOffset(kFields, 1), 1u);
@@ -39,7 +41,8 @@ TEST(ValuesBufferTest, LayoutOfTheSlots) {
 
 TEST(ValuesBufferTest, TypedValuesOfARecord) {
   //                     NAME AMOUNT  L BORN    NOTES     QTY RAW
-  std::vector<std::uint8_t> v = Values("*Ab\xE9   -3.50Y19990909         7-12zz");
+  std::vector<std::uint8_t> v =
+      Values("*Ab\xE9   -3.50Y19990909         7-12zz");
   EXPECT_TRUE(ValuesDeleted(v.data()));
   EXPECT_EQ(ValuesText(v.data(), Slot(1)), "Ab\xE9 ");
   EXPECT_EQ(ValuesNumber(v.data(), Slot(2)), -3.5);
@@ -78,20 +81,30 @@ TEST(ValuesBufferTest, NumericText) {
     const char* text;
     double value;
   } cases[] = {
-      {"  -3.50", -3.5},      {"1234.50", 1234.5},
-      {"       ", 0},         {"", 0},
-      {"12  ", 0},            // trailing blanks: not a number
-      {"1 2", 0},             {"abc", 0},
-      {"1.2.3", 0},           {"-", 0},
-      {".", 0},               {"+5", 5},
-      {" .5", 0.5},           {"-.25", -0.25},
-      {"7.", 7},              {"1E3", 1000},
-      {"2.5e-2", 0.025},      {"1e", 0},
-      {"0.1", 0.1},           {"9999999.99", 9999999.99},
+      {"  -3.50", -3.5},
+      {"1234.50", 1234.5},
+      {"       ", 0},
+      {"", 0},
+      {"12  ", 0},  // trailing blanks: not a number
+      {"1 2", 0},
+      {"abc", 0},
+      {"1.2.3", 0},
+      {"-", 0},
+      {".", 0},
+      {"+5", 5},
+      {" .5", 0.5},
+      {"-.25", -0.25},
+      {"7.", 7},
+      {"1E3", 1000},
+      {"2.5e-2", 0.025},
+      {"1e", 0},
+      {"0.1", 0.1},
+      {"9999999.99", 9999999.99},
       {"123456789012.345", 123456789012.345},
       {"12345678901234567890", 12345678901234567890.0},
       {"0.000000000000000001", 1e-18},
-      {"inf", 0},             {"nan", 0},
+      {"inf", 0},
+      {"nan", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NumericFieldValue(c.text), c.value) << '"' << c.text << '"';
@@ -120,10 +133,8 @@ TEST(ValuesBufferTest, ShortDateFieldStaysInsideItsBytes) {
 }
 
 TEST(ValuesBufferTest, BlankRecord) {
-  const std::vector<DBFField> fields = {{"C", 'C', 4, 0},
-                                        {"N", 'N', 3, 0},
-                                        {"L", 'L', 1, 0},
-                                        {"D", 'D', 8, 0}};
+  const std::vector<DBFField> fields = {
+      {"C", 'C', 4, 0}, {"N", 'N', 3, 0}, {"L", 'L', 1, 0}, {"D", 'D', 8, 0}};
   std::string record(1 + 4 + 3 + 1 + 8, 'x');
   BlankRecord(fields, reinterpret_cast<std::uint8_t*>(record.data()));
   EXPECT_EQ(record, "       0T        ");

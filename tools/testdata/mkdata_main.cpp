@@ -7,9 +7,9 @@
 // beside OUT.dbf (extension .dbt) when the description has memo texts or a
 // version byte with bit 7 set.
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <iterator>
-#include <fstream>
 #include <sstream>
 #include <string>
 

@@ -61,9 +61,8 @@ void EmitDbf(const TableSpec& spec, Sink* sink) {
   header[3] = spec.day;
   std::int64_t records =
       static_cast<std::int64_t>(spec.records.size()) + spec.generated;
-  PutU32(header + 4, static_cast<std::uint32_t>(
-                         spec.record_count.value_or(
-                             static_cast<std::int32_t>(records))));
+  PutU32(header + 4, static_cast<std::uint32_t>(spec.record_count.value_or(
+                         static_cast<std::int32_t>(records))));
   std::uint16_t header_length =
       spec.header_length.value_or(NaturalHeaderLength(spec));
   PutU16(header + 8, header_length);
@@ -72,8 +71,8 @@ void EmitDbf(const TableSpec& spec, Sink* sink) {
   std::size_t written = kHeaderSize;
   for (const FieldSpec& f : spec.fields) EmitDescriptor(sink, f);
   for (const FieldSpec& f : spec.extra_descriptors) EmitDescriptor(sink, f);
-  written += kDescriptorSize *
-             (spec.fields.size() + spec.extra_descriptors.size());
+  written +=
+      kDescriptorSize * (spec.fields.size() + spec.extra_descriptors.size());
   if (spec.terminator) {
     Emit(sink, "\x0D", 1);
     ++written;
@@ -109,7 +108,8 @@ void EmitDbf(const TableSpec& spec, Sink* sink) {
 
 void Finish(std::vector<std::uint8_t>* data, std::optional<std::int64_t> size,
             const std::vector<std::pair<std::int64_t, std::uint8_t>>& patches) {
-  if (size) data->resize(static_cast<std::size_t>(std::max<std::int64_t>(0, *size)));
+  if (size)
+    data->resize(static_cast<std::size_t>(std::max<std::int64_t>(0, *size)));
   for (const auto& [offset, byte] : patches) {
     if (offset >= 0 && static_cast<std::size_t>(offset) < data->size()) {
       (*data)[static_cast<std::size_t>(offset)] = byte;
@@ -292,7 +292,8 @@ std::string GeneratedValue(const FieldSpec& field, std::int64_t r) {
     case 'N': {
       int decimals = std::clamp(field.decimals, 0, 9);
       // Room for the sign and the decimal point.
-      int whole_digits = FieldWidth(field) - 1 - (decimals > 0 ? decimals + 1 : 0);
+      int whole_digits =
+          FieldWidth(field) - 1 - (decimals > 0 ? decimals + 1 : 0);
       std::int64_t modulus = 1;
       for (int i = 0; i < std::min(whole_digits, 9); ++i) modulus *= 10;
       std::int64_t frac_modulus = 1;
@@ -313,7 +314,9 @@ std::string GeneratedValue(const FieldSpec& field, std::int64_t r) {
   }
 }
 
-bool GeneratedDeleted(std::int64_t r) { return r % 17 == 0; }
+bool GeneratedDeleted(std::int64_t r) {
+  return r % 17 == 0;
+}
 
 std::vector<std::uint8_t> BuildDbf(const TableSpec& spec) {
   std::vector<std::uint8_t> data;

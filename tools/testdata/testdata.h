@@ -43,7 +43,7 @@ namespace virno::testdata {
 struct FieldSpec {
   std::string name;  // written as up to 11 bytes, NUL-padded
   char type = 'C';
-  int width = 0;     // 0: the type's usual width (D 8, L 1, M 10, else 10)
+  int width = 0;  // 0: the type's usual width (D 8, L 1, M 10, else 10)
   int decimals = 0;
 };
 
@@ -66,8 +66,8 @@ struct TableSpec {
   std::optional<std::uint16_t> record_length;
   std::vector<FieldSpec> extra_descriptors;  // after the fields; not part of
                                              // the records or the lengths
-  bool terminator = true;  // 0x0D after the descriptors
-  bool eof_marker = true;  // 0x1A after the last record
+  bool terminator = true;                    // 0x0D after the descriptors
+  bool eof_marker = true;                    // 0x1A after the last record
   std::optional<std::int64_t> size;  // file cut or zero-extended to this
   std::vector<std::pair<std::int64_t, std::uint8_t>> patches;  // set last
 };
