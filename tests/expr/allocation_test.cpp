@@ -47,16 +47,15 @@ namespace virno {
 namespace {
 
 TEST(AllocationTest, EvaluationAllocatesNothing) {
-  std::string path =
-      test::WriteTable("alloc.dbf",
-                       {{"NAME", 'C', 30},
-                        {"CITY", 'C', 12},
-                        {"AMOUNT", 'N', 10, 2},
-                        {"BIRTH", 'D', 8},
-                        {"ACTIVE", 'L', 1}},
-                       {{false,
-                         {"a rather long name of thirty", "BOSTON", "612.25",
-                          "19610304", "T"}}});
+  testdata::TableSpec spec;
+  spec.fields = {{"NAME", 'C', 30},
+                 {"CITY", 'C', 12},
+                 {"AMOUNT", 'N', 10, 2},
+                 {"BIRTH", 'D', 8},
+                 {"ACTIVE", 'L', 1}};
+  spec.records = {
+      {{"a rather long name of thirty", "BOSTON", "612.25", "19610304", "T"}}};
+  std::string path = test::WriteTable("alloc.dbf", spec);
   std::unique_ptr<DBFTable> table;
   ASSERT_EQ(DbfOpen(path, &table), kOk);
   const std::uint8_t* record = nullptr;

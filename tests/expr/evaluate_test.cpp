@@ -26,31 +26,22 @@ class EvaluateTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ExprReset();
-    std::string path =
-        test::WriteTable("eval.dbf",
-                         {{"NAME", 'C', 10},
-                          {"FIRST", 'C', 8},
-                          {"CITY", 'C', 10},
-                          {"AMOUNT", 'N', 10, 2},
-                          {"QTY", 'N', 5},
-                          {"RATE", 'N', 7, 3},
-                          {"BIRTH", 'D', 8},
-                          {"ACTIVE", 'L', 1},
-                          {"NOTES", 'M', 10},
-                          {"CODE", 'C', 4}},
-                         {{false,
-                           {"SMITH", "John", "BOSTON", "1234.50", "7", "0.125",
-                            "19610304", "T", "12", "12"}},
-                          {false,
-                           {"CAT", "Tom", "Paris", "-45.10", "-3", "-1.500",
-                            "20000229", "F", "", "ab"}},
-                          {true, {"", "", "", "", "", "", "", "?", "", ""}},
-                          {false,
-                           {"O'Brien", "Pat", "BOSTON", "12.50", "0", "0.000",
-                            "20000101", "y", "", "12"}},
-                          {false,
-                           {"smith", "Jane", "boston", "-103039.14", "100",
-                            "10.000", "19700101", "t", "", ""}}});
+    testdata::TableSpec spec;
+    spec.fields = {{"NAME", 'C', 10},  {"FIRST", 'C', 8},
+                   {"CITY", 'C', 10},  {"AMOUNT", 'N', 10, 2},
+                   {"QTY", 'N', 5},    {"RATE", 'N', 7, 3},
+                   {"BIRTH", 'D', 8},  {"ACTIVE", 'L', 1},
+                   {"NOTES", 'M', 10}, {"CODE", 'C', 4}};
+    spec.records = {{{"SMITH", "John", "BOSTON", "1234.50", "7", "0.125",
+                      "19610304", "T", "12", "12"}},
+                    {{"CAT", "Tom", "Paris", "-45.10", "-3", "-1.500",
+                      "20000229", "F", "", "ab"}},
+                    {{"", "", "", "", "", "", "", "?", "", ""}, true},
+                    {{"O'Brien", "Pat", "BOSTON", "12.50", "0", "0.000",
+                      "20000101", "y", "", "12"}},
+                    {{"smith", "Jane", "boston", "-103039.14", "100", "10.000",
+                      "19700101", "t", "", ""}}};
+    std::string path = test::WriteTable("eval.dbf", spec);
     ASSERT_EQ(DbfOpen(path, &table_), kOk);
   }
   static void TearDownTestSuite() { (void)DbfClose(&table_); }
@@ -152,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Operators, ValueTest, ::testing::Values(
     ValueCase{"DELETED()", 3, L, ".T."},
     ValueCase{"DELETED()", 1, L, ".F."},
     // Memo fields give their stored block number.
-    ValueCase{"NOTES", 1, C, "12        "},
+    ValueCase{"NOTES", 1, C, "        12"},
     // Dates.
     ValueCase{"BIRTH", 1, D, ""},
     ValueCase{"BIRTH + 1 > BIRTH", 1, L, ".T."},

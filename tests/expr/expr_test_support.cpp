@@ -2,14 +2,12 @@
 #include "expr/expr_test_support.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace virno::test {
@@ -67,11 +65,6 @@ constexpr std::array<std::string_view, 66> kNames = {
     "OS",      "READKEY", "RECCOUNT",  "RECSIZE",   "REPLICATE", "RIGHT",
     "RTRIM",   "STUFF",   "TIME",      "TRANSFORM", "DELETED",   "DTOS"};
 
-void Put16(std::string* s, std::size_t at, unsigned v) {
-  (*s)[at] = static_cast<char>(v & 0xFF);
-  (*s)[at + 1] = static_cast<char>(v >> 8 & 0xFF);
-}
-
 }  // namespace
 
 std::string Listing(const ExprCode& code) {
@@ -122,56 +115,16 @@ std::unique_ptr<ExprCode> MustCompile(std::string_view text) {
 }
 
 std::string WriteTable(std::string_view file_name,
-                       const std::vector<TestField>& fields,
-                       const std::vector<TestRecord>& records) {
-  std::size_t record_length = 1;
-  for (const TestField& f : fields) {
-    record_length += static_cast<std::size_t>(f.width);
-  }
-  std::size_t header_length = 32 * (fields.size() + 1) + 1;
-  std::string h(32, '\0');
-  h[0] = 0x03;
-  h[1] = 124;  // 2024
-  h[2] = 3;
-  h[3] = 15;
-  std::uint32_t count = static_cast<std::uint32_t>(records.size());
-  for (int k = 0; k < 4; ++k) {
-    h[4 + static_cast<std::size_t>(k)] =
-        static_cast<char>(count >> (8 * k) & 0xFF);
-  }
-  Put16(&h, 8, static_cast<unsigned>(header_length));
-  Put16(&h, 10, static_cast<unsigned>(record_length));
-  for (const TestField& f : fields) {
-    std::string d(32, '\0');
-    d.replace(0, f.name.size(), f.name);
-    d[11] = f.type;
-    d[16] = static_cast<char>(f.width);
-    d[17] = static_cast<char>(f.decimals);
-    h += d;
-  }
-  h += '\x0D';
-  for (const TestRecord& r : records) {
-    h += r.deleted ? '*' : ' ';
-    for (std::size_t k = 0; k < fields.size(); ++k) {
-      const TestField& f = fields[k];
-      std::string v = k < r.values.size() ? r.values[k] : "";
-      auto w = static_cast<std::size_t>(f.width);
-      v = v.substr(0, w);
-      if (f.type == 'N') {
-        v.insert(0, w - v.size(), ' ');
-      } else {
-        v.append(w - v.size(), ' ');
-      }
-      h += v;
-    }
-  }
-  h += '\x1A';
-  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
-                              ("virno_expr_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  std::filesystem::path path = dir / std::string(file_name);
-  std::ofstream(path, std::ios::binary) << h;
-  return path.string();
+                       const testdata::TableSpec& spec) {
+  static const std::string folder = [] {
+    std::string made = testdata::MakeTempDir("virno_expr_test");
+    std::atexit(+[] { testdata::RemoveTree(folder); });
+    return made;
+  }();
+  std::string path = folder + "/" + std::string(file_name);
+  std::string error;
+  EXPECT_TRUE(testdata::WriteDbf(path, spec, &error)) << error;
+  return path;
 }
 
 Evaluation Evaluate(const DBFTable* table, const std::uint8_t* record,

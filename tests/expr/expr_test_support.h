@@ -12,6 +12,7 @@
 
 #include "dbf/dbf.h"
 #include "expr/expr.h"
+#include "testdata/testdata.h"
 
 namespace virno::test {
 
@@ -23,25 +24,10 @@ std::string Listing(const ExprCode& code);
 // Compiles text with size 15; fails the test when it does not compile.
 std::unique_ptr<ExprCode> MustCompile(std::string_view text);
 
-struct TestField {
-  std::string name;
-  char type;
-  int width;
-  int decimals = 0;
-};
-
-struct TestRecord {
-  bool deleted = false;
-  // One value per field, written as given and then filled: character, memo
-  // and logical fields with blanks on the right, numbers on the left.
-  std::vector<std::string> values;
-};
-
-// Writes a dBASE III table (last update 15 March 2024) and returns its path
-// in a fresh temporary folder.
+// Writes the table spec describes into a temporary folder of the test run
+// (removed at exit) and returns its path.
 std::string WriteTable(std::string_view file_name,
-                       const std::vector<TestField>& fields,
-                       const std::vector<TestRecord>& records);
+                       const testdata::TableSpec& spec);
 
 struct Evaluation {
   ErrorCode rc = kOk;
