@@ -116,11 +116,11 @@ std::unique_ptr<ExprCode> MustCompile(std::string_view text) {
 
 std::string WriteTable(std::string_view file_name,
                        const testdata::TableSpec& spec) {
-  static const std::string folder = [] {
-    std::string made = testdata::MakeTempDir("virno_expr_test");
-    std::atexit(+[] { testdata::RemoveTree(folder); });
-    return made;
-  }();
+  static const std::string folder = testdata::MakeTempDir("virno_expr_test");
+  // Registered after folder is made, so it runs before folder goes.
+  static const bool cleanup =
+      std::atexit(+[] { testdata::RemoveTree(folder); }) == 0;
+  (void)cleanup;
   std::string path = folder + "/" + std::string(file_name);
   std::string error;
   EXPECT_TRUE(testdata::WriteDbf(path, spec, &error)) << error;
