@@ -68,6 +68,8 @@ ErrorCode FindFieldText(const DBFTable& table, const std::uint8_t* record,
 //   D  day number (0 for an empty or invalid date); type DATE, LastType DATE
 //   C, M  the raw characters, width = the field's width
 //   L  true for T, t, Y, y
+// Other types leave the element's type VRBL, as compiled (a code evaluated
+// over another table does not keep a type from the first).
 ErrorCode FetchField(const DBFTable* table, const std::uint8_t* record,
                      ExprElement* e) {
   ExprState& g = g_expr;
@@ -95,16 +97,19 @@ ErrorCode FetchField(const DBFTable* table, const std::uint8_t* record,
       break;
     case 'C':
     case 'M':
+      e->type = VRBL;
       PushText(raw, static_cast<std::int32_t>(raw.size()));
       g.LastKind = kKindText;
       break;
     case 'L': {
+      e->type = VRBL;
       char c = raw.empty() ? ' ' : raw[0];
       PushLogical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
       g.LastKind = kKindLogical;
       break;
     }
     default:
+      e->type = VRBL;
       break;  // an unknown type pushes nothing
   }
   return kOk;

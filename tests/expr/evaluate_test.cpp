@@ -426,6 +426,46 @@ TEST_F(EvaluateTest, WidthsBeyondTheLongestTextGiveKeysOf255) {
   EXPECT_EQ(r.key, "A" + std::string(kMaxText - 1, ' '));
 }
 
+TEST(EvaluateTablesTest, OneCodeOverTablesOfOtherLayouts) {
+  // The field found for a name in one table is not used for another.
+  testdata::TableSpec wide;
+  wide.fields = {{"X", 'C', 5}, {"NAME", 'C', 10}, {"AMOUNT", 'N', 6, 1}};
+  wide.records = {{{"xxxxx", "WIDE", "2.5"}}};
+  testdata::TableSpec narrow;
+  narrow.fields = {{"AMOUNT", 'C', 3}, {"NAME", 'C', 4}};
+  narrow.records = {{{"abc", "NARR"}}};
+  std::unique_ptr<DBFTable> a;
+  std::unique_ptr<DBFTable> b;
+  ASSERT_EQ(DbfOpen(test::WriteTable("wide.dbf", wide), &a), kOk);
+  ASSERT_EQ(DbfOpen(test::WriteTable("narrow.dbf", narrow), &b), kOk);
+  const std::uint8_t* ra = nullptr;
+  const std::uint8_t* rb = nullptr;
+  ASSERT_EQ(DbfReadRecord(*a, 1, &ra), kOk);
+  ASSERT_EQ(DbfReadRecord(*b, 1, &rb), kOk);
+  auto code = test::MustCompile("NAME + TYPE(AMOUNT)");
+  std::uint8_t key[kMaxText];
+  std::string text;
+  std::uint16_t key_length = 0;
+  std::uint16_t type = 0;
+  auto run = [&](const DBFTable* t, const std::uint8_t* r) {
+    EXPECT_EQ(ex_evaluate(t, r, key, &text, &key_length, &type, code.get(),
+                          kExprSize),
+              kOk);
+    return text;
+  };
+  EXPECT_EQ(run(a.get(), ra), "WIDE      N");
+  EXPECT_EQ(run(b.get(), rb), "NARRC");
+  EXPECT_EQ(run(a.get(), ra), "WIDE      N");
+  // A field numeric in one table and a text in the other.
+  code = test::MustCompile("'<' + AMOUNT");
+  EXPECT_EQ(ex_evaluate(a.get(), ra, key, &text, &key_length, &type, code.get(),
+                        kExprSize),
+            kErrExpression);
+  EXPECT_EQ(run(b.get(), rb), "<abc");
+  (void)DbfClose(&a);
+  (void)DbfClose(&b);
+}
+
 TEST_F(EvaluateTest, FieldTypesAreRecordedInTheCode) {
   auto code = test::MustCompile("AMOUNT + QTY > 0 .AND. BIRTH > 0");
   std::uint8_t key[kMaxText];
