@@ -142,7 +142,15 @@ TEST_F(TmuxSession, KeysAreDecodedAndUnknownSequencesDoNoHarm) {
   std::string pane = WaitFor("ready");
   EXPECT_EQ(Var("alternate_on"), "1");
   EXPECT_NE(pane.find("╔═ keyecho üÜß ═══"), std::string::npos) << pane;
-  EXPECT_NE(pane.find("╚═════"), std::string::npos) << pane;
+  // The bottom-right cell is drawn without scrolling the terminal: the
+  // frame's last row ends the pane and its first row still starts it.
+  std::string bottom = "╚";
+  for (int i = 0; i < 78; ++i) {
+    bottom += "═";
+  }
+  bottom += "╝\n";
+  EXPECT_TRUE(pane.ends_with(bottom)) << pane;
+  EXPECT_TRUE(pane.starts_with("╔═ keyecho")) << pane;
   Cmd("send-keys -t e2e F3 S-F6 C-PgDn Up");
   Cmd("send-keys -t e2e -l \"$(printf '\\033[99;9~')\"");  // no key
   Cmd("send-keys -t e2e -l 'xü'");
