@@ -185,14 +185,16 @@ TEST_F(TmuxSession, SmallTerminalShowsANoticeUntilItGrows) {
   Cmd("send-keys -t e2e q");
 }
 
-TEST_F(TmuxSession, SignalsGiveTheTerminalBack) {
+TEST_F(TmuxSession, SignalsAndExitGiveTheTerminalBack) {
   Start(80, 25);
   struct Case {
     const char* name;
     int status;
   };
   const Case cases[] = {
-      {"TERM", 143}, {"HUP", 129}, {"INT", 130}, {"SEGV", 139}, {"ABRT", 134}};
+      {"TERM", 143}, {"HUP", 129},  {"INT", 130},
+      {"SEGV", 139}, {"ABRT", 134}, {"EXIT", 5},  // exit() from anywhere
+  };
   for (const Case& c : cases) {
     std::string command = Keyecho();
     command.append(" --raise ").append(c.name);
