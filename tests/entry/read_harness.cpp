@@ -162,8 +162,12 @@ ReadResult RunRead(const std::vector<FieldSpec>& specs, std::string_view keys,
   g_entry.CutFieldNumber = static_cast<std::uint16_t>(setup.cut_field);
   g_entry.ResumeColumn = setup.resume_column;
   g_entry.EditWidth = setup.edit_width;
-  for (const KeyCode k : setup.trap_keys) {
-    AddTrapKey(k);
+  if (setup.clock) {
+    g_platform.clock_fixed = true;
+    g_platform.fixed_clock = *setup.clock;
+  }
+  if (setup.trap_key != 0) {
+    AddTrapKey(setup.trap_key);
   }
   MakeFields(specs, r.values);
   InstallScreenCheck();

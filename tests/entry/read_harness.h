@@ -20,11 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "entry/entry.h"
+#include "platform/platform.h"
 
 namespace virno::entry_test {
 
@@ -33,14 +35,14 @@ struct FieldSpec {
   char kind = kKindText;  // S, D, N or L
   int row = 0;            // 0-based, as the creating operations take them
   int col = 0;
-  std::string label;      // made with LabelXxxField when not empty
-  std::string text;       // S and D
+  std::string label{};      // made with LabelXxxField when not empty
+  std::string text{};       // S and D
   Real number = 0;        // N
   std::uint8_t logical = 0;  // L
   int width = 0;          // S: width; N: width
   int display_width = 0;  // S
   int decimals = 0;       // N
-  std::string picture;    // S, N
+  std::string picture{};    // S, N
   bool read_only = false;
   FieldValidator validator = nullptr;
 };
@@ -56,12 +58,13 @@ struct ReadSetup {
   int cut_field = 0;               // CutFieldNumber
   std::uint8_t resume_column = 0;
   std::uint16_t edit_width = 80;
-  std::vector<KeyCode> trap_keys;
+  KeyCode trap_key = 0;            // put in TrapKeys when not 0
+  std::optional<DosDateTime> clock{};  // fixes the clock of DosNow
   int keep = 0;                    // ReadFields argument
 };
 
 struct FieldValue {
-  std::string text;
+  std::string text{};
   Real number = 0;
   std::uint8_t logical = 0;
 };
