@@ -29,7 +29,9 @@ const std::uint8_t* Cell(int col, int row) {
   return ScreenMemory() + ((row - 1) * kScreenCols + col - 1) * 2;
 }
 
-void CheckView(const EditView& v) {
+}  // namespace
+
+void CheckEditView(const EditView& v) {
   ++g_check.checks;
   if (g_check.failed) {
     return;
@@ -68,6 +70,8 @@ void CheckView(const EditView& v) {
   }
 }
 
+namespace {
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -79,7 +83,7 @@ std::string ReadFile(const fs::path& path) {
 
 void InstallScreenCheck() {
   g_check = ScreenCheck{};
-  g_entry.edit_observer = CheckView;
+  g_entry.edit_observer = CheckEditView;
 }
 
 int ScreenChecks() { return g_check.checks; }
@@ -218,10 +222,10 @@ std::string ScreenWithAttributes() {
   return out + "attributes:" + legend + "\n";
 }
 
-::testing::AssertionResult MatchesGolden(const std::string& name) {
+::testing::AssertionResult MatchesGolden(const std::string& actual,
+                                         const std::string& name) {
   const fs::path path = fs::path(VIRNO_SOURCE_DIR) / "tests" / "entry" /
                         "golden" / (name + ".txt");
-  const std::string actual = ScreenWithAttributes();
   const char* update = std::getenv("VIRNO_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
     std::ofstream(path, std::ios::binary) << actual;

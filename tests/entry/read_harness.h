@@ -94,15 +94,19 @@ ReadResult RunRead(const std::vector<FieldSpec>& specs, std::string_view keys,
 // installs it); the count of states checked since Install.
 void InstallScreenCheck();
 int ScreenChecks();
+// The check itself, for observers of tests that check more.
+void CheckEditView(const EditView& view);
 
 // Row row (1-based) of a ScreenText screen without its line end.
 std::string Row(const std::string& screen, int row);
 // The screen's text, then "--", then one character per cell naming its
 // attribute, then the legend of those characters.
 std::string ScreenWithAttributes();
-// ScreenWithAttributes() against tests/entry/golden/<name>.txt;
-// VIRNO_UPDATE_GOLDEN=1 writes the file instead.
-::testing::AssertionResult MatchesGolden(const std::string& name);
+// A screen in the form of ScreenWithAttributes() against
+// tests/entry/golden/<name>.txt; VIRNO_UPDATE_GOLDEN=1 writes the file
+// instead.
+::testing::AssertionResult MatchesGolden(const std::string& screen,
+                                         const std::string& name);
 
 }  // namespace virno::entry_test
 
