@@ -696,6 +696,9 @@ void TypeChar(Editor& e, int c) {
   const bool accepted = e.field.Kind == kKindNumber
                             ? FindNumberPosition(e, c, &typed)
                             : FindTextPosition(e, c, &typed);
+  if (e.key == kKeyEnter) {
+    return;  // the point typed into a number without one leaves the field
+  }
   if (accepted) {
     g_entry.FieldChanged = true;
     if (g_entry.Overwrite) {

@@ -39,7 +39,8 @@ void DecimalParts(Real value, std::string* integer, std::string* fraction) {
   char buf[400];
   const auto res = std::to_chars(buf, buf + sizeof buf, value,
                                  std::chars_format::fixed, kFractionDigits);
-  const std::string_view text(buf, res.ec == std::errc{} ? res.ptr - buf : 0);
+  const std::string_view text(
+      buf, res.ec == std::errc{} ? static_cast<std::size_t>(res.ptr - buf) : 0);
   const std::size_t point = text.find('.');
   *integer = std::string(text.substr(0, point));
   *fraction = point == std::string_view::npos

@@ -44,8 +44,9 @@ void CheckViewAndOutside(const EditView& v) {
     for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
       const int col = i % kScreenCols + 1;
       const int row = i / kScreenCols + 1;
-      if ((mem[2 * i] != g_outside.screen[2 * i] ||
-           mem[2 * i + 1] != g_outside.screen[2 * i + 1]) &&
+      const auto at = static_cast<std::size_t>(2 * i);
+      if ((mem[at] != g_outside.screen[at] ||
+           mem[at + 1] != g_outside.screen[at + 1]) &&
           !IsFieldCell(v, col, row)) {
         g_outside.failed = true;
         ADD_FAILURE() << "cell (" << col << "," << row
