@@ -248,6 +248,8 @@ TEST(EditField, NumbersAlignAtTheirPoint) {
        {.overwrite = true}, "\"12\" Enter", 120, kKeyEnter},
       {"a separator keeps the digits in place", Number(0, 5, 0, "9,999"),
        {.overwrite = true}, "\"1234\" Snap Enter", 1234, kKeyEnter, "1,234"},
+      {"a separator in insert mode", Number(0, 5, 0, "9,999"), {},
+       "\"1234\" Snap Enter", 1234, kKeyEnter, "1,234"},
       {"a trailing point counts as .0", Number(0, 6, 2, "###.##"), {},
        "\"3.\" Enter", 3, kKeyEnter},
       // Insert pushes the old text right and cuts it at the field's end.
