@@ -12,7 +12,9 @@ namespace virno {
 
 EntryState g_entry;
 
-void EntryReset() { g_entry = EntryState{}; }
+void EntryReset() {
+  g_entry = EntryState{};
+}
 
 // ---------------------------------------------------------------------------
 // CRT window and wrapped output
@@ -49,9 +51,13 @@ void WriteWrapped(int col, int row, std::uint8_t attr, std::string_view s) {
   RestoreCrtPlace(saved);
 }
 
-int AdjustedRow(int row) { return g_entry.AdjustCoords ? row + 1 : row; }
+int AdjustedRow(int row) {
+  return g_entry.AdjustCoords ? row + 1 : row;
+}
 
-int AdjustedCol(int col) { return g_entry.AdjustCoords ? col + 1 : col; }
+int AdjustedCol(int col) {
+  return g_entry.AdjustCoords ? col + 1 : col;
+}
 
 // ---------------------------------------------------------------------------
 // Colours
@@ -107,8 +113,8 @@ void Box(std::uint8_t top, std::uint8_t left, std::uint8_t bottom,
   }
   g_crt.TextAttr = g_entry.Colors.FrameColor;
   CrtWindow(1, 1, kScreenCols, kScreenRows);
-  DrawFrame(left + 1, top + 1, right + 1, bottom + 1,
-            g_entry.Colors.FrameColor, frame.empty() ? "        " : frame);
+  DrawFrame(left + 1, top + 1, right + 1, bottom + 1, g_entry.Colors.FrameColor,
+            frame.empty() ? "        " : frame);
   RestoreCrtPlace(saved);
 }
 
@@ -116,6 +122,8 @@ void SayAt(int row, int col, std::string_view s) {
   WriteWrapped(AdjustedCol(col), AdjustedRow(row), g_entry.Colors.Standard, s);
 }
 
-void OutputAt(int col, int row) { CrtGotoXY(col, row); }
+void OutputAt(int col, int row) {
+  CrtGotoXY(col, row);
+}
 
 }  // namespace virno

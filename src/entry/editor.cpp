@@ -28,7 +28,9 @@ namespace {
 constexpr int kTypedChar = 256;
 constexpr int kStay = kKeyBackspace;  // a key that never leaves the field
 
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsDigit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 char Upper(int c) {
   return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
@@ -39,34 +41,36 @@ struct Editor {
   bool cut;            // the cut last field of a grid row
   bool& start_at_end;  // owned by the read
 
-  std::string templ{};           // Template
-  std::string blank{};           // BlankTemplate: literals, blanks elsewhere
-  std::string text{};            // Text
-  std::string start_text{};      // Text as built at entry, for Undo
-  int full = 0;                // FullLength
-  int first_pos = 1;           // FirstPos, 1-based
-  int last_pos = 0;            // LastPos, 1-based; 0 = nothing editable
-  int content = 0;             // ContentLength, never above text.size()
-  int dw = 1;                  // DisplayWidth, at least 1
-  int cells = 0;               // cells the field occupies on the screen
+  std::string templ{};       // Template
+  std::string blank{};       // BlankTemplate: literals, blanks elsewhere
+  std::string text{};        // Text
+  std::string start_text{};  // Text as built at entry, for Undo
+  int full = 0;              // FullLength
+  int first_pos = 1;         // FirstPos, 1-based
+  int last_pos = 0;          // LastPos, 1-based; 0 = nothing editable
+  int content = 0;           // ContentLength, never above text.size()
+  int dw = 1;                // DisplayWidth, at least 1
+  int cells = 0;             // cells the field occupies on the screen
   bool scrolls = false;
   int offset = 0;
   int cursor = 0;
   bool in_edit = false;
-  int key_count = 0;           // only 0, 1 and "more" matter
+  int key_count = 0;  // only 0, 1 and "more" matter
   int home_count = 0;
 
-  int x0 = 1;                  // first cell, 1-based screen column and row
+  int x0 = 1;  // first cell, 1-based screen column and row
   int y0 = 1;
-  int width = 80;              // columns of the edit window
-  std::uint8_t attr = 0;       // colour while edited
-  std::string shown{};           // what the visible cells show
-  bool drawn = false;          // the cells have been drawn once
+  int width = 80;         // columns of the edit window
+  std::uint8_t attr = 0;  // colour while edited
+  std::string shown{};    // what the visible cells show
+  bool drawn = false;     // the cells have been drawn once
 
-  int key = 0;                 // the key being handled
+  int key = 0;  // the key being handled
 };
 
-int P(const Editor& e) { return e.offset + e.cursor; }
+int P(const Editor& e) {
+  return e.offset + e.cursor;
+}
 
 bool Editable(const Editor& e, int i) {
   return i >= 0 && i < e.full &&
@@ -81,9 +85,13 @@ char CharAt(const Editor& e, int i) {
 }
 
 // Read-only fields that do not scroll ignore every movement inside them.
-bool Locked(const Editor& e) { return e.field.ReadOnly && !e.scrolls; }
+bool Locked(const Editor& e) {
+  return e.field.ReadOnly && !e.scrolls;
+}
 
-bool EditAllowed(const Editor& e) { return e.in_edit && !Locked(e); }
+bool EditAllowed(const Editor& e) {
+  return e.in_edit && !Locked(e);
+}
 
 // Index of the first literal after i that comes before the last editable
 // position; -1 when there is none.
@@ -346,8 +354,8 @@ bool LeftIsBlank(const Editor& e) {
 
 bool AtWordStart(const Editor& e) {
   const int p = P(e);
-  return p > 0 && p < static_cast<int>(e.text.size()) &&
-         CharAt(e, p) != ' ' && CharAt(e, p - 1) == ' ';
+  return p > 0 && p < static_cast<int>(e.text.size()) && CharAt(e, p) != ' ' &&
+         CharAt(e, p - 1) == ' ';
 }
 
 void WordLeft(Editor& e) {
@@ -708,8 +716,8 @@ void TypeChar(Editor& e, int c) {
     }
   }
   // Auto-skip: the field is full and the cursor stands after it.
-  if (static_cast<int>(e.text.size()) >= e.last_pos &&
-      e.cursor == e.last_pos && !e.field.Confirm && !e.scrolls) {
+  if (static_cast<int>(e.text.size()) >= e.last_pos && e.cursor == e.last_pos &&
+      !e.field.Confirm && !e.scrolls) {
     e.key = g_entry.BrowseStyle ? kKeyTab : kKeyEnter;
     if (e.cut) {
       g_entry.ResumeColumn = static_cast<std::uint8_t>(e.cursor);

@@ -83,20 +83,20 @@ struct EntryField {
   std::uint16_t Col = 0;      //   (when AdjustCoords was on at creation)
   std::uint16_t Ordinal = 0;  // position in its list, 1 for the first
   FieldVariable Variable;
-  std::string Picture;        // the template, picture function removed
+  std::string Picture;                 // the template, picture function removed
   FieldValidator Validator = nullptr;  // none = always valid
-  char Kind = kKindText;      // S, D, N or L
-  std::uint8_t Width = 0;         // length of the field in characters
-  std::uint8_t DisplayWidth = 0;  // screen cells; < Width: scrolls
-  std::uint8_t Decimals = 0;      // digits after the point (kind N)
-  bool Confirm = true;            // no auto-skip and no run-off
+  char Kind = kKindText;               // S, D, N or L
+  std::uint8_t Width = 0;              // length of the field in characters
+  std::uint8_t DisplayWidth = 0;       // screen cells; < Width: scrolls
+  std::uint8_t Decimals = 0;           // digits after the point (kind N)
+  bool Confirm = true;                 // no auto-skip and no run-off
   bool ReadOnly = false;
-  bool CursorAtEnd = false;       // @E or CursorAtEndDefault
-  bool ClearOnFirstKey = false;   // @K or ClearOnFirstKeyDefault
-  bool BlankZero = false;         // @Z in a numeric picture
-  std::uint8_t GetColor = 0x70;   // Colors.GetColor at creation
+  bool CursorAtEnd = false;         // @E or CursorAtEndDefault
+  bool ClearOnFirstKey = false;     // @K or ClearOnFirstKeyDefault
+  bool BlankZero = false;           // @Z in a numeric picture
+  std::uint8_t GetColor = 0x70;     // Colors.GetColor at creation
   std::uint8_t ActiveColor = 0x70;  // Colors.ActiveGet at creation
-  std::uint16_t EditWidth = 80;   // EditWidth at creation
+  std::uint16_t EditWidth = 80;     // EditWidth at creation
 };
 
 // A numbered list of fields, appended to and removed from at the end; the
@@ -115,12 +115,12 @@ struct EditView {
   const EntryField* field = nullptr;
   std::string_view text;            // Text being edited
   std::string_view blank_template;  // the template with blanks for editables
-  int offset = 0;   // characters scrolled out at the left
-  int cursor = 0;   // 0-based cursor cell
-  int cells = 0;    // visible cells of the field
-  int x0 = 1;       // first cell, 1-based screen column and row
+  int offset = 0;                   // characters scrolled out at the left
+  int cursor = 0;                   // 0-based cursor cell
+  int cells = 0;                    // visible cells of the field
+  int x0 = 1;                       // first cell, 1-based screen column and row
   int y0 = 1;
-  int width = 80;   // columns of the edit window
+  int width = 80;         // columns of the edit window
   std::uint8_t attr = 0;  // attribute of the field while it is edited
   bool in_edit = false;   // edit mode (else navigation mode)
 };
@@ -131,10 +131,10 @@ struct EditView {
 struct EntryState {
   ColorSet Colors;
   std::array<ColorSet, kColorStackDepth> color_stack{};  // slots 1..10
-  int color_depth = 0;          // 0 = empty
-  bool ClearBoxes = true;       // Box clears its rectangle first
+  int color_depth = 0;                                   // 0 = empty
+  bool ClearBoxes = true;        // Box clears its rectangle first
   std::uint16_t EditWidth = 80;  // columns in which output and fields wrap
-  bool AdjustCoords = true;     // add 1 to 0-based row and column
+  bool AdjustCoords = true;      // add 1 to 0-based row and column
 
   std::array<FieldList, kFieldLists + 1> lists;  // index 0 unused
   std::uint8_t CurrentFieldList = 1;
@@ -142,7 +142,7 @@ struct EntryState {
   bool ConfirmDefault = true;
   bool CursorAtEndDefault = false;
   bool ClearOnFirstKeyDefault = false;
-  bool BrowseStyle = false;     // grid-style navigation and edit modes
+  bool BrowseStyle = false;          // grid-style navigation and edit modes
   std::uint16_t CutFieldNumber = 0;  // ordinal of the cut last field, 0 none
   std::uint8_t ResumeColumn = 0;     // cell the cursor ran off a cut field
   KeyCode LastExitKey = 0;
@@ -154,17 +154,22 @@ struct EntryState {
   bool Overwrite = false;  // overwrite mode (else insert), kept between edits
 
   KeySet PrevKeys = MakeKeySet({kKeyCtrlE, kKeyShiftTab, kKeyUp});
-  KeySet NextKeys = MakeKeySet(
-      {kKeyTab, kKeyEnter, kKeyCtrlX, kKeyAltT, kKeyAltD, kKeyDown});
+  KeySet NextKeys =
+      MakeKeySet({kKeyTab, kKeyEnter, kKeyCtrlX, kKeyAltT, kKeyAltD, kKeyDown});
   KeySet FirstKeys = MakeKeySet({kKeyHome});
   KeySet LastKeys = MakeKeySet({kKeyEnd});
-  KeySet ExitKeys = MakeKeySet(
-      {kKeyCtrlC, kKeyCtrlE, kKeyTab, kKeyEnter, kKeyCtrlW, kKeyCtrlX,
-       kKeyF12, kKeyShiftTab, 186, 187, 188, 189, 190, 191, 192, 193, 194,
-       195, kKeyUp, kKeyPgUp, kKeyDown, kKeyPgDn, 211, 212, 213, 214, 215,
-       216, 217, 218, 219, 220, 221, 222, 223, 224, 225, 226, 227, 228, 229,
-       230, 231, 232, 233, 234, 235, 236, 237, 238, 239, 240, kKeyCtrlEnd,
-       kKeyCtrlHome});
+  KeySet ExitKeys =
+      MakeKeySet({kKeyCtrlC, kKeyCtrlE, kKeyTab,      kKeyEnter,   kKeyCtrlW,
+                  kKeyCtrlX, kKeyF12,   kKeyShiftTab, 186,         187,
+                  188,       189,       190,          191,         192,
+                  193,       194,       195,          kKeyUp,      kKeyPgUp,
+                  kKeyDown,  kKeyPgDn,  211,          212,         213,
+                  214,       215,       216,          217,         218,
+                  219,       220,       221,          222,         223,
+                  224,       225,       226,          227,         228,
+                  229,       230,       231,          232,         233,
+                  234,       235,       236,          237,         238,
+                  239,       240,       kKeyCtrlEnd,  kKeyCtrlHome});
 
   // Test hook: called by the field editor after every key it handles.
   void (*edit_observer)(const EditView& view) = nullptr;
@@ -271,14 +276,13 @@ void NewDateField(int row, int col, std::string& var);
 // Logical field under "L".
 void NewLogicalField(int row, int col, std::uint8_t& var);
 // SayAt(row, col, label), then the field at (row, col + length of label).
-void LabelTextField(int row, int col, std::string_view label,
-                    std::string& var, std::uint8_t width,
-                    std::uint8_t display_width, std::string_view picture);
+void LabelTextField(int row, int col, std::string_view label, std::string& var,
+                    std::uint8_t width, std::uint8_t display_width,
+                    std::string_view picture);
 void LabelNumberField(int row, int col, std::string_view label, Real& var,
                       std::uint8_t width, std::uint8_t decimals,
                       std::string_view picture);
-void LabelDateField(int row, int col, std::string_view label,
-                    std::string& var);
+void LabelDateField(int row, int col, std::string_view label, std::string& var);
 void LabelLogicalField(int row, int col, std::string_view label,
                        std::uint8_t& var);
 

@@ -124,8 +124,8 @@ void ReadLoop(FieldList& list, int c) {
     g_entry.FieldChanged = false;
     g_entry.TrapFired = false;
     CrtGotoXY(field.Col, field.Row);
-    const bool cut = c == count - 1 && c != 0 &&
-                     field.Ordinal == g_entry.CutFieldNumber;
+    const bool cut =
+        c == count - 1 && c != 0 && field.Ordinal == g_entry.CutFieldNumber;
     if (!start_at_end) {
       start_at_end = field.CursorAtEnd;
     }
@@ -189,8 +189,8 @@ void SelectFieldList(std::uint8_t n) {
 }
 
 FieldList& CurrentList() {
-  return g_entry.lists[std::clamp<std::size_t>(g_entry.CurrentFieldList, 1,
-                                               kFieldLists)];
+  return g_entry
+      .lists[std::clamp<std::size_t>(g_entry.CurrentFieldList, 1, kFieldLists)];
 }
 
 int DestroyLastField(FieldList& list) {
@@ -272,8 +272,7 @@ void NewNumberField(int row, int col, Real& var, std::uint8_t width,
     field->BlankZero = blank_zero;
   }
   ShowInGetColor([&] {
-    SayNumber(row, col, var, size, places,
-              blank_zero ? "@Z" + templ : templ);
+    SayNumber(row, col, var, size, places, blank_zero ? "@Z" + templ : templ);
   });
 }
 
@@ -304,9 +303,9 @@ int LabelEnd(int row, int col, std::string_view label) {
 
 }  // namespace
 
-void LabelTextField(int row, int col, std::string_view label,
-                    std::string& var, std::uint8_t width,
-                    std::uint8_t display_width, std::string_view picture) {
+void LabelTextField(int row, int col, std::string_view label, std::string& var,
+                    std::uint8_t width, std::uint8_t display_width,
+                    std::string_view picture) {
   NewTextField(row, LabelEnd(row, col, label), var, width, display_width,
                picture);
 }
@@ -314,8 +313,7 @@ void LabelTextField(int row, int col, std::string_view label,
 void LabelNumberField(int row, int col, std::string_view label, Real& var,
                       std::uint8_t width, std::uint8_t decimals,
                       std::string_view picture) {
-  NewNumberField(row, LabelEnd(row, col, label), var, width, decimals,
-                 picture);
+  NewNumberField(row, LabelEnd(row, col, label), var, width, decimals, picture);
 }
 
 void LabelDateField(int row, int col, std::string_view label,

@@ -20,7 +20,9 @@ namespace {
 
 constexpr int kFractionDigits = 15;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 char UpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -58,8 +60,8 @@ std::string LayNumber(Real value, std::string_view templ, NumberLayout how) {
   DecimalParts(value, &integer, &fraction);
   std::string out(templ);
   const std::size_t point = templ.find('.');
-  const std::size_t int_end = point == std::string_view::npos ? templ.size()
-                                                              : point;
+  const std::size_t int_end =
+      point == std::string_view::npos ? templ.size() : point;
   std::size_t k = integer.size();
   for (std::size_t i = int_end; i-- > 0;) {
     const char t = templ[i];
@@ -201,7 +203,9 @@ void SayLogical(int row, int col, std::uint8_t b) {
   SayAt(row, col, LogicalText(b));
 }
 
-std::string LogicalText(std::uint8_t b) { return b != 0 ? "T" : "F"; }
+std::string LogicalText(std::uint8_t b) {
+  return b != 0 ? "T" : "F";
+}
 
 // ---------------------------------------------------------------------------
 // Numbers and edit texts

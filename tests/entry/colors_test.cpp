@@ -58,9 +58,8 @@ TEST(ColorStack, PopRestoresAllEightSlots) {
   g_entry.Colors = ColorSet{};
   tb_PopColors();
   const ColorSet& c = g_entry.Colors;
-  EXPECT_EQ((std::array<int, 8>{c.BoxFill, c.Standard, c.GetColor,
-                                c.ActiveGet, c.FrameColor, c.Custom1,
-                                c.Custom2, c.Custom3}),
+  EXPECT_EQ((std::array<int, 8>{c.BoxFill, c.Standard, c.GetColor, c.ActiveGet,
+                                c.FrameColor, c.Custom1, c.Custom2, c.Custom3}),
             (std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
@@ -74,8 +73,8 @@ TEST(Box, ClearsAndFramesAndLeavesTheWindow) {
   CrtWindow(3, 4, 60, 20);
   CrtGotoXY(5, 6);
   Box(5, 10, 9, 40, kDoubleFrame);
-  EXPECT_EQ(CharAt(11, 6), 0xC9);  // ╔
-  EXPECT_EQ(CharAt(41, 6), 0xBB);  // ╗
+  EXPECT_EQ(CharAt(11, 6), 0xC9);   // ╔
+  EXPECT_EQ(CharAt(41, 6), 0xBB);   // ╗
   EXPECT_EQ(CharAt(11, 10), 0xC8);  // ╚
   EXPECT_EQ(CharAt(41, 10), 0xBC);  // ╝
   EXPECT_EQ(CharAt(20, 6), 0xCD);

@@ -127,12 +127,12 @@ FieldSpec RandomField(Random& r) {
 
 std::string RandomKeys(Random& r, int count) {
   static const char* const kMoves[] = {
-      "Left", "Right", "Home", "End",  "Bksp", "Del",   "Ins", "C-Left",
-      "C-Right", "C-T", "C-Y", "C-U", "C-A", "C-F", "C-S", "C-D", "C-G",
-      "C-V",  "Enter", "Home Home",
+      "Left",   "Right",   "Home", "End", "Bksp",  "Del",       "Ins",
+      "C-Left", "C-Right", "C-T",  "C-Y", "C-U",   "C-A",       "C-F",
+      "C-S",    "C-D",     "C-G",  "C-V", "Enter", "Home Home",
   };
-  static const char* const kLeaving[] = {"Tab", "S-Tab", "Up", "Down", "Esc",
-                                         "A-D", "A-T"};
+  static const char* const kLeaving[] = {"Tab", "S-Tab", "Up", "Down",
+                                         "Esc", "A-D",   "A-T"};
   std::string keys;
   for (int i = 0; i < count; ++i) {
     const int what = r.Below(100);
@@ -160,8 +160,8 @@ TEST(EditorProperties, CellsShowTextAfterEveryKey) {
     const std::vector<FieldSpec> specs = [&] {
       std::vector<FieldSpec> s;
       if (r.OneIn(5)) {  // a grid row whose last field may be cut
-        s.push_back(FieldSpec{.kind = kKindText, .row = 3, .col = 0,
-                              .text = "ab", .width = 4});
+        s.push_back(FieldSpec{
+            .kind = kKindText, .row = 3, .col = 0, .text = "ab", .width = 4});
       }
       s.push_back(RandomField(r));
       return s;
@@ -174,8 +174,8 @@ TEST(EditorProperties, CellsShowTextAfterEveryKey) {
     g_entry.Overwrite = r.OneIn(3);
     g_entry.ClearOnFirstKeyDefault = r.OneIn(4);
     g_entry.CursorAtEndDefault = r.OneIn(4);
-    g_entry.EditWidth = static_cast<std::uint16_t>(
-        r.OneIn(2) ? 80 : 1 + r.Below(40));
+    g_entry.EditWidth =
+        static_cast<std::uint16_t>(r.OneIn(2) ? 80 : 1 + r.Below(40));
     g_entry.CutFieldNumber = specs.size() == 2 && r.OneIn(2) ? 2 : 0;
     g_entry.StartField = static_cast<std::uint8_t>(specs.size());
     for (int row = 1; row <= kScreenRows; ++row) {

@@ -24,26 +24,32 @@ using entry_test::RunRead;
 // Fields at 0-based row 2, column 10 (screen row 3, columns 11 on).
 FieldSpec Text(std::string value, int width, std::string picture = "",
                int display_width = 0) {
-  return FieldSpec{.kind = kKindText, .row = 2, .col = 10,
-                   .text = std::move(value), .width = width,
+  return FieldSpec{.kind = kKindText,
+                   .row = 2,
+                   .col = 10,
+                   .text = std::move(value),
+                   .width = width,
                    .display_width = display_width,
                    .picture = std::move(picture)};
 }
 
 FieldSpec Number(Real value, int width, int decimals, std::string picture) {
-  return FieldSpec{.kind = kKindNumber, .row = 2, .col = 10, .number = value,
-                   .width = width, .decimals = decimals,
+  return FieldSpec{.kind = kKindNumber,
+                   .row = 2,
+                   .col = 10,
+                   .number = value,
+                   .width = width,
+                   .decimals = decimals,
                    .picture = std::move(picture)};
 }
 
 FieldSpec Date(std::string value) {
-  return FieldSpec{.kind = kKindDate, .row = 2, .col = 10,
-                   .text = std::move(value)};
+  return FieldSpec{
+      .kind = kKindDate, .row = 2, .col = 10, .text = std::move(value)};
 }
 
 FieldSpec Logical(std::uint8_t value) {
-  return FieldSpec{.kind = kKindLogical, .row = 2, .col = 10,
-                   .logical = value};
+  return FieldSpec{.kind = kKindLogical, .row = 2, .col = 10, .logical = value};
 }
 
 FieldSpec ReadOnly(FieldSpec spec) {
@@ -60,9 +66,9 @@ struct EditCase {
   FieldSpec field;
   ReadSetup setup;
   const char* keys;
-  std::string text;        // the variable afterwards (kinds S, D)
+  std::string text;  // the variable afterwards (kinds S, D)
   KeyCode exit_key;
-  std::string snap = "";   // the field's cells at the first Snap, if any
+  std::string snap = "";  // the field's cells at the first Snap, if any
 };
 
 void RunCase(const EditCase& c) {
@@ -78,6 +84,7 @@ void RunCase(const EditCase& c) {
 }
 
 TEST(EditField, TextFields) {
+  // clang-format off
   const EditCase cases[] = {
       {"insert types before the cursor", Text("AB", 5), {}, "\"Z\" Enter",
        "ZAB  ", kKeyEnter},
@@ -132,12 +139,14 @@ TEST(EditField, TextFields) {
       {"Home in navigation mode re-enters the field", Text("abc", 5), {},
        "\"x\" Home \"Z\" Enter", "Zxabc", kKeyEnter},
   };
+  // clang-format on
   for (const EditCase& c : cases) {
     RunCase(c);
   }
 }
 
 TEST(EditField, DatesUnderTheirTemplate) {
+  // clang-format off
   const EditCase cases[] = {
       {"six digits step over the literals and leave",
        Date(""), {.confirm = false}, "\"123199\"", "12/31/99", kKeyEnter},
@@ -150,12 +159,14 @@ TEST(EditField, DatesUnderTheirTemplate) {
       {"letters are refused", Date(""), {}, "\"1a2\" Enter", "12/  /  ",
        kKeyEnter},
   };
+  // clang-format on
   for (const EditCase& c : cases) {
     RunCase(c);
   }
 }
 
 TEST(EditField, GridModes) {
+  // clang-format off
   const EditCase cases[] = {
       {"Right in navigation mode goes to the next field", Text("ABC", 5),
        Grid(), "Right", "ABC  ", kKeyTab},
@@ -170,6 +181,7 @@ TEST(EditField, GridModes) {
       {"a read-only field: Left is Shift-Tab", ReadOnly(Text("ABC", 5)),
        Grid(), "Left", "ABC", kKeyShiftTab},
   };
+  // clang-format on
   for (const EditCase& c : cases) {
     RunCase(c);
   }
@@ -186,6 +198,7 @@ TEST(EditField, ReadOnlyFieldsIgnoreEditing) {
 
 // A field wider than its cells scrolls; the cells show Text from Offset on.
 TEST(EditField, ScrollingFieldFollowsTheCursor) {
+  // clang-format off
   const EditCase cases[] = {
       {"Right past the last cell scrolls, typing scrolls on",
        Text("abcdefghij", 20, "", 5), {},
@@ -211,6 +224,7 @@ TEST(EditField, ScrollingFieldFollowsTheCursor) {
        "Enter Right Right Right Right Right Esc Snap Tab", "abcdefghij",
        kKeyTab, "abcde"},
   };
+  // clang-format on
   for (const EditCase& c : cases) {
     RunCase(c);
   }
@@ -227,6 +241,7 @@ struct NumberCase {
 };
 
 TEST(EditField, NumbersAlignAtTheirPoint) {
+  // clang-format off
   const NumberCase cases[] = {
       {"1 2 . 5 into ###.##", Number(0, 6, 2, "###.##"), {},
        "\"12.5\" Snap Enter", 12.5, kKeyEnter, " 12.5 "},
@@ -256,6 +271,7 @@ TEST(EditField, NumbersAlignAtTheirPoint) {
       {"Esc leaves; the typed value is stored", Number(1, 3, 0, "###"), {},
        "\"9\" Esc", 9, kKeyEsc},
   };
+  // clang-format on
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.name);
     const ReadResult r = RunRead({c.field}, c.keys, c.setup);
@@ -290,6 +306,7 @@ TEST(EditField, LogicalFields) {
 // fields whose template takes them and are never taken for the extended
 // key of the same code.
 TEST(EditField, CharactersAbove127AreTyped) {
+  // clang-format off
   const EditCase cases[] = {
       {"MÜLLER into a text field", Text("", 8), {}, "\"MÜLLER\" Enter",
        "M\x9A" "LLER  ", kKeyEnter},
@@ -304,6 +321,7 @@ TEST(EditField, CharactersAbove127AreTyped) {
       {"ä is no Ctrl-PgUp trap key", Text("", 3),
        {.trap_key = kKeyCtrlPgUp}, "\"ä\" Enter", "\x84  ", kKeyEnter},
   };
+  // clang-format on
   for (const EditCase& c : cases) {
     RunCase(c);
   }

@@ -15,9 +15,9 @@ using entry_test::MatchesGolden;
 using entry_test::ScreenWithAttributes;
 
 struct Capture {
-  int ordinal = 0;           // capture while this field shows
-  std::string text{};        // this text
-  std::string screen{};      // ScreenWithAttributes() then
+  int ordinal = 0;       // capture while this field shows
+  std::string text{};    // this text
+  std::string screen{};  // ScreenWithAttributes() then
 };
 
 Capture g_capture;

@@ -32,7 +32,7 @@ TEST(SayText, ShowsValuesUnderTheirTemplate) {
   };
   const Case cases[] = {
       {"abc", 4, "!!!!", std::string("ABC\0", 4)},  // empty cell past the end
-      {"12345", 6, "###-##", "123-5 "},  // the literal hides "4"
+      {"12345", 6, "###-##", "123-5 "},             // the literal hides "4"
       {"hello", 5, "", "hello"},
       {"Hi", 5, "", std::string("Hi\0\0\0", 5)},
       {"abc", 5, "@!whatever", std::string("ABC\0\0", 5)},
@@ -41,7 +41,7 @@ TEST(SayText, ShowsValuesUnderTheirTemplate) {
       {"yNx", 3, "YYY", "YN "},
       {"tFq", 3, "LLL", "TF "},
       {"12ab-", 5, "9999#", "12  -"},
-      {"a+b.", 4, "####", "   ."},  // "+" is typed, never shown
+      {"a+b.", 4, "####", "   ."},                  // "+" is typed, never shown
       {"abc", 4, "@KXX", std::string("@Kc\0", 4)},  // @K is no display function
       {"abcdef", 3, "XXXXXX", "abc"},  // the template is cut to width
   };
@@ -50,8 +50,7 @@ TEST(SayText, ShowsValuesUnderTheirTemplate) {
     g_crt.TextAttr = 0x07;
     CrtClrScr();
     SayText(2, 4, c.text, c.width, c.picture);
-    EXPECT_EQ(Cells(5, 3, static_cast<int>(c.shown.size()) + 1),
-              c.shown + " ")
+    EXPECT_EQ(Cells(5, 3, static_cast<int>(c.shown.size()) + 1), c.shown + " ")
         << c.text << " under " << c.picture;
     EXPECT_EQ(ScreenAttrAt(5, 3), g_entry.Colors.Standard);
   }
@@ -131,12 +130,9 @@ TEST(EditText, NumberToEditTextKeepsSignsAndLiterals) {
   };
   const Case cases[] = {
       {-5, "999", false, " -5"},  // unlike the display, a "9" takes the sign
-      {0, "###.##", false, "  0.00"},
-      {0, "###.##", true, "      "},
-      {12.5, "###.##", false, " 12.50"},
-      {2.679, "#.##", false, "2.67"},
-      {1234, "9,999", false, "1,234"},
-      {-0.25, "##.##", false, "-0.25"},
+      {0, "###.##", false, "  0.00"},    {0, "###.##", true, "      "},
+      {12.5, "###.##", false, " 12.50"}, {2.679, "#.##", false, "2.67"},
+      {1234, "9,999", false, "1,234"},   {-0.25, "##.##", false, "-0.25"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NumberToEditText(c.value, c.templ, c.blank_zero), c.edit)
@@ -176,12 +172,16 @@ TEST(EditText, EditTextToNumberReadsOnlyWhatTheTemplateAllows) {
 TEST(Clock, TodayAndNowComeFromTheDosClock) {
   StartSession("");
   g_platform.clock_fixed = true;
-  g_platform.fixed_clock = DosDateTime{.year = 2001, .month = 1, .day = 3,
-                                       .hour = 9, .minute = 5, .second = 7};
+  g_platform.fixed_clock = DosDateTime{
+      .year = 2001, .month = 1, .day = 3, .hour = 9, .minute = 5, .second = 7};
   EXPECT_EQ(TodayText(), "01/03/01");
   EXPECT_EQ(NowText(), "09:05:07");
-  g_platform.fixed_clock = DosDateTime{.year = 1999, .month = 12, .day = 31,
-                                       .hour = 23, .minute = 59, .second = 0};
+  g_platform.fixed_clock = DosDateTime{.year = 1999,
+                                       .month = 12,
+                                       .day = 31,
+                                       .hour = 23,
+                                       .minute = 59,
+                                       .second = 0};
   EXPECT_EQ(TodayText(), "12/31/99");
   EXPECT_EQ(NowText(), "23:59:00");
 }

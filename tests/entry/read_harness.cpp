@@ -64,9 +64,9 @@ void CheckEditView(const EditView& v) {
       (g_machine.cursor_col != col - 1 || g_machine.cursor_row != row - 1)) {
     g_check.failed = true;
     ADD_FAILURE() << "after edit step " << g_check.checks
-                  << ": hardware cursor at (" << g_machine.cursor_col + 1
-                  << "," << g_machine.cursor_row + 1 << "), cursor cell "
-                  << v.cursor << " is at (" << col << "," << row << ")";
+                  << ": hardware cursor at (" << g_machine.cursor_col + 1 << ","
+                  << g_machine.cursor_row + 1 << "), cursor cell " << v.cursor
+                  << " is at (" << col << "," << row << ")";
   }
 }
 
@@ -86,7 +86,9 @@ void InstallScreenCheck() {
   g_entry.edit_observer = CheckEditView;
 }
 
-int ScreenChecks() { return g_check.checks; }
+int ScreenChecks() {
+  return g_check.checks;
+}
 
 void StartSession(std::string_view keys) {
   std::string error;
@@ -136,8 +138,7 @@ void MakeFields(const std::vector<FieldSpec>& specs,
       default:
         if (labelled) {
           LabelTextField(s.row, s.col, s.label, v.text, width,
-                         static_cast<std::uint8_t>(s.display_width),
-                         s.picture);
+                         static_cast<std::uint8_t>(s.display_width), s.picture);
         } else {
           NewTextField(s.row, s.col, v.text, width,
                        static_cast<std::uint8_t>(s.display_width), s.picture);
@@ -208,8 +209,8 @@ std::string ScreenWithAttributes() {
       const std::uint8_t attr = ScreenAttrAt(col, row);
       auto it = names.find(attr);
       if (it == names.end()) {
-        const char name = names.size() < kNames.size() ? kNames[names.size()]
-                                                       : '?';
+        const char name =
+            names.size() < kNames.size() ? kNames[names.size()] : '?';
         it = names.emplace(attr, name).first;
         char entry[16];
         std::snprintf(entry, sizeof entry, " %c=%02X", name, attr);

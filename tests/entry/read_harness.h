@@ -35,14 +35,14 @@ struct FieldSpec {
   char kind = kKindText;  // S, D, N or L
   int row = 0;            // 0-based, as the creating operations take them
   int col = 0;
-  std::string label{};      // made with LabelXxxField when not empty
-  std::string text{};       // S and D
-  Real number = 0;        // N
+  std::string label{};       // made with LabelXxxField when not empty
+  std::string text{};        // S and D
+  Real number = 0;           // N
   std::uint8_t logical = 0;  // L
-  int width = 0;          // S: width; N: width
-  int display_width = 0;  // S
-  int decimals = 0;       // N
-  std::string picture{};    // S, N
+  int width = 0;             // S: width; N: width
+  int display_width = 0;     // S
+  int decimals = 0;          // N
+  std::string picture{};     // S, N
   bool read_only = false;
   FieldValidator validator = nullptr;
 };
@@ -50,17 +50,17 @@ struct FieldSpec {
 // Settings made after the layer's reset, before the fields are created.
 struct ReadSetup {
   bool browse_style = false;
-  bool confirm = true;             // ConfirmDefault
+  bool confirm = true;  // ConfirmDefault
   bool overwrite = false;
   bool clear_on_first_key = false;  // ClearOnFirstKeyDefault
-  bool cursor_at_end = false;      // CursorAtEndDefault
+  bool cursor_at_end = false;       // CursorAtEndDefault
   int start_field = 1;
-  int cut_field = 0;               // CutFieldNumber
+  int cut_field = 0;  // CutFieldNumber
   std::uint8_t resume_column = 0;
   std::uint16_t edit_width = 80;
-  KeyCode trap_key = 0;            // put in TrapKeys when not 0
+  KeyCode trap_key = 0;                // put in TrapKeys when not 0
   std::optional<DosDateTime> clock{};  // fixes the clock of DosNow
-  int keep = 0;                    // ReadFields argument
+  int keep = 0;                        // ReadFields argument
 };
 
 struct FieldValue {

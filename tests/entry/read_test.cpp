@@ -27,8 +27,10 @@ std::vector<FieldSpec> Fields(std::vector<std::string> values) {
   std::vector<FieldSpec> specs;
   for (std::size_t i = 0; i < values.size(); ++i) {
     specs.push_back(FieldSpec{.kind = kKindText,
-                              .row = static_cast<int>(i) + 1, .col = 4,
-                              .text = std::move(values[i]), .width = 5});
+                              .row = static_cast<int>(i) + 1,
+                              .col = 4,
+                              .text = std::move(values[i]),
+                              .width = 5});
   }
   return specs;
 }
@@ -100,7 +102,7 @@ TEST(FieldLists, NumberTemplatesGetAPointOnlyWhereItFits) {
     int kept_decimals;
   };
   const Case cases[] = {
-      {6, 2, "###.##", 2}, {3, 2, ".##", 2}, {2, 2, "##", 0},
+      {6, 2, "###.##", 2}, {3, 2, ".##", 2},  {2, 2, "##", 0},
       {3, 5, "###", 0},    {4, 0, "####", 0},
   };
   for (const Case& c : cases) {
@@ -162,6 +164,7 @@ struct MoveCase {
 
 TEST(ReadFields, MovesBetweenFieldsByTheEndingKey) {
   const ReadSetup grid{.browse_style = true, .confirm = false};
+  // clang-format off
   const MoveCase cases[] = {
       {"Enter moves on; Enter on the last field ends", {"", "", ""}, {},
        "\"a\" Enter \"b\" Enter \"c\" Enter", {"a    ", "b    ", "c    "},
@@ -191,6 +194,7 @@ TEST(ReadFields, MovesBetweenFieldsByTheEndingKey) {
       {"overwrite mode is kept from field to field", {"AB", "CD"}, {},
        "Ins \"x\" Enter \"y\" Enter", {"xB   ", "yD   "}, kKeyEnter, 2},
   };
+  // clang-format on
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.name);
     const ReadResult r = RunRead(Fields(c.values), c.keys, c.setup);
@@ -203,12 +207,14 @@ TEST(ReadFields, MovesBetweenFieldsByTheEndingKey) {
 
 void RefuseEmpty() {
   const EntryField& f =
-      *CurrentList().fields[static_cast<std::size_t>(g_entry.CurrentFieldNo) -
-                            1];
+      *CurrentList()
+           .fields[static_cast<std::size_t>(g_entry.CurrentFieldNo) - 1];
   g_entry.FieldValid = !TrimRight(*f.Variable.text).empty();
 }
 
-void RefuseAll() { g_entry.FieldValid = false; }
+void RefuseAll() {
+  g_entry.FieldValid = false;
+}
 
 TEST(ReadFields, ARefusingValidatorKeepsTheReadOnTheField) {
   std::vector<FieldSpec> specs = Fields({"", ""});
@@ -225,8 +231,7 @@ TEST(ReadFields, ARefusingValidatorKeepsTheReadOnTheField) {
 TEST(ReadFields, TrapKeyEndsTheReadWithoutValidation) {
   std::vector<FieldSpec> specs = Fields({"", ""});
   specs[0].validator = RefuseAll;
-  const ReadResult r =
-      RunRead(specs, "\"q\" F5", {.trap_key = kKeyF5});
+  const ReadResult r = RunRead(specs, "\"q\" F5", {.trap_key = kKeyF5});
   EXPECT_TRUE(r.trap_fired);
   EXPECT_EQ(r.last_exit_key, kKeyF5);
   EXPECT_EQ(r.values[0].text, "q    ");
@@ -306,8 +311,8 @@ TEST(ReadFields, FieldsWithoutAnEditablePositionArePassedOver) {
 }
 
 TEST(ReadFields, AltDAndAltTPutTodayAndTheTimeIntoTheField) {
-  const DosDateTime clock{.year = 2001, .month = 1, .day = 3, .hour = 9,
-                          .minute = 5, .second = 7};
+  const DosDateTime clock{
+      .year = 2001, .month = 1, .day = 3, .hour = 9, .minute = 5, .second = 7};
   std::vector<FieldSpec> specs = {
       FieldSpec{.kind = kKindDate, .row = 1, .col = 4, .text = "12/31/99"},
       FieldSpec{.kind = kKindText, .row = 2, .col = 4, .width = 10},
@@ -329,11 +334,17 @@ TEST(ReadFields, AltDAndAltTPutTodayAndTheTimeIntoTheField) {
 TEST(ReadFields, CutFieldRunsOffAndResumes) {
   std::vector<FieldSpec> specs = {
       FieldSpec{.kind = kKindText, .row = 1, .col = 0, .width = 3},
-      FieldSpec{.kind = kKindText, .row = 1, .col = 4, .text = "abcdefghij",
-                .width = 10, .display_width = 4}};
+      FieldSpec{.kind = kKindText,
+                .row = 1,
+                .col = 4,
+                .text = "abcdefghij",
+                .width = 10,
+                .display_width = 4}};
   ReadResult r = RunRead(specs, "Enter Right Right Right Right",
-                         {.browse_style = true, .confirm = false,
-                          .start_field = 2, .cut_field = 2});
+                         {.browse_style = true,
+                          .confirm = false,
+                          .start_field = 2,
+                          .cut_field = 2});
   EXPECT_EQ(r.last_exit_key, kKeyTab);
   EXPECT_EQ(g_entry.ResumeColumn, 3);
 
