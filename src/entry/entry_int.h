@@ -1,0 +1,61 @@
+// entry_int.h - pieces shared by the files of the data-entry layer: saving
+// and restoring CRT's window and cursor around output that sets its own
+// window, wrapped output at a screen position, and the character classes of
+// the picture language.
+#ifndef VIRNO_ENTRY_ENTRY_INT_H_
+#define VIRNO_ENTRY_ENTRY_INT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "entry/entry.h"
+
+namespace virno {
+
+// CRT's window corners and cursor (0-based absolute), as they were.
+struct CrtPlace {
+  std::uint8_t left = 0;
+  std::uint8_t top = 0;
+  std::uint8_t right = 79;
+  std::uint8_t bottom = 24;
+  std::uint8_t row = 0;
+  std::uint8_t col = 0;
+};
+
+CrtPlace SaveCrtPlace();
+// Puts the window and then the cursor back.
+void RestoreCrtPlace(const CrtPlace& place);
+
+// Rightmost column (1-based) of output that starts at column col: col +
+// EditWidth - 1, never past 80. An EditWidth of 0 counts as 1.
+int WrapRight(int col);
+// Writes s at the 1-based screen position (col, row) in attr inside the
+// window of columns col .. WrapRight(col) and rows row .. 25; nothing when
+// the position is off the screen. Window and cursor are left as they were;
+// CRT's attribute becomes attr.
+void WriteWrapped(int col, int row, std::uint8_t attr, std::string_view s);
+// (row, col) as the operations of the layer take them: 0-based, plus 1 each
+// while AdjustCoords is on.
+int AdjustedRow(int row);
+int AdjustedCol(int col);
+
+// A template character at which a value character can be typed.
+bool IsEditableChar(char t);
+// A letter: A-Z, a-z, or an accented or Greek letter of code page 437.
+bool IsLetter(std::uint8_t c);
+// The character shown for value character c under template character t;
+// past_end: the value has no character at this position.
+char DisplayChar(char t, char c, bool past_end);
+// The template of a text picture for width positions: "@!" and "@A" make
+// "!" or "A" repeated width times; any other picture is the template itself,
+// cut to width; an empty template is "X" repeated width times.
+std::string TextTemplate(std::string_view picture, int width);
+// The template of a number field of width positions and decimals: "#"
+// repeated width times with "." before the last decimals positions when
+// 0 < decimals < width.
+std::string NumberTemplate(int width, int decimals);
+
+}  // namespace virno
+
+#endif  // VIRNO_ENTRY_ENTRY_INT_H_

@@ -1,0 +1,279 @@
+// picture.cpp - the picture language and the display of values under it:
+// text, dates, numbers and logicals at a screen position; the edit text of a
+// number and the number of an edit text; today's date and the time as texts.
+//
+// A picture is an optional function ("@" and one character) followed by a
+// template, one template character per position. At an editable template
+// character (kEditableChars) the value's character is shown filtered by the
+// character's class; every other template character is shown itself.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "entry/entry.h"
+#include "entry/entry_int.h"
+#include "platform/platform.h"
+
+namespace virno {
+
+namespace {
+
+constexpr int kFractionDigits = 15;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// How LayNumber fills the digit positions of a template.
+enum class NumberLayout : std::uint8_t {
+  kDisplay,  // SayNumber: a "9" shows a sign as a blank
+  kEdit,     // NumberToEditText: "#" and "9" take signs too
+  kInteger,  // IntegerToEditText: as kEdit, positions after the point blank
+};
+
+// value as fixed decimal text with 15 digits after the point, split into
+// the integer characters (sign included) and the fraction digits.
+void DecimalParts(Real value, std::string* integer, std::string* fraction) {
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value,
+                                 std::chars_format::fixed, kFractionDigits);
+  const std::string_view text(
+      buf, res.ec == std::errc{} ? static_cast<std::size_t>(res.ptr - buf) : 0);
+  const std::size_t point = text.find('.');
+  *integer = std::string(text.substr(0, point));
+  *fraction = point == std::string_view::npos
+                  ? std::string()
+                  : std::string(text.substr(point + 1));
+}
+
+// The digits of value laid out under templ: the integer characters fill the
+// "#" and "9" positions before the template's first point from the right,
+// the fraction digits those after it from the left; leading digits that do
+// not fit are dropped, the fraction is cut. Other template characters stay.
+std::string LayNumber(Real value, std::string_view templ, NumberLayout how) {
+  std::string integer;
+  std::string fraction;
+  DecimalParts(value, &integer, &fraction);
+  std::string out(templ);
+  const std::size_t point = templ.find('.');
+  const std::size_t int_end =
+      point == std::string_view::npos ? templ.size() : point;
+  std::size_t k = integer.size();
+  for (std::size_t i = int_end; i-- > 0;) {
+    const char t = templ[i];
+    if (t != '#' && t != '9') {
+      continue;
+    }
+    if (k == 0) {
+      out[i] = ' ';
+      continue;
+    }
+    char c = integer[--k];
+    if (t == '9' && how == NumberLayout::kDisplay &&
+        (c == '+' || c == '-' || c == '.')) {
+      c = ' ';
+    }
+    out[i] = c;
+  }
+  if (point == std::string_view::npos) {
+    return out;
+  }
+  std::size_t m = 0;
+  for (std::size_t i = point + 1; i < templ.size(); ++i) {
+    const char t = templ[i];
+    if (how == NumberLayout::kInteger) {
+      out[i] = ' ';
+    } else if (t == '#' || t == '9') {
+      out[i] = m < fraction.size() ? fraction[m++] : ' ';
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Character classes
+
+bool IsEditableChar(char t) {
+  return t != '\0' && kEditableChars.find(t) != std::string_view::npos;
+}
+
+bool IsLetter(std::uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= 128 && c <= 154) ||  // Ç ü é ... Ö Ü
+         (c >= 160 && c <= 165) ||  // á í ó ú ñ Ñ
+         (c >= 224 && c <= 235) ||  // α ß Γ π Σ σ µ τ Φ Θ Ω δ
+         c == 237 || c == 238;      // φ ε
+}
+
+char DisplayChar(char t, char c, bool past_end) {
+  switch (t) {
+    case 'X':
+      return past_end ? '\0' : c;
+    case '!':
+      return past_end ? '\0' : UpperAscii(c);
+    case '#':
+      return (c == ' ' || c == '-' || c == '.' || IsDigit(c)) ? c : ' ';
+    case '9':
+      return (c == ' ' || IsDigit(c)) ? c : ' ';
+    case 'A':
+      return (c == ' ' || c == '-' || c == '.' ||
+              IsLetter(static_cast<std::uint8_t>(c)))
+                 ? c
+                 : ' ';
+    case 'Y':
+      return (c == 'Y' || c == 'N' || c == 'y' || c == 'n') ? UpperAscii(c)
+                                                            : ' ';
+    case 'L':
+      return (c == 'T' || c == 'F' || c == 't' || c == 'f') ? UpperAscii(c)
+                                                            : ' ';
+    default:
+      return t;
+  }
+}
+
+std::string TextTemplate(std::string_view picture, int width) {
+  width = std::clamp(width, 0, static_cast<int>(kMaxText));
+  if (picture.starts_with("@!")) {
+    return CharString('!', width);
+  }
+  if (picture.starts_with("@A")) {
+    return CharString('A', width);
+  }
+  std::string templ(picture.substr(0, static_cast<std::size_t>(width)));
+  if (templ.empty()) {
+    templ = CharString('X', width);
+  }
+  return templ;
+}
+
+std::string NumberTemplate(int width, int decimals) {
+  std::string templ = CharString('#', width);
+  if (decimals > 0 && decimals < width) {
+    templ[static_cast<std::size_t>(width - decimals - 1)] = '.';
+  }
+  return templ;
+}
+
+// ---------------------------------------------------------------------------
+// Display
+
+void SayText(int row, int col, std::string_view text, int width,
+             std::string_view picture) {
+  const std::string templ = TextTemplate(picture, width);
+  std::string out(templ.size(), ' ');
+  for (std::size_t j = 0; j < templ.size(); ++j) {
+    const bool past_end = j >= text.size();
+    out[j] = DisplayChar(templ[j], past_end ? '\0' : text[j], past_end);
+  }
+  CursorOff();
+  WriteWrapped(AdjustedCol(col), AdjustedRow(row), g_entry.Colors.Standard,
+               out);
+}
+
+void SayNumber(int row, int col, Real value, int width, int decimals,
+               std::string_view picture) {
+  std::string out;
+  if (picture.starts_with("@Z") && value == 0) {
+    out = CharString(' ', width);
+  } else {
+    std::string_view templ = picture;
+    if (templ.starts_with("@")) {
+      templ.remove_prefix(std::min<std::size_t>(2, templ.size()));
+    }
+    const std::string built =
+        templ.empty() ? NumberTemplate(width, decimals) : std::string(templ);
+    out = LayNumber(value, built, NumberLayout::kDisplay);
+  }
+  CursorOff();
+  WriteWrapped(AdjustedCol(col), AdjustedRow(row), g_entry.Colors.Standard,
+               out);
+}
+
+void SayDate(int row, int col, std::string_view date) {
+  SayText(row, col, date.substr(0, 10), 8, kDateTemplate);
+}
+
+void SayLogical(int row, int col, std::uint8_t b) {
+  SayAt(row, col, LogicalText(b));
+}
+
+std::string LogicalText(std::uint8_t b) {
+  return b != 0 ? "T" : "F";
+}
+
+// ---------------------------------------------------------------------------
+// Numbers and edit texts
+
+std::string NumberToEditText(Real value, std::string_view templ,
+                             bool blank_zero) {
+  if (value == 0 && blank_zero) {
+    return std::string(templ.size(), ' ');
+  }
+  return LayNumber(value, templ, NumberLayout::kEdit);
+}
+
+std::string IntegerToEditText(Real value, std::string_view templ) {
+  return LayNumber(value, templ, NumberLayout::kInteger);
+}
+
+Real EditTextToNumber(std::string_view text, std::string_view templ) {
+  std::string digits;
+  for (std::size_t i = 0; i < text.size() && i < templ.size(); ++i) {
+    const char c = text[i];
+    switch (templ[i]) {
+      case '#':
+        if (c == '-' || c == '.' || IsDigit(c)) {
+          digits += c;
+        }
+        break;
+      case '9':
+        if (IsDigit(c)) {
+          digits += c;
+        }
+        break;
+      case '.':
+        digits += '.';
+        break;
+      default:
+        break;
+    }
+  }
+  if (!digits.empty() && digits.back() == '.') {
+    digits.pop_back();
+  }
+  Real value = 0;
+  const char* end = digits.data() + digits.size();
+  const auto res = std::from_chars(digits.data(), end, value);
+  if (res.ec != std::errc{} || res.ptr != end) {
+    return 0;
+  }
+  return value;
+}
+
+// ---------------------------------------------------------------------------
+// Date and time
+
+std::string TodayText() {
+  const DosDateTime now = DosNow();
+  const int year = now.year >= 2000 ? now.year - 2000 : now.year - 1900;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", now.month % 100,
+                now.day % 100, ((year % 100) + 100) % 100);
+  return buf;
+}
+
+std::string NowText() {
+  const DosDateTime now = DosNow();
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", now.hour % 100,
+                now.minute % 100, now.second % 100);
+  return buf;
+}
+
+}  // namespace virno

@@ -1,0 +1,351 @@
+// The field editor, one field at a time: typing under templates, insert and
+// overwrite, numbers aligned at their point, dates, the movement and edit
+// keys, the two modes of the grid, read-only fields, scrolling fields, and
+// characters 128..255 typed from the keyboard. Every case runs through the
+// read harness, which also checks the screen after every key.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "entry/entry.h"
+#include "platform/platform.h"
+#include "read_harness.h"
+
+namespace virno {
+namespace {
+
+using entry_test::FieldSpec;
+using entry_test::ReadResult;
+using entry_test::ReadSetup;
+using entry_test::Row;
+using entry_test::RunRead;
+
+// Fields at 0-based row 2, column 10 (screen row 3, columns 11 on).
+FieldSpec Text(std::string value, int width, std::string picture = "",
+               int display_width = 0) {
+  return FieldSpec{.kind = kKindText,
+                   .row = 2,
+                   .col = 10,
+                   .text = std::move(value),
+                   .width = width,
+                   .display_width = display_width,
+                   .picture = std::move(picture)};
+}
+
+FieldSpec Number(Real value, int width, int decimals, std::string picture) {
+  return FieldSpec{.kind = kKindNumber,
+                   .row = 2,
+                   .col = 10,
+                   .number = value,
+                   .width = width,
+                   .decimals = decimals,
+                   .picture = std::move(picture)};
+}
+
+FieldSpec Date(std::string value) {
+  return FieldSpec{
+      .kind = kKindDate, .row = 2, .col = 10, .text = std::move(value)};
+}
+
+FieldSpec Logical(std::uint8_t value) {
+  return FieldSpec{.kind = kKindLogical, .row = 2, .col = 10, .logical = value};
+}
+
+FieldSpec ReadOnly(FieldSpec spec) {
+  spec.read_only = true;
+  return spec;
+}
+
+ReadSetup Grid() {
+  return ReadSetup{.browse_style = true, .confirm = false};
+}
+
+struct EditCase {
+  const char* name;
+  FieldSpec field;
+  ReadSetup setup;
+  const char* keys;
+  std::string text;  // the variable afterwards (kinds S, D)
+  KeyCode exit_key;
+  std::string snap = "";  // the field's cells at the first Snap, if any
+};
+
+void RunCase(const EditCase& c) {
+  SCOPED_TRACE(c.name);
+  const ReadResult r = RunRead({c.field}, c.keys, c.setup);
+  EXPECT_EQ(r.values[0].text, c.text);
+  EXPECT_EQ(r.last_exit_key, c.exit_key);
+  EXPECT_GT(r.keys_checked, 0);
+  if (!c.snap.empty()) {
+    ASSERT_FALSE(HeadlessSnaps().empty());
+    EXPECT_EQ(Row(HeadlessSnaps()[0], 3).substr(10, c.snap.size()), c.snap);
+  }
+}
+
+TEST(EditField, TextFields) {
+  // clang-format off
+  const EditCase cases[] = {
+      {"insert types before the cursor", Text("AB", 5), {}, "\"Z\" Enter",
+       "ZAB  ", kKeyEnter},
+      {"overwrite replaces", Text("AB", 5), {.overwrite = true},
+       "\"Z\" Enter", "ZB   ", kKeyEnter},
+      {"Ins toggles overwrite", Text("AB", 5), {}, "Ins \"Z\" Enter",
+       "ZB   ", kKeyEnter},
+      // With Confirm the cursor stays on the last cell; insert there pushes
+      // the last character out.
+      {"typing past the end with Confirm", Text("", 3), {},
+       "\"abcd\" Enter", "abd", kKeyEnter},
+      {"running off the end without Confirm", Text("", 3),
+       {.confirm = false}, "\"abc\"", "abc", kKeyEnter},
+      {"clear on first key", Text("hello", 8), {.clear_on_first_key = true},
+       "\"ab\" Enter", "ab      ", kKeyEnter},
+      {"@K clears on the first key", Text("hello", 8, "@K XXXXXXXX"), {},
+       "\"ab\" Enter", "ab      ", kKeyEnter},
+      {"a movement first cancels clearing", Text("hello", 8),
+       {.clear_on_first_key = true}, "Right \"Z\" Enter", "hZello  ",
+       kKeyEnter},
+      {"@E starts after the content", Text("abc", 6, "@E XXXXXX"), {},
+       "\"Z\" Enter", "abcZ  ", kKeyEnter},
+      {"! upper-cases", Text("", 4, "@!"), {}, "\"ab1\" Enter", "AB1 ",
+       kKeyEnter},
+      {"9 refuses letters", Text("", 4, "9999"), {}, "\"a1b2\" Enter",
+       "12  ", kKeyEnter},
+      {"the literal of ###-## stays put", Text("12345", 6, "###-##"), {},
+       "Del Enter", "23 -5 ", kKeyEnter},
+      {"Home twice goes to the second word", Text("one two three", 20), {},
+       "Right Home Home \"Z\" Enter", "one Ztwo three      ", kKeyEnter},
+      {"word right", Text("one two three", 15), {}, "C-Right \"Z\" Enter",
+       "one Ztwo three ", kKeyEnter},
+      {"word left", Text("one two three", 15), {},
+       "C-Right C-Right C-Left \"Z\" Enter", "one Ztwo three ", kKeyEnter},
+      {"Backspace at the end of a full field", Text("abc", 3), {},
+       "Right End Bksp Enter", "ab ", kKeyEnter},
+      {"Backspace in the middle", Text("abc", 5), {},
+       "Right Right Bksp Enter", "ac   ", kKeyEnter},
+      {"Ctrl-Y clears to the end", Text("hello world", 15), {},
+       "Right Right C-Y Enter", "he             ", kKeyEnter},
+      {"Ctrl-T deletes a word", Text("one two three", 15), {},
+       "C-T Enter", "two three      ", kKeyEnter},
+      {"Ctrl-U takes the edit back", Text("abc", 5), {},
+       "\"xy\" C-U Enter", "abc  ", kKeyEnter},
+      {"Left at the first position without Confirm", Text("abc", 5),
+       {.confirm = false}, "Right Left Left", "abc  ", kKeyShiftTab},
+      {"Left at the first position with Confirm", Text("abc", 5), {},
+       "Right Left Left Enter", "abc  ", kKeyEnter},
+      {"Left in navigation mode leaves at once", Text("abc", 5), {}, "Left",
+       "abc  ", kKeyShiftTab},
+      // Home leaves the field for the first field: here the same one.
+      {"Home in navigation mode re-enters the field", Text("abc", 5), {},
+       "\"x\" Home \"Z\" Enter", "Zxabc", kKeyEnter},
+  };
+  // clang-format on
+  for (const EditCase& c : cases) {
+    RunCase(c);
+  }
+}
+
+TEST(EditField, DatesUnderTheirTemplate) {
+  // clang-format off
+  const EditCase cases[] = {
+      {"six digits step over the literals and leave",
+       Date(""), {.confirm = false}, "\"123199\"", "12/31/99", kKeyEnter},
+      {"in the grid the field is left with Tab", Date(""), Grid(),
+       "\"123199\"", "12/31/99", kKeyTab},
+      {"with Confirm the field waits", Date(""), {},
+       "\"123199\" Snap Enter", "12/31/99", kKeyEnter, "12/31/99"},
+      {"overwrite mode", Date("01/01/80"), {.confirm = false, .overwrite = true},
+       "\"0704\" Enter", "07/04/80", kKeyEnter},
+      {"letters are refused", Date(""), {}, "\"1a2\" Enter", "12/  /  ",
+       kKeyEnter},
+  };
+  // clang-format on
+  for (const EditCase& c : cases) {
+    RunCase(c);
+  }
+}
+
+TEST(EditField, GridModes) {
+  // clang-format off
+  const EditCase cases[] = {
+      {"Right in navigation mode goes to the next field", Text("ABC", 5),
+       Grid(), "Right", "ABC  ", kKeyTab},
+      {"Enter starts edit mode, Right moves inside", Text("ABC", 5), Grid(),
+       "Enter Right \"Z\" Snap Tab", "AZBC ", kKeyTab, "AZBC "},
+      {"Esc takes the edit back and stays", Text("ABC", 5), Grid(),
+       "Enter Right \"Z\" Esc Snap Esc", "ABC  ", kKeyEsc, "ABC  "},
+      {"Enter in edit mode goes to the next field", Text("ABC", 5), Grid(),
+       "Enter Enter", "ABC  ", kKeyTab},
+      {"a read-only field: Enter is Tab", ReadOnly(Text("ABC", 5)), Grid(),
+       "Enter", "ABC", kKeyTab},
+      {"a read-only field: Left is Shift-Tab", ReadOnly(Text("ABC", 5)),
+       Grid(), "Left", "ABC", kKeyShiftTab},
+  };
+  // clang-format on
+  for (const EditCase& c : cases) {
+    RunCase(c);
+  }
+}
+
+TEST(EditField, ReadOnlyFieldsIgnoreEditing) {
+  const ReadResult r = RunRead({ReadOnly(Text("abc", 5))},
+                               "\"xyz\" Del C-T C-Y Right Bksp C-U Tab");
+  EXPECT_EQ(r.values[0].text, "abc");  // not even stored back
+  EXPECT_EQ(r.last_exit_key, kKeyTab);
+  EXPECT_FALSE(r.read_changed);
+  EXPECT_EQ(Row(r.screen, 3).substr(10, 6), "abc   ");
+}
+
+// A field wider than its cells scrolls; the cells show Text from Offset on.
+TEST(EditField, ScrollingFieldFollowsTheCursor) {
+  // clang-format off
+  const EditCase cases[] = {
+      {"Right past the last cell scrolls, typing scrolls on",
+       Text("abcdefghij", 20, "", 5), {},
+       "Right Right Right Right Right Right \"Z\" Snap Enter",
+       "abcdefZghij         ", kKeyEnter, "defZg"},
+      {"End shows the end of the content",
+       Text("abcdefghij", 20, "", 5), {}, "Right End Snap Enter",
+       "abcdefghij          ", kKeyEnter, "fghij"},
+      {"Home goes back to the start",
+       Text("abcdefghij", 20, "", 5), {}, "Right End Home \"Z\" Snap Enter",
+       "Zabcdefghij         ", kKeyEnter, "Zabcd"},
+      {"Left at the first cell scrolls back",
+       Text("abcdefghij", 20, "", 5), {},
+       "Right End Left Left Left Left Left Snap Enter",
+       "abcdefghij          ", kKeyEnter, "efghi"},
+      {"no run-off: a scrolling field never leaves by typing",
+       Text("", 8, "", 3), {.confirm = false}, "\"abcdefghijk\" Snap Enter",
+       "abcdefgk", kKeyEnter, "fgk"},
+      // Esc in edit mode of a read-only column that scrolls goes back to
+      // navigation mode instead of ending the browse.
+      {"Esc in a read-only scrolling column",
+       ReadOnly(Text("abcdefghij", 20, "", 5)), Grid(),
+       "Enter Right Right Right Right Right Esc Snap Tab", "abcdefghij",
+       kKeyTab, "abcde"},
+  };
+  // clang-format on
+  for (const EditCase& c : cases) {
+    RunCase(c);
+  }
+}
+
+struct NumberCase {
+  const char* name;
+  FieldSpec field;
+  ReadSetup setup;
+  const char* keys;
+  Real value;
+  KeyCode exit_key;
+  std::string snap = "";
+};
+
+TEST(EditField, NumbersAlignAtTheirPoint) {
+  // clang-format off
+  const NumberCase cases[] = {
+      {"1 2 . 5 into ###.##", Number(0, 6, 2, "###.##"), {},
+       "\"12.5\" Snap Enter", 12.5, kKeyEnter, " 12.5 "},
+      {"the field starts as the edit text", Number(0, 6, 2, "###.##"), {},
+       "Snap Enter", 0, kKeyEnter, "  0.00"},
+      {"a point without one in the template leaves",
+       Number(7, 3, 0, "###"), {}, "\".\"", 7, kKeyEnter},
+      {"a sign and digits", Number(7, 3, 0, "###"), {}, "\"-4\" Enter", -4,
+       kKeyEnter},
+      {"@Z starts blank", Number(0, 3, 0, "@Z###"), {}, "Snap \"5\" Enter",
+       5, kKeyEnter, "   "},
+      {"a typed point steps over the template's point",
+       Number(0, 5, 0, "99.99"), {.overwrite = true}, "\"12.34\" Enter",
+       12.34, kKeyEnter},
+      {"9 takes no sign", Number(0, 3, 0, "999"), {}, "\"-12\" Enter", 12,
+       kKeyEnter},
+      // Overwrite keeps what is not typed over.
+      {"overwrite leaves the old digits", Number(0, 3, 0, "999"),
+       {.overwrite = true}, "\"12\" Enter", 120, kKeyEnter},
+      {"a separator keeps the digits in place", Number(0, 5, 0, "9,999"),
+       {.overwrite = true}, "\"1234\" Snap Enter", 1234, kKeyEnter, "1,234"},
+      {"a separator in insert mode", Number(0, 5, 0, "9,999"), {},
+       "\"1234\" Snap Enter", 1234, kKeyEnter, "1,234"},
+      {"a trailing point counts as .0", Number(0, 6, 2, "###.##"), {},
+       "\"3.\" Enter", 3, kKeyEnter},
+      // Insert pushes the old text right and cuts it at the field's end.
+      {"Esc leaves; the typed value is stored", Number(1, 3, 0, "###"), {},
+       "\"9\" Esc", 9, kKeyEsc},
+  };
+  // clang-format on
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResult r = RunRead({c.field}, c.keys, c.setup);
+    EXPECT_EQ(r.values[0].number, c.value);
+    EXPECT_EQ(r.last_exit_key, c.exit_key);
+    if (!c.snap.empty()) {
+      ASSERT_FALSE(HeadlessSnaps().empty());
+      EXPECT_EQ(Row(HeadlessSnaps()[0], 3).substr(10, c.snap.size()), c.snap);
+    }
+  }
+}
+
+TEST(EditField, LogicalFields) {
+  struct Case {
+    std::uint8_t value;
+    const char* keys;
+    std::uint8_t stored;
+  };
+  const Case cases[] = {
+      {0, "\"t\" Enter", 1},
+      {1, "\"f\" Enter", 0},
+      {0, "\"y\" Enter", 0},  // the template L takes T and F only
+      {1, "Enter", 1},
+  };
+  for (const Case& c : cases) {
+    const ReadResult r = RunRead({Logical(c.value)}, c.keys);
+    EXPECT_EQ(r.values[0].logical, c.stored) << c.keys;
+  }
+}
+
+// Characters 128..255 typed on the keyboard are characters: they go into
+// fields whose template takes them and are never taken for the extended
+// key of the same code.
+TEST(EditField, CharactersAbove127AreTyped) {
+  // clang-format off
+  const EditCase cases[] = {
+      {"MÜLLER into a text field", Text("", 8), {}, "\"MÜLLER\" Enter",
+       "M\x9A" "LLER  ", kKeyEnter},
+      {"MÜLLER under A", Text("", 8, "@A"), {}, "\"MÜLLER\" Enter",
+       "M\x9A" "LLER  ", kKeyEnter},
+      {"! leaves ü as it is", Text("", 8, "@!"), {}, "\"müller\" Enter",
+       "M\x81" "LLER  ", kKeyEnter},
+      {"9 refuses them", Text("", 3, "999"), {}, "\"Ü1\" Enter", "1  ",
+       kKeyEnter},
+      {"ô is no Alt-T", Text("", 3), {}, "\"ô\" Enter", "\x93  ",
+       kKeyEnter},
+      {"ä is no Ctrl-PgUp trap key", Text("", 3),
+       {.trap_key = kKeyCtrlPgUp}, "\"ä\" Enter", "\x84  ", kKeyEnter},
+  };
+  // clang-format on
+  for (const EditCase& c : cases) {
+    RunCase(c);
+  }
+}
+
+TEST(EditField, TrapKeyEndsTheEditKeepingTheText) {
+  ReadResult r = RunRead({Text("", 5)}, "\"ab\" F2", {.trap_key = kKeyF2});
+  EXPECT_EQ(r.values[0].text, "ab   ");
+  EXPECT_TRUE(r.trap_fired);
+  EXPECT_EQ(r.last_exit_key, kKeyF2);
+  // Also a read-only field gets its text back on a trap key.
+  r = RunRead({ReadOnly(Text("abc", 5))}, "F2", {.trap_key = kKeyF2});
+  EXPECT_EQ(r.values[0].text, "abc  ");
+  EXPECT_TRUE(r.trap_fired);
+}
+
+TEST(EditField, AFieldWithoutEditablePositionReturnsAtOnce) {
+  entry_test::StartSession("");  // no keys: a key read would end the test
+  std::string var = "x";
+  NewTextField(0, 0, var, 3, 0, "-/-");
+  bool start_at_end = false;
+  EXPECT_EQ(EditField(*CurrentLastField(), false, start_at_end), kKeyTab);
+  EXPECT_EQ(var, "x");
+}
+
+}  // namespace
+}  // namespace virno
