@@ -22,6 +22,14 @@ TempDir::~TempDir() {
   if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
+bool WriteBytesFile(const std::string& path,
+                    const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
 std::string WriteIndex(const TempDir& dir, const std::string& name,
                        const testdata::NdxSpec& spec,
                        testdata::NdxLayout* layout) {
