@@ -33,6 +33,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace virno {
 
@@ -201,6 +202,9 @@ struct PlatformState {
   std::deque<std::uint16_t> key_queue;  // keys beyond the ring's 15
   bool clock_fixed = false;  // tests: DosNow returns fixed_clock
   DosDateTime fixed_clock;
+  bool show_screen_on_close = false;  // PlatformExitShowing is ending
+  bool finished = false;       // the final screen was recorded, console shut
+  bool exit_handler_set = false;  // the exit handler is registered
 };
 
 extern PlatformState g_platform;
@@ -220,6 +224,92 @@ void PlatformPresent();
 // Resets machine, CRT and platform state to their start-up values without
 // any console (tests).
 void PlatformResetForTests();
+// Ends the program like PlatformExit; once the terminal is given back, the
+// terminal console prints the final screen (with its colours) on the normal
+// screen, so that a box shown just before stays visible, and then line (when
+// not empty) goes to standard error followed by a line end.
+[[noreturn]] void PlatformExitShowing(int status, std::string_view line);
+
+// ---------------------------------------------------------------------------
+// In-process test harness: the headless console inside a test program, with
+// no environment needed. Layers above reset their own state (ErrorReset,
+// ScreenReset, ...) beside it.
+
+// Resets the platform (PlatformResetForTests), runs CrtInit and opens the
+// headless console with the key script `script` (the syntax of VIRNO_KEYS).
+// Snaps are kept in memory, not written to a file. When the program waits for
+// a key after the script ran out, it ends as it would headless (status 3).
+// False, with *error set, when the script is malformed.
+bool HeadlessStartForTests(std::string_view script,
+                           std::string* error = nullptr);
+// The screen of the current mode as text: 25 lines of 80 characters in UTF-8
+// (code page 437 mapped to Unicode, code 0 shown as a blank), each followed
+// by "\n".
+std::string ScreenText();
+// Row row (1..25) of ScreenText without its line end; empty when out of range.
+std::string ScreenLine(int row);
+// Attribute byte of the cell at (col, row), 1-based; 0 when out of range.
+std::uint8_t ScreenAttrAt(int col, int row);
+// Every screen recorded by Snap so far in the test harness, oldest first,
+// each in the form of ScreenText.
+const std::vector<std::string>& HeadlessSnaps();
+
+// ---------------------------------------------------------------------------
+// Code page 437
+
+// The Unicode character of a code page 437 byte (1..31 and 127 are the PC's
+// graphic symbols; 0 gives U+0000).
+char32_t Cp437ToUnicode(std::uint8_t byte);
+// The code page 437 byte of a Unicode character; false when it has none.
+// Code points 0..127 map to themselves.
+bool UnicodeToCp437(char32_t ch, std::uint8_t* byte);
+// A code page 437 text as UTF-8, as it shows on the screen (code 0 becomes a
+// blank).
+std::string Cp437ToUtf8(std::string_view text);
+// A UTF-8 text as code page 437; false when it is not valid UTF-8 or holds a
+// character that code page 437 lacks (*out then holds what was converted).
+bool Utf8ToCp437(std::string_view text, std::string* out);
+
+// Scan code of the key that types each ASCII character on a US keyboard:
+// letters and their Ctrl- forms the letter key, Backspace 0Eh, Tab 0Fh, Enter
+// 1Ch, Esc 01h, * and + the keypad keys; 0 = none.
+inline constexpr std::array<std::uint8_t, 128> kUsScanCodes = [] {
+  std::array<std::uint8_t, 128> t{};
+  constexpr std::string_view kLetters = "\x1E\x30\x2E\x20\x12\x21\x22\x23"
+                                        "\x17\x24\x25\x26\x32\x31\x18\x19"
+                                        "\x10\x13\x1F\x14\x16\x2F\x11\x2D"
+                                        "\x15\x2C";  // A..Z
+  for (std::size_t i = 0; i < 26; ++i) {
+    const auto scan = static_cast<std::uint8_t>(kLetters[i]);
+    t[1 + i] = scan;  // Ctrl-A..Ctrl-Z
+    t['A' + i] = scan;
+    t['a' + i] = scan;
+  }
+  t[8] = 0x0E;
+  t[9] = 0x0F;
+  t[13] = 0x1C;
+  t[27] = 0x01;
+  t[28] = 0x2B;
+  t[29] = 0x1B;
+  t[30] = 0x07;
+  t[31] = 0x0C;
+  t[' '] = 0x39;
+  t['0'] = 0x0B;
+  for (std::size_t d = 1; d <= 9; ++d) {
+    t['0' + d] = static_cast<std::uint8_t>(1 + d);
+  }
+  constexpr std::string_view kPunct = "!\x02\"\x28#\x04$\x05%\x06&\x08'\x28"
+                                      "(\x0A)\x0B*\x37+\x4E,\x33-\x0C.\x34"
+                                      "/\x35:\x27;\x27<\x33=\x0D>\x34?\x35"
+                                      "@\x03[\x1A\\\x2B]\x1B^\x07_\x0C`\x29"
+                                      "{\x1A|\x2B}\x1B~\x29";
+  for (std::size_t i = 0; i + 1 < kPunct.size(); i += 2) {
+    t[static_cast<std::uint8_t>(kPunct[i])] =
+        static_cast<std::uint8_t>(kPunct[i + 1]);
+  }
+  t[127] = 0x0E;  // Ctrl-Backspace
+  return t;
+}();
 
 // ---------------------------------------------------------------------------
 // DOS file services. Files are only ever opened for reading. Results are DOS

@@ -1,0 +1,171 @@
+// cp437.cpp - code page 437, the PC's character set, to Unicode and back:
+// the graphic symbols of codes 1-31 and 127, accented letters, box drawing,
+// Greek and mathematical signs.
+#include <array>
+
+#include "platform/platform.h"
+#include "platform/platform_int.h"
+
+namespace virno {
+
+namespace {
+
+// Unicode of codes 0-31, then 127-255 (codes 32-126 are ASCII).
+constexpr std::array<char16_t, 32> kLow = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+
+constexpr std::array<char16_t, 129> kHigh = {
+    0x2302,  // 127
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// Other spellings of a few characters that keyboards and texts use for the
+// code page's Greek and mathematical signs.
+struct Alias {
+  char16_t ch;
+  std::uint8_t byte;
+};
+constexpr std::array<Alias, 5> kAliases = {{
+    {0x03B2, 0xE1},  // Greek beta for sharp s
+    {0x03BC, 0xE6},  // Greek mu for the micro sign
+    {0x2126, 0xEA},  // ohm sign for Omega
+    {0x2208, 0xEE},  // element-of for epsilon
+    {0x2205, 0xED},  // empty set for phi
+}};
+
+void AppendUtf8(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+char32_t Cp437ToUnicode(std::uint8_t byte) {
+  if (byte < 32) {
+    return kLow[byte];
+  }
+  if (byte < 127) {
+    return byte;
+  }
+  return kHigh[byte - 127];
+}
+
+bool UnicodeToCp437(char32_t ch, std::uint8_t* byte) {
+  if (ch < 128) {
+    *byte = static_cast<std::uint8_t>(ch);
+    return true;
+  }
+  for (std::size_t i = 0; i < kHigh.size(); ++i) {
+    if (kHigh[i] == ch) {
+      *byte = static_cast<std::uint8_t>(127 + i);
+      return true;
+    }
+  }
+  for (std::size_t i = 1; i < kLow.size(); ++i) {
+    if (kLow[i] == ch) {
+      *byte = static_cast<std::uint8_t>(i);
+      return true;
+    }
+  }
+  for (const Alias& a : kAliases) {
+    if (a.ch == ch) {
+      *byte = a.byte;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Cp437ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    AppendUtf8(byte == 0 ? U' ' : Cp437ToUnicode(byte), &out);
+  }
+  return out;
+}
+
+int DecodeUtf8(std::string_view s, std::size_t i, char32_t* ch) {
+  const auto lead = static_cast<std::uint8_t>(s[i]);
+  std::size_t extra = 0;
+  char32_t c = 0;
+  if (lead < 0x80) {
+    *ch = lead;
+    return 1;
+  }
+  if ((lead & 0xE0) == 0xC0 && lead >= 0xC2) {
+    extra = 1;
+    c = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    c = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0 && lead <= 0xF4) {
+    extra = 3;
+    c = lead & 0x07;
+  } else {
+    return -1;
+  }
+  for (std::size_t k = 1; k <= extra; ++k) {
+    if (i + k >= s.size()) {
+      return 0;
+    }
+    const auto cont = static_cast<std::uint8_t>(s[i + k]);
+    if ((cont & 0xC0) != 0x80) {
+      return -1;
+    }
+    c = (c << 6) | (cont & 0x3F);
+  }
+  // Overlong forms and surrogates are not characters.
+  if ((extra == 2 && c < 0x800) || (extra == 3 && c < 0x10000) ||
+      (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+    return -1;
+  }
+  *ch = c;
+  return static_cast<int>(extra + 1);
+}
+
+bool Utf8ToCp437(std::string_view text, std::string* out) {
+  out->clear();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char32_t c = 0;
+    const int used = DecodeUtf8(text, i, &c);
+    std::uint8_t byte = 0;
+    if (used <= 0 || !UnicodeToCp437(c, &byte)) {
+      return false;
+    }
+    out->push_back(static_cast<char>(byte));
+    i += static_cast<std::size_t>(used);
+  }
+  return true;
+}
+
+}  // namespace virno

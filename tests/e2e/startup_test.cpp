@@ -1,0 +1,70 @@
+// Scripted sessions of the program's start-up: the usage text, the fatal
+// box for a table that cannot be opened, a table that opens, and faults of
+// the session's own set-up.
+#include <gtest/gtest.h>
+
+#include "e2e.h"
+
+namespace virno {
+namespace {
+
+TEST(Startup, NoArgumentPrintsTheUsageTextOnly) {
+  const e2e::Result r = e2e::Run({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            " This program browses DBF files.\n"
+            " SYNTAX: VIRNO filenameofDBF [filenameofNDX]\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.screens.empty());  // the console was never opened
+}
+
+TEST(Startup, MissingTableShowsTheFatalBox) {
+  const e2e::Result r = e2e::Run({.args = {"NOSUCH"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "virno: FATAL ERROR 2 File Not Found in tb_Use\n");
+  ASSERT_EQ(r.screens.size(), 1u);
+  const std::string& box = r.screens[0];
+  EXPECT_EQ(e2e::Row(box, 10).substr(31, 11), "FATAL ERROR");
+  EXPECT_EQ(e2e::Row(box, 12).substr(31, 20), "  2  File Not Found ");
+  EXPECT_EQ(e2e::Row(box, 14).substr(36, 6), "tb_Use");
+  EXPECT_TRUE(e2e::MatchesGolden(r, "missing_table"));
+}
+
+TEST(Startup, MissingTableInMonochrome) {
+  const e2e::Result r =
+      e2e::Run({.args = {"nosuch.dbf"}, .env = {{"NO_COLOR", "1"}}});
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(r.screens.size(), 1u);
+  EXPECT_TRUE(e2e::MatchesGolden(r, "missing_table"));
+}
+
+TEST(Startup, PathNotFound) {
+  const e2e::Result r = e2e::Run({.args = {"README.md/TABLE"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "virno: FATAL ERROR 3 Path Not Found in tb_Use\n");
+}
+
+TEST(Startup, TableNamesWithoutExtensionOrCase) {
+  const char* names[] = {
+      "../shared/fixtures/generated/people",
+      "../shared/fixtures/generated/PEOPLE.DBF",
+      "..\\shared\\fixtures\\generated\\People",
+  };
+  for (const char* name : names) {
+    const e2e::Result r = e2e::Run({.args = {name}});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.err, "") << name;
+    EXPECT_EQ(r.screens.size(), 1u) << name;  // the final screen
+  }
+}
+
+TEST(Startup, BadKeyScriptStopsBeforeAnything) {
+  const e2e::Result r = e2e::Run({.args = {"NOSUCH"}, .keys = "Esc Sideways"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "virno: VIRNO_KEYS: unknown key name \"Sideways\"\n");
+  EXPECT_TRUE(r.screens.empty());
+}
+
+}  // namespace
+}  // namespace virno

@@ -1,0 +1,199 @@
+// Smoke tests on a real terminal: the programs run inside a tmux session of
+// 80 x 25, driven with send-keys and read with capture-pane. Skipped when
+// tmux is not installed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "e2e.h"
+
+namespace virno {
+namespace {
+
+// Runs a shell command; its standard output.
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) {
+    return out;
+  }
+  std::array<char, 4096> buf;
+  for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) {
+    out.append(buf.data(), n);
+  }
+  ::pclose(p);
+  return out;
+}
+
+class TmuxSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("tmux -V >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "tmux is not installed: real-terminal smoke test skipped";
+    }
+    socket_ = "virno-e2e-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+  void TearDown() override {
+    if (!socket_.empty()) {
+      Cmd("kill-server 2>/dev/null");
+    }
+  }
+  std::string Cmd(const std::string& args) {
+    return Shell("tmux -L " + socket_ + " " + args);
+  }
+  // Starts a shell of cols x rows in a new tmux server.
+  void Start(int cols, int rows) {
+    Cmd("-f /dev/null new-session -d -s e2e -x " + std::to_string(cols) +
+         " -y " + std::to_string(rows) + " 'env -i PATH=/usr/bin:/bin " +
+         "TERM=tmux-256color LANG=C.UTF-8 HOME=/tmp sh'");
+  }
+  void Type(const std::string& line) {
+    Cmd("send-keys -t e2e -l '" + line + "'");
+    Cmd("send-keys -t e2e Enter");
+  }
+  std::string Capture(bool escapes = false) {
+    return Cmd(std::string("capture-pane -p -t e2e") + (escapes ? " -e" : ""));
+  }
+  // Waits until the pane shows text; the pane then.
+  std::string WaitFor(const std::string& text, int seconds = 10) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::string pane;
+    while (std::chrono::steady_clock::now() < end) {
+      pane = Capture();
+      if (pane.find(text) != std::string::npos) {
+        return pane;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the pane never showed \"" << text << "\":\n" << pane;
+    return pane;
+  }
+  // Waits until a pane variable has a value.
+  void WaitForVar(const std::string& name, const std::string& value) {
+    for (int i = 0; i < 200 && Var(name) != value; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(Var(name), value);
+  }
+  std::string Var(const std::string& name) {
+    std::string v = Cmd("display -p -t e2e '#{" + name + "}'");
+    while (!v.empty() && v.back() == '\n') {
+      v.pop_back();
+    }
+    return v;
+  }
+  // Runs command in the pane from a script (an interactive shell may drop
+  // the rest of a line after a child's signal), then reports its exit
+  // status and whether the terminal modes came back unchanged; waits for
+  // the report.
+  std::string RunChecked(const std::string& command) {
+    const std::string script = "/tmp/" + socket_ + ".sh";
+    const std::string done = "DONE-" + std::to_string(++runs_);
+    FILE* f = std::fopen(script.c_str(), "w");
+    std::fprintf(f,
+                 "ulimit -c 0\nS=$(stty -g)\n%s\necho EXIT=$?\n"
+                 "[ \"$(stty -g)\" = \"$S\" ] && echo TTY=SAME\necho %s\n",
+                 command.c_str(), done.c_str());
+    std::fclose(f);
+    Type("clear; sh " + script);
+    const std::string pane = WaitFor(done);
+    std::remove(script.c_str());
+    return pane;
+  }
+
+  std::string socket_;
+  int runs_ = 0;
+};
+
+std::string Keyecho() {
+  return std::string(VIRNO_BINARY_DIR) + "/virno_keyecho";
+}
+
+TEST_F(TmuxSession, FatalBoxShowsAndTheTerminalIsRestored) {
+  Start(80, 25);
+  const std::string pane =
+      RunChecked("cd " VIRNO_SOURCE_DIR " && " + e2e::ProgramPath() + " NOSUCH");
+  EXPECT_NE(pane.find("FATAL ERROR"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("  2  File Not Found"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("tb_Use"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("virno: FATAL ERROR 2 File Not Found in tb_Use\nEXIT=1\nTTY=SAME"),
+            std::string::npos)
+      << pane;
+  EXPECT_EQ(Var("alternate_on"), "0");
+  EXPECT_EQ(Var("cursor_flag"), "1");
+  // The box keeps its colours on the normal screen: white on cyan.
+  const std::string colours = Capture(true);
+  EXPECT_NE(colours.find("46m"), std::string::npos) << colours;
+}
+
+TEST_F(TmuxSession, KeysAreDecodedAndUnknownSequencesDoNoHarm) {
+  Start(80, 25);
+  Type(Keyecho());
+  std::string pane = WaitFor("ready");
+  EXPECT_EQ(Var("alternate_on"), "1");
+  EXPECT_NE(pane.find("╔═ keyecho üÜß ═══"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("╚═════"), std::string::npos) << pane;
+  Cmd("send-keys -t e2e F3 S-F6 C-PgDn Up");
+  Cmd("send-keys -t e2e -l \"$(printf '\\033[99;9~')\"");  // no key
+  Cmd("send-keys -t e2e -l 'xü'");
+  Cmd("send-keys -t e2e M-t C-d BTab F12 Escape");
+  pane = WaitFor("KEY 27 char");
+  const std::string expected =
+      "KEY 188 ext|KEY 216 ext|KEY 245 ext|KEY 199 ext|KEY 120 char|"
+      "KEY 129 char|KEY 147 ext|KEY 4 char|KEY 142 ext|KEY 134 ext|"
+      "KEY 27 char|";
+  std::string seen;
+  for (std::size_t at = pane.find("KEY "); at != std::string::npos;
+       at = pane.find("KEY ", at + 1)) {
+    const std::size_t end = pane.find_first_of("║\n", at);
+    std::string line = pane.substr(at, end - at);
+    while (!line.empty() && line.back() == ' ') {
+      line.pop_back();
+    }
+    seen += line + "|";
+  }
+  EXPECT_EQ(seen, expected) << pane;
+  Cmd("send-keys -t e2e q");
+  WaitForVar("alternate_on", "0");
+}
+
+TEST_F(TmuxSession, SmallTerminalShowsANoticeUntilItGrows) {
+  Start(60, 20);
+  Type(Keyecho());
+  WaitFor("VIRNO needs 80 x 25; this terminal is 60 x 20.");
+  Cmd("resize-window -t e2e -x 80 -y 25");
+  const std::string pane = WaitFor("ready");
+  EXPECT_NE(pane.find("╔═ keyecho"), std::string::npos) << pane;
+  Cmd("send-keys -t e2e q");
+}
+
+TEST_F(TmuxSession, SignalsGiveTheTerminalBack) {
+  Start(80, 25);
+  struct Case {
+    const char* name;
+    int status;
+  };
+  const Case cases[] = {{"TERM", 143}, {"HUP", 129}, {"INT", 130},
+                        {"SEGV", 139}, {"ABRT", 134}};
+  for (const Case& c : cases) {
+    std::string command = Keyecho();
+    command.append(" --raise ").append(c.name);
+    const std::string pane = RunChecked(command);
+    EXPECT_NE(pane.find("EXIT=" + std::to_string(c.status) + "\nTTY=SAME"),
+              std::string::npos)
+        << c.name << ":\n" << pane;
+    EXPECT_EQ(Var("alternate_on"), "0") << c.name;
+    EXPECT_EQ(Var("cursor_flag"), "1") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace virno
