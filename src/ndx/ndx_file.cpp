@@ -191,7 +191,7 @@ ErrorCode GetPage(NDXIndex& ndx, std::int32_t p, const std::uint8_t** page) {
   s.stamp = NextStamp(ndx);
   if (p >= 0 && p < ndx.next_free) {
     const int dos = DosReadAt(
-        ndx.file, static_cast<std::int64_t>(p) * kNdxPageSize,
+        ndx.file, static_cast<std::int64_t>(p) * static_cast<std::int64_t>(kNdxPageSize),
         s.buffer.get(), kNdxPageSize);
     if (dos != 0) return NdxDone(static_cast<ErrorCode>(dos));
     ++ndx.page_reads;
