@@ -96,7 +96,11 @@ bool ReadOracle(const std::string& path, OracleIndex* out) {
   while (std::getline(in, line)) {
     const std::vector<std::string> f = SplitTabs(line);
     if (entries) {
-      if (f.size() >= 2) out->entries.emplace_back(std::stoi(f[0]), f[1]);
+      const std::size_t tab = line.find('\t');
+      if (tab != std::string::npos) {
+        out->entries.emplace_back(std::stoi(line.substr(0, tab)),
+                                  line.substr(tab + 1));
+      }
       continue;
     }
     if (f[0] == "recno") {

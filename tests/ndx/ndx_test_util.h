@@ -69,7 +69,9 @@ struct OracleIndex {
   int levels = 0;
   bool date = false;  // numeric key whose expression is a D field
   std::vector<OracleSeek> seeks;
-  std::vector<std::pair<std::int32_t, std::string>> entries;  // key printed
+  // Record number and the rest of its line: the key as printed (a date key
+  // adds a tab and its YYYYMMDD).
+  std::vector<std::pair<std::int32_t, std::string>> entries;
 };
 // Reads an expected file; false when it cannot be read.
 bool ReadOracle(const std::string& path, OracleIndex* out);
