@@ -25,14 +25,6 @@ const char* const kIndexes[] = {
     "real/xbasej/TchrClass.ndx",     "real/xbasej/testupdidx.ndx",
 };
 
-std::string NumberText(const std::string& key) {
-  double v = 0;
-  std::memcpy(&v, key.data(), sizeof v);
-  char text[40];
-  std::snprintf(text, sizeof text, "%.15g", v);
-  return text;
-}
-
 // The search value of an oracle seek: text for a character index, the
 // 8-byte key of the number (or of the day of a YYYYMMDD date) otherwise.
 std::string SearchValue(const test::OracleIndex& oracle,
@@ -79,7 +71,7 @@ TEST_P(NdxFixtureTest, AgreesWithTheOracle) {
     const std::string& printed = oracle.entries[i].second;
     if (oracle.key_type != 0) {
       // A date key prints its day number, then the date.
-      EXPECT_EQ(NumberText(walk[i].key), printed.substr(0, printed.find('\t')));
+      EXPECT_EQ(test::KeyNumberText(walk[i].key), printed.substr(0, printed.find('\t')));
     } else if (std::string bytes; test::OracleKeyBytes(printed, &bytes)) {
       EXPECT_EQ(walk[i].key, bytes) << "entry " << i;
     }

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,6 +74,14 @@ std::vector<Entry> SortedEntries(const testdata::NdxSpec& spec) {
   return out;
 }
 
+std::string KeyNumberText(const std::string& key) {
+  double v = 0;
+  std::memcpy(&v, key.data(), std::min(key.size(), sizeof v));
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", v);
+  return text;
+}
+
 namespace {
 
 std::vector<std::string> SplitTabs(const std::string& line) {
@@ -112,6 +122,10 @@ bool ReadOracle(const std::string& path, OracleIndex* out) {
       out->date = f[2].find("date") != std::string::npos;
     } else if (f[0] == "key_length" && f.size() > 1) {
       out->key_length = std::stoi(f[1]);
+    } else if (f[0] == "unique_byte23" && f.size() > 1) {
+      out->unique = std::stoi(f[1]);
+    } else if (f[0] == "order_check" && f.size() > 1) {
+      out->order_check = f[1];
     } else if (f[0] == "levels" && f.size() > 1) {
       out->levels = std::stoi(f[1]);
     } else if (f[0] == "seek" && f.size() >= 5) {

@@ -55,6 +55,9 @@ std::vector<Entry> WalkIndex(NDXIndex& ndx, bool forward, ErrorCode* end,
 // The entries of spec in index order, as stored.
 std::vector<Entry> SortedEntries(const testdata::NdxSpec& spec);
 
+// The value of an 8-byte numeric key as the oracle prints it (%.15g).
+std::string KeyNumberText(const std::string& key);
+
 // The oracle's view of an index (expected/<path>.txt).
 struct OracleSeek {
   std::string value;
@@ -67,6 +70,8 @@ struct OracleIndex {
   int key_type = 0;
   int key_length = 0;
   int levels = 0;
+  int unique = 0;           // header byte 23
+  std::string order_check;  // "ascending" when every key follows in order
   bool date = false;  // numeric key whose expression is a D field
   std::vector<OracleSeek> seeks;
   // Record number and the rest of its line: the key as printed (a date key
