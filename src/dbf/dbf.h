@@ -58,8 +58,9 @@ struct RecordWindow {
   // Access-pattern bookkeeping: refills that served only a record or two in
   // a row (a walk in index order) shrink the run read; sequential access
   // grows it back to capacity.
-  std::int32_t run = 0;         // records read by the last refill
+  std::int32_t run = 0;  // records a refill reads: capacity, less when shrunk
   std::int32_t sparse_refills = 0;
+  std::int32_t served = 0;  // distinct records handed out since the refill
 };
 
 struct DBFTable {
@@ -131,10 +132,13 @@ ErrorCode DbfLastUpdate(const DBFTable& table, std::string* text);
 // Makes record n available in the window and points *record at its first
 // byte (the deletion byte); the bytes stay valid until the next refill or
 // close. 506 not open; 502 (and a null *record, empty window) when n is not
-// 1..record count; a DOS code when the refill fails.
+// 1..record count; a DOS code when the refill fails, 100 when the file ends
+// before record n (the window then holds the whole records that were read;
+// *record is left unchanged).
 ErrorCode DbfReadRecord(DBFTable& table, std::int32_t n,
                         const std::uint8_t** record);
-// Reads records from start on into the window (one positioned read).
+// Reads records from start on into the window (one positioned read); the
+// window then holds the whole records read. 100 when the file ends first.
 ErrorCode FillWindow(DBFTable& table, std::int32_t start);
 
 // Opens the memo file: it must exist and hold a full 512-byte header.
