@@ -9,6 +9,7 @@
 
 #include "ndx/ndx.h"
 #include "ndx/ndx_test_util.h"
+#include "testdata/testdata.h"
 #include "util/util.h"
 
 namespace virno {
@@ -198,7 +199,8 @@ TEST(NdxCorrupt, TenLevelsOpenElevenAreRefused) {
   for (int levels : {10, 11, 40}) {
     SCOPED_TRACE(levels);
     const std::string path = dir.File("chain.ndx");
-    ASSERT_TRUE(test::WriteBytesFile(path, Chain(levels)));
+    std::string error;
+    ASSERT_TRUE(testdata::WriteBytes(path, Chain(levels), &error)) << error;
     std::unique_ptr<NDXIndex> ndx;
     const ErrorCode rc = NdxOpen(path, &ndx);
     if (levels == 10) {

@@ -1,35 +1,19 @@
 // ndx_test_util.cpp - see ndx_test_util.h.
 #include "ndx/ndx_test_util.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "testdata/testdata.h"
 
 namespace virno::test {
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") +
-                        "/virno-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
+TempDir::TempDir() : path_(testdata::MakeTempDir("virno-test")) {}
 
 TempDir::~TempDir() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
-bool WriteBytesFile(const std::string& path,
-                    const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  if (!path_.empty()) testdata::RemoveTree(path_);
 }
 
 std::string WriteIndex(const TempDir& dir, const std::string& name,

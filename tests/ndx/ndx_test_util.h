@@ -37,10 +37,6 @@ struct Entry {
   }
 };
 
-// Writes bytes into a file; false on failure.
-bool WriteBytesFile(const std::string& path,
-                    const std::vector<std::uint8_t>& bytes);
-
 // Writes spec into dir as name and returns the path.
 std::string WriteIndex(const TempDir& dir, const std::string& name,
                        const testdata::NdxSpec& spec,

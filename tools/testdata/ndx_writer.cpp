@@ -3,9 +3,9 @@
 #include "testdata/ndx_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "testdata/testdata.h"
 #include "util/util.h"
 
 namespace virno::testdata {
@@ -191,18 +191,7 @@ std::vector<std::uint8_t> BuildNdx(const NdxSpec& spec, NdxLayout* layout) {
 
 bool WriteNdx(const std::string& path, const NdxSpec& spec, std::string* error,
               NdxLayout* layout) {
-  const std::vector<std::uint8_t> data = BuildNdx(spec, layout);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    *error = "cannot create " + path;
-    return false;
-  }
-  const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  if (std::fclose(f) != 0 || !ok) {
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return WriteBytes(path, BuildNdx(spec, layout), error);
 }
 
 }  // namespace virno::testdata
