@@ -7,9 +7,11 @@
 // Exit status: 0 normal end and usage text, 1 fatal error, 2 the console
 // could not be set up, 3 the headless key script ran out.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "dbf/dbf.h"
 #include "error/error.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -32,19 +34,18 @@ std::string TableFileName(std::string_view name) {
 
 // Opens the table named on the command line and closes it again; a failure
 // is fatal, reported at the location "tb_Use".
-// TODO(dbf layer): open through DbfOpen / DbfClose of dbf/dbf.h once that
-// layer is merged; until then only the file itself is opened, so that a
-// missing or unreadable table already ends in the fatal box.
+// TODO(table engine): open in work area 1 with tb_Use, with the index list
+// of the command line, once the table engine exists.
 void OpenNamedTable(std::string_view name) {
   SetErrorWhere("tb_Use");
-  DosFile file;
-  const int rc = DosOpen(TableFileName(name), &file);
-  if (rc != 0) {
-    g_error.LastError = static_cast<ErrorCode>(rc);
+  std::unique_ptr<DBFTable> table;
+  const ErrorCode rc = DbfOpen(TableFileName(name), &table);
+  if (rc != kOk) {
+    g_error.LastError = rc;
     HandleError();
     return;
   }
-  (void)DosClose(&file);
+  (void)DbfClose(&table);
 }
 
 void StartUp() {

@@ -52,10 +52,19 @@ int CharSum(std::string_view name, Term term) {
   return static_cast<std::int16_t>(sum);
 }
 
-bool NameAt(const DBFTable& table, std::uint16_t number,
-            std::string_view name) {
-  return number >= 1 && number <= table.fields.size() &&
-         table.fields[number - 1].name == name;
+// Whether field number's stored name, upper-cased, is key (already
+// upper-cased). Names are compared without regard to ASCII case because other
+// programs store mixed-case names ("Point_ID"), which a user types in any case.
+bool NameAt(const DBFTable& table, std::uint16_t number, std::string_view key) {
+  if (number < 1 || number > table.fields.size()) return false;
+  const std::string& stored = table.fields[number - 1].name;
+  if (stored.size() != key.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    char c = stored[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != key[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -113,7 +122,7 @@ int BuildFieldHash(const std::vector<DBFField>& fields, int method,
   // never reaches the direct slots and slot 257 always ends the last run.
   for (std::size_t j = 1; j <= fields.size() && j <= kMaxFields; ++j) {
     auto h = static_cast<std::size_t>(
-        std::abs(FieldNameHash(method, fields[j - 1].name)));
+        std::abs(FieldNameHash(method, UpperCase(fields[j - 1].name))));
     auto number = static_cast<std::uint16_t>(j);
     std::uint16_t& slot = (*slots)[h];
     if (slot == 0) {

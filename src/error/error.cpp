@@ -5,10 +5,11 @@
 // The fatal box ends the program as a failure: once the box is on the
 // screen the terminal is given back, one line "virno: FATAL ERROR <code>
 // <message> in <location>" goes to standard error, and the exit status is 1.
+#include "error/error.h"
+
 #include <cstdio>
 #include <string>
 
-#include "error/error.h"
 #include "platform/platform.h"
 
 namespace virno {
@@ -161,7 +162,9 @@ void ShowMessageLine() {
 
 }  // namespace
 
-void ErrorReset() { g_error = ErrorState{}; }
+void ErrorReset() {
+  g_error = ErrorState{};
+}
 
 std::string_view ErrorMessage(int code) {
   for (const Message& m : kMessages) {

@@ -78,9 +78,13 @@ void CrtWindow(int x1, int y1, int x2, int y2) {
   SetCursor(g_crt.win_top, g_crt.win_left);
 }
 
-int CrtWhereX() { return g_machine.cursor_col - g_crt.win_left + 1; }
+int CrtWhereX() {
+  return g_machine.cursor_col - g_crt.win_left + 1;
+}
 
-int CrtWhereY() { return g_machine.cursor_row - g_crt.win_top + 1; }
+int CrtWhereY() {
+  return g_machine.cursor_row - g_crt.win_top + 1;
+}
 
 void CrtGotoXY(int x, int y) {
   const int col = g_crt.win_left + x - 1;
@@ -180,7 +184,9 @@ void CrtSound(unsigned hz) {
   }
 }
 
-void CrtNoSound() { g_machine.tone_hz = 0; }
+void CrtNoSound() {
+  g_machine.tone_hz = 0;
+}
 
 void CrtDelay(unsigned ms) {
   if (ConsoleOpen()) {

@@ -40,8 +40,9 @@ char LowerAscii(char c) {
 
 bool SameNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return LowerAscii(x) == LowerAscii(y);
+         });
 }
 
 std::string UpperAscii(std::string s) {
@@ -87,14 +88,15 @@ std::string ResolveComponents(const std::string& path) {
       continue;
     }
     const std::string dir = done;
-    std::string next = dir.empty() || dir.ends_with('/') ? dir + part
-                                                          : dir + "/" + part;
+    std::string next =
+        dir.empty() || dir.ends_with('/') ? dir + part : dir + "/" + part;
     if (!Exists(next)) {
       const std::string match = FindNoCase(dir, part);
       if (match.empty()) {
         return {};
       }
-      next = dir.empty() || dir.ends_with('/') ? dir + match : dir + "/" + match;
+      next =
+          dir.empty() || dir.ends_with('/') ? dir + match : dir + "/" + match;
     }
     done = next;
   }
@@ -177,9 +179,9 @@ int DosReadAtMost(const DosFile& file, std::int64_t offset, void* buf,
   }
   auto* out = static_cast<std::uint8_t*>(buf);
   while (*got < n) {
-    const ssize_t r = ::pread(file.fd, out + *got, n - *got,
-                              static_cast<off_t>(offset) +
-                                  static_cast<off_t>(*got));
+    const ssize_t r =
+        ::pread(file.fd, out + *got, n - *got,
+                static_cast<off_t>(offset) + static_cast<off_t>(*got));
     if (r < 0) {
       if (errno == EINTR) {
         continue;

@@ -89,8 +89,8 @@ void HeadlessDelay(unsigned /*ms*/) {}
 }  // namespace
 
 const Console kHeadlessConsole = {
-    "headless",     HeadlessOpen,  HeadlessClose, HeadlessPresent,
-    HeadlessPoll,   HeadlessTone,  HeadlessDelay, HeadlessSnap,
+    "headless",   HeadlessOpen, HeadlessClose, HeadlessPresent,
+    HeadlessPoll, HeadlessTone, HeadlessDelay, HeadlessSnap,
 };
 
 void HeadlessReset() {

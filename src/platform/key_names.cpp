@@ -16,8 +16,8 @@ constexpr std::uint16_t Word(std::uint8_t scan, std::uint8_t ch = 0) {
 // in the order of TermKey.
 constexpr std::uint8_t kNavScan[10] = {0x48, 0x50, 0x4B, 0x4D, 0x47,
                                        0x4F, 0x49, 0x51, 0x52, 0x53};
-constexpr std::uint8_t kNavCtrlScan[10] = {0, 0, 0x73, 0x74, 0x77,
-                                           0x75, 0x84, 0x76, 0, 0};
+constexpr std::uint8_t kNavCtrlScan[10] = {0,    0,    0x73, 0x74, 0x77,
+                                           0x75, 0x84, 0x76, 0,    0};
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {
@@ -79,8 +79,8 @@ std::vector<KeyName> BuildKeyNames() {
     std::string alt = "A-";
     ctrl.push_back(static_cast<char>(c));
     alt.push_back(static_cast<char>(c));
-    t.push_back({ctrl, Word(kUsScanCodes[c],
-                            static_cast<std::uint8_t>(c - 'A' + 1))});
+    t.push_back(
+        {ctrl, Word(kUsScanCodes[c], static_cast<std::uint8_t>(c - 'A' + 1))});
     t.push_back({alt, AltKeyWord(c)});
   }
   return t;
@@ -88,8 +88,8 @@ std::vector<KeyName> BuildKeyNames() {
 
 // Appends the keys of a double-quoted text starting at s[*i] (the opening
 // quote) and moves *i past the closing quote.
-bool ParseQuoted(std::string_view s, std::size_t* i, std::vector<std::uint16_t>* keys,
-                 std::string* error) {
+bool ParseQuoted(std::string_view s, std::size_t* i,
+                 std::vector<std::uint16_t>* keys, std::string* error) {
   std::string text;
   std::size_t p = *i + 1;
   for (;; ++p) {
@@ -100,7 +100,8 @@ bool ParseQuoted(std::string_view s, std::size_t* i, std::vector<std::uint16_t>*
     if (s[p] == '"') {
       break;
     }
-    if (s[p] == '\\' && p + 1 < s.size() && (s[p + 1] == '"' || s[p + 1] == '\\')) {
+    if (s[p] == '\\' && p + 1 < s.size() &&
+        (s[p + 1] == '"' || s[p + 1] == '\\')) {
       ++p;
     }
     text.push_back(s[p]);
@@ -123,7 +124,7 @@ std::uint16_t TermKeyWord(TermKey key, int mods) {
   const int k = static_cast<int>(key);
   if (key >= TermKey::kF1 && key <= TermKey::kF10) {
     const int n = k - static_cast<int>(TermKey::kF1);  // 0..9
-    const int base = (mods & kModAlt)    ? 0x68
+    const int base = (mods & kModAlt)     ? 0x68
                      : (mods & kModCtrl)  ? 0x5E
                      : (mods & kModShift) ? 0x54
                                           : 0x3B;
@@ -131,7 +132,7 @@ std::uint16_t TermKeyWord(TermKey key, int mods) {
   }
   if (key == TermKey::kF11 || key == TermKey::kF12) {
     const int n = key == TermKey::kF12 ? 1 : 0;
-    const int base = (mods & kModAlt)    ? 0x8B
+    const int base = (mods & kModAlt)     ? 0x8B
                      : (mods & kModCtrl)  ? 0x89
                      : (mods & kModShift) ? 0x87
                                           : 0x85;

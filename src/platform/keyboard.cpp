@@ -50,7 +50,9 @@ void RefillFromQueue() {
 
 }  // namespace
 
-bool KbdRingPush(std::uint16_t word) { return RingPushRaw(word); }
+bool KbdRingPush(std::uint16_t word) {
+  return RingPushRaw(word);
+}
 
 bool KbdRingPop(std::uint16_t* word) {
   RingCheckPointers();

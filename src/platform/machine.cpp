@@ -30,8 +30,8 @@ std::uint8_t BiosByte(std::uint16_t offset) {
 }
 
 std::uint16_t BiosWord(std::uint16_t offset) {
-  return static_cast<std::uint16_t>(BiosByte(offset) |
-                                    BiosByte(offset + 1) << 8);
+  return static_cast<std::uint16_t>(BiosByte(offset) | BiosByte(offset + 1)
+                                                           << 8);
 }
 
 void SetBiosByte(std::uint16_t offset, std::uint8_t value) {
@@ -108,7 +108,9 @@ void Int10Scroll(bool up, std::uint8_t lines, std::uint8_t attr,
     lines = static_cast<std::uint8_t>(height);
   }
   std::uint8_t* screen = ScreenMemory();
-  auto row_at = [&](int row) { return screen + (row * kScreenCols + left) * 2; };
+  auto row_at = [&](int row) {
+    return screen + (row * kScreenCols + left) * 2;
+  };
   const int keep = height - lines;
   for (int i = 0; i < keep; ++i) {
     const int to = up ? top + i : bottom - i;

@@ -63,7 +63,9 @@ void SeedMachine(bool monochrome, const std::uint8_t window[4]) {
   Int10SetMode(monochrome ? 7 : 3);
 }
 
-void ExitHandler() { PlatformFinish(); }
+void ExitHandler() {
+  PlatformFinish();
+}
 
 bool EnvSet(const char* name) {
   const char* v = std::getenv(name);
@@ -76,7 +78,8 @@ void PlatformInit() {
   HeadlessReset();
   g_platform = PlatformState{};
   const char* console = std::getenv("VIRNO_CONSOLE");
-  const bool headless = console != nullptr && std::strcmp(console, "headless") == 0;
+  const bool headless =
+      console != nullptr && std::strcmp(console, "headless") == 0;
   g_platform.console = headless ? &kHeadlessConsole : &kTerminalConsole;
   g_platform.monochrome =
       EnvSet("NO_COLOR") || (!headless && !TerminalHasColors());
@@ -198,6 +201,8 @@ std::uint8_t ScreenAttrAt(int col, int row) {
   return ScreenMemory()[((row - 1) * kScreenCols + col - 1) * 2 + 1];
 }
 
-const std::vector<std::string>& HeadlessSnaps() { return g_headless.snaps; }
+const std::vector<std::string>& HeadlessSnaps() {
+  return g_headless.snaps;
+}
 
 }  // namespace virno

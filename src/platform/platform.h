@@ -63,8 +63,8 @@ struct MachineState {
   std::uint8_t cursor_col = 0;
   std::uint8_t cursor_start = 6;  // shape; bit 5 set hides the cursor
   std::uint8_t cursor_end = 7;
-  std::uint8_t status = 0;     // port 3DAh; bit 3 toggles on every read
-  unsigned tone_hz = 0;        // tone sounding, 0 = none
+  std::uint8_t status = 0;  // port 3DAh; bit 3 toggles on every read
+  unsigned tone_hz = 0;     // tone sounding, 0 = none
 };
 
 extern MachineState g_machine;
@@ -127,9 +127,9 @@ struct CrtState {
   std::uint8_t win_right = 79;
   std::uint8_t win_bottom = 24;
   std::uint8_t TextAttr = 0x07;
-  std::uint16_t LastMode = 3;       // video mode as the unit records it
-  std::uint8_t pending_scan = 0;    // scan code of an extended key still to
-  bool scan_pending = false;        // be handed out by CrtReadKey
+  std::uint16_t LastMode = 3;     // video mode as the unit records it
+  std::uint8_t pending_scan = 0;  // scan code of an extended key still to
+  bool scan_pending = false;      // be handed out by CrtReadKey
 };
 
 extern CrtState g_crt;
@@ -171,13 +171,13 @@ void CrtDelay(unsigned ms);
 // function pointers; the rest of the program cannot tell consoles apart.
 struct Console {
   const char* name;
-  bool (*open)();        // takes the terminal over; false when it cannot
-  void (*close)();       // gives it back; safe to call more than once
-  void (*present)();     // shows the screen of the current mode and cursor
+  bool (*open)();             // takes the terminal over; false when it cannot
+  void (*close)();            // gives it back; safe to call more than once
+  void (*present)();          // shows the screen of the current mode and cursor
   void (*poll)(int wait_ms);  // moves available input into the keyboard
   void (*tone)(unsigned hz, unsigned ms);
   void (*delay)(unsigned ms);
-  void (*snap)();        // records the screen (headless); no-op elsewhere
+  void (*snap)();  // records the screen (headless); no-op elsewhere
 };
 
 extern const Console kTerminalConsole;
@@ -200,10 +200,10 @@ struct PlatformState {
   bool console_open = false;
   bool monochrome = false;  // NO_COLOR or a terminal without colours
   std::deque<std::uint16_t> key_queue;  // keys beyond the ring's 15
-  bool clock_fixed = false;  // tests: DosNow returns fixed_clock
+  bool clock_fixed = false;             // tests: DosNow returns fixed_clock
   DosDateTime fixed_clock;
   bool show_screen_on_close = false;  // PlatformExitShowing is ending
-  bool finished = false;       // the final screen was recorded, console shut
+  bool finished = false;          // the final screen was recorded, console shut
   bool exit_handler_set = false;  // the exit handler is registered
 };
 
@@ -275,10 +275,11 @@ bool Utf8ToCp437(std::string_view text, std::string* out);
 // 1Ch, Esc 01h, * and + the keypad keys; 0 = none.
 inline constexpr std::array<std::uint8_t, 128> kUsScanCodes = [] {
   std::array<std::uint8_t, 128> t{};
-  constexpr std::string_view kLetters = "\x1E\x30\x2E\x20\x12\x21\x22\x23"
-                                        "\x17\x24\x25\x26\x32\x31\x18\x19"
-                                        "\x10\x13\x1F\x14\x16\x2F\x11\x2D"
-                                        "\x15\x2C";  // A..Z
+  constexpr std::string_view kLetters =
+      "\x1E\x30\x2E\x20\x12\x21\x22\x23"
+      "\x17\x24\x25\x26\x32\x31\x18\x19"
+      "\x10\x13\x1F\x14\x16\x2F\x11\x2D"
+      "\x15\x2C";  // A..Z
   for (std::size_t i = 0; i < 26; ++i) {
     const auto scan = static_cast<std::uint8_t>(kLetters[i]);
     t[1 + i] = scan;  // Ctrl-A..Ctrl-Z
@@ -298,11 +299,12 @@ inline constexpr std::array<std::uint8_t, 128> kUsScanCodes = [] {
   for (std::size_t d = 1; d <= 9; ++d) {
     t['0' + d] = static_cast<std::uint8_t>(1 + d);
   }
-  constexpr std::string_view kPunct = "!\x02\"\x28#\x04$\x05%\x06&\x08'\x28"
-                                      "(\x0A)\x0B*\x37+\x4E,\x33-\x0C.\x34"
-                                      "/\x35:\x27;\x27<\x33=\x0D>\x34?\x35"
-                                      "@\x03[\x1A\\\x2B]\x1B^\x07_\x0C`\x29"
-                                      "{\x1A|\x2B}\x1B~\x29";
+  constexpr std::string_view kPunct =
+      "!\x02\"\x28#\x04$\x05%\x06&\x08'\x28"
+      "(\x0A)\x0B*\x37+\x4E,\x33-\x0C.\x34"
+      "/\x35:\x27;\x27<\x33=\x0D>\x34?\x35"
+      "@\x03[\x1A\\\x2B]\x1B^\x07_\x0C`\x29"
+      "{\x1A|\x2B}\x1B~\x29";
   for (std::size_t i = 0; i + 1 < kPunct.size(); i += 2) {
     t[static_cast<std::uint8_t>(kPunct[i])] =
         static_cast<std::uint8_t>(kPunct[i + 1]);

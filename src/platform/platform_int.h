@@ -37,8 +37,28 @@ constexpr std::uint16_t kWordBackspace = 0x0E08;
 // Navigation keys and function keys, as the terminal decoder names them
 // before modifiers are applied.
 enum class TermKey : std::uint8_t {
-  kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPgUp,
+  kPgDn,
+  kIns,
+  kDel,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
 };
 
 // Modifier bits as xterm encodes them in its parameter m - 1.
@@ -109,8 +129,8 @@ std::size_t DecodeTerminalKeys(std::string_view in, bool more_may_follow,
 
 // State of the headless console.
 struct HeadlessState {
-  std::vector<KeyStep> steps;  // the key script
-  std::size_t next = 0;        // index of the next step to deliver
+  std::vector<KeyStep> steps;        // the key script
+  std::size_t next = 0;              // index of the next step to deliver
   std::FILE* screen_file = nullptr;  // VIRNO_SCREEN, or null
   bool in_process = false;           // test harness: snaps kept in memory
   std::vector<std::string> snaps;    // snaps of the test harness

@@ -51,50 +51,55 @@ struct Input {
   }
 };
 
-bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-
-int ModsOf(int m) { return m >= 2 ? (m - 1) & 7 : 0; }
-
-// The key named by the final byte of ESC [ 1 ; m X or ESC O m X; false for a
-// final byte that names no key.
-bool LetterKey(std::uint8_t final, TermKey* key) {
-  switch (final) {
-    case 'A': *key = TermKey::kUp; return true;
-    case 'B': *key = TermKey::kDown; return true;
-    case 'C': *key = TermKey::kRight; return true;
-    case 'D': *key = TermKey::kLeft; return true;
-    case 'H': *key = TermKey::kHome; return true;
-    case 'F': *key = TermKey::kEnd; return true;
-    case 'P': *key = TermKey::kF1; return true;
-    case 'Q': *key = TermKey::kF2; return true;
-    case 'R': *key = TermKey::kF3; return true;
-    case 'S': *key = TermKey::kF4; return true;
-    default: return false;
-  }
+bool IsDigit(std::uint8_t c) {
+  return c >= '0' && c <= '9';
 }
 
-// The key of ESC [ n ~.
-bool TildeKey(int n, TermKey* key) {
-  switch (n) {
-    case 1: case 7: *key = TermKey::kHome; return true;
-    case 2: *key = TermKey::kIns; return true;
-    case 3: *key = TermKey::kDel; return true;
-    case 4: case 8: *key = TermKey::kEnd; return true;
-    case 5: *key = TermKey::kPgUp; return true;
-    case 6: *key = TermKey::kPgDn; return true;
-    case 23: *key = TermKey::kF11; return true;
-    case 24: *key = TermKey::kF12; return true;
-    default: break;
-  }
-  if (n >= 11 && n <= 15) {
-    *key = static_cast<TermKey>(static_cast<int>(TermKey::kF1) + n - 11);
-    return true;
-  }
-  if (n >= 17 && n <= 21) {
-    *key = static_cast<TermKey>(static_cast<int>(TermKey::kF6) + n - 17);
-    return true;
+int ModsOf(int m) {
+  return m >= 2 ? (m - 1) & 7 : 0;
+}
+
+struct Named {
+  int id;  // final byte, or the number of ESC [ n ~
+  TermKey key;
+};
+
+// Keys named by the final byte of ESC [ 1 ; m X and ESC O m X.
+constexpr Named kLetterKeys[] = {
+    {'A', TermKey::kUp},   {'B', TermKey::kDown}, {'C', TermKey::kRight},
+    {'D', TermKey::kLeft}, {'H', TermKey::kHome}, {'F', TermKey::kEnd},
+    {'P', TermKey::kF1},   {'Q', TermKey::kF2},   {'R', TermKey::kF3},
+    {'S', TermKey::kF4},
+};
+
+// Keys named by the number of ESC [ n ~ (xterm, and rxvt's 7 and 8).
+constexpr Named kTildeKeys[] = {
+    {1, TermKey::kHome}, {7, TermKey::kHome}, {2, TermKey::kIns},
+    {3, TermKey::kDel},  {4, TermKey::kEnd},  {8, TermKey::kEnd},
+    {5, TermKey::kPgUp}, {6, TermKey::kPgDn}, {11, TermKey::kF1},
+    {12, TermKey::kF2},  {13, TermKey::kF3},  {14, TermKey::kF4},
+    {15, TermKey::kF5},  {17, TermKey::kF6},  {18, TermKey::kF7},
+    {19, TermKey::kF8},  {20, TermKey::kF9},  {21, TermKey::kF10},
+    {23, TermKey::kF11}, {24, TermKey::kF12},
+};
+
+template <std::size_t N>
+bool Lookup(const Named (&table)[N], int id, TermKey* key) {
+  for (const Named& n : table) {
+    if (n.id == id) {
+      *key = n.key;
+      return true;
+    }
   }
   return false;
+}
+
+bool LetterKey(std::uint8_t final, TermKey* key) {
+  return Lookup(kLetterKeys, final, key);
+}
+
+bool TildeKey(int n, TermKey* key) {
+  return Lookup(kTildeKeys, n, key);
 }
 
 // The word of a CSI sequence with numeric parameters p and final byte; 0 when

@@ -38,9 +38,8 @@ namespace virno {
 namespace {
 
 constexpr int kEscWaitMs = 50;  // a lone ESC is the Esc key after this
-constexpr std::array<int, 9> kSignals = {SIGTERM, SIGHUP, SIGINT,
-                                         SIGQUIT, SIGSEGV, SIGABRT,
-                                         SIGBUS,  SIGFPE,  SIGILL};
+constexpr std::array<int, 9> kSignals = {
+    SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 // PC colour number (black, blue, green, cyan, red, magenta, brown, grey) to
 // the terminal's.
 constexpr std::array<short, 8> kPcToCurses = {
@@ -61,9 +60,9 @@ struct TerminalState {
   std::array<std::uint8_t, kScreenBytes> shown{};  // cells on the terminal
   bool redraw_all = true;
   bool too_small = false;
-  int cursor_visibility = -1;  // last curs_set value
+  int cursor_visibility = -1;              // last curs_set value
   std::vector<TermKeySeq> described_keys;  // from the terminal's description
-  std::string input;  // bytes read, not yet decoded
+  std::string input;                       // bytes read, not yet decoded
 };
 
 TerminalState g_terminal;
@@ -85,20 +84,17 @@ std::vector<TermKeySeq> DescribedKeys() {
     int mods;
   };
   std::vector<Cap> caps = {
-      {"kcuu1", TermKey::kUp, 0},      {"kcud1", TermKey::kDown, 0},
-      {"kcub1", TermKey::kLeft, 0},    {"kcuf1", TermKey::kRight, 0},
-      {"khome", TermKey::kHome, 0},    {"kend", TermKey::kEnd, 0},
-      {"kpp", TermKey::kPgUp, 0},      {"knp", TermKey::kPgDn, 0},
-      {"kich1", TermKey::kIns, 0},     {"kdch1", TermKey::kDel, 0},
-      {"kPRV5", TermKey::kPgUp, kModCtrl},
-      {"kNXT5", TermKey::kPgDn, kModCtrl},
-      {"kHOM5", TermKey::kHome, kModCtrl},
-      {"kEND5", TermKey::kEnd, kModCtrl},
-      {"kLFT5", TermKey::kLeft, kModCtrl},
-      {"kRIT5", TermKey::kRight, kModCtrl},
+      {"kcuu1", TermKey::kUp, 0},          {"kcud1", TermKey::kDown, 0},
+      {"kcub1", TermKey::kLeft, 0},        {"kcuf1", TermKey::kRight, 0},
+      {"khome", TermKey::kHome, 0},        {"kend", TermKey::kEnd, 0},
+      {"kpp", TermKey::kPgUp, 0},          {"knp", TermKey::kPgDn, 0},
+      {"kich1", TermKey::kIns, 0},         {"kdch1", TermKey::kDel, 0},
+      {"kPRV5", TermKey::kPgUp, kModCtrl}, {"kNXT5", TermKey::kPgDn, kModCtrl},
+      {"kHOM5", TermKey::kHome, kModCtrl}, {"kEND5", TermKey::kEnd, kModCtrl},
+      {"kLFT5", TermKey::kLeft, kModCtrl}, {"kRIT5", TermKey::kRight, kModCtrl},
   };
   static constexpr std::array<const char*, 12> kF = {
-      "kf1", "kf2", "kf3", "kf4", "kf5", "kf6",
+      "kf1", "kf2", "kf3", "kf4",  "kf5",  "kf6",
       "kf7", "kf8", "kf9", "kf10", "kf11", "kf12"};
   // Function keys 13-22 are Shift-F1..F10, 25-34 Ctrl-, 49-58 Alt-.
   static constexpr std::array<std::array<const char*, 10>, 3> kShiftedF = {{
@@ -114,8 +110,8 @@ std::vector<TermKeySeq> DescribedKeys() {
     const auto key = static_cast<TermKey>(static_cast<int>(TermKey::kF1) + n);
     caps.push_back({kF[static_cast<std::size_t>(n)], key, 0});
     for (std::size_t m = 0; m < kShiftedF.size() && n < 10; ++m) {
-      caps.push_back({kShiftedF[m][static_cast<std::size_t>(n)], key,
-                      kShiftedMods[m]});
+      caps.push_back(
+          {kShiftedF[m][static_cast<std::size_t>(n)], key, kShiftedMods[m]});
     }
   }
   std::vector<TermKeySeq> keys;
@@ -161,7 +157,9 @@ void RestoreSignalHandlers() {
   }
 }
 
-bool Monochrome() { return g_machine.mode == 7 || !g_terminal.colors; }
+bool Monochrome() {
+  return g_machine.mode == 7 || !g_terminal.colors;
+}
 
 // Colour pair for a PC foreground (0..15) and background (0..7), made the
 // first time it is needed; pair 0 (the terminal's default) when they ran out.
@@ -264,7 +262,8 @@ void TerminalPresent() {
     if (g_terminal.redraw_all || shown[i] != screen[i] ||
         shown[i + 1] != screen[i + 1]) {
       const int cell = static_cast<int>(i / 2);
-      DrawCell(cell / kScreenCols, cell % kScreenCols, screen[i], screen[i + 1]);
+      DrawCell(cell / kScreenCols, cell % kScreenCols, screen[i],
+               screen[i + 1]);
       shown[i] = screen[i];
       shown[i + 1] = screen[i + 1];
     }
@@ -481,8 +480,8 @@ void TerminalClose() {
 }  // namespace
 
 const Console kTerminalConsole = {
-    "terminal",    TerminalOpen, TerminalClose, TerminalPresent,
-    TerminalPoll,  TerminalTone, TerminalDelay, TerminalSnap,
+    "terminal",   TerminalOpen, TerminalClose, TerminalPresent,
+    TerminalPoll, TerminalTone, TerminalDelay, TerminalSnap,
 };
 
 bool TerminalHasColors() {

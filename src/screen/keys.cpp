@@ -116,7 +116,9 @@ bool PeekKey(KeyCode& code, bool* is_char) {
   return true;
 }
 
-bool StuffKey(KeyCode code) { return KbdRingPush(KeyWordTable[code]); }
+bool StuffKey(KeyCode code) {
+  return KbdRingPush(KeyWordTable[code]);
+}
 
 void AddKeys(const KeySet& keys, KeySet& target) {
   for (std::size_t i = 0; i < target.bits.size(); ++i) {
@@ -138,7 +140,9 @@ void AddTrapKey(KeyCode code) {
   g_screen.TrapKeys.push_back(code);
 }
 
-void ClearTrapKeys() { g_screen.TrapKeys.clear(); }
+void ClearTrapKeys() {
+  g_screen.TrapKeys.clear();
+}
 
 bool IsTrapKey(KeyCode code) {
   for (const KeyCode k : g_screen.TrapKeys) {

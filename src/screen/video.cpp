@@ -81,7 +81,9 @@ void SetCursorHidden(bool hidden) {
 
 }  // namespace
 
-void ScreenReset() { g_screen = ScreenState{}; }
+void ScreenReset() {
+  g_screen = ScreenState{};
+}
 
 void VideoInit() {
   DetectVideo();
@@ -142,7 +144,8 @@ void WriteCells(int col, int row, int count, const std::uint8_t* cells) {
   }
   const long long first = CellNumber(col, row);
   const long long from = std::max(first, 1LL);
-  const long long to = std::min(first + count - 1, static_cast<long long>(kScreenCells));
+  const long long to =
+      std::min(first + count - 1, static_cast<long long>(kScreenCells));
   for (long long n = from; n <= to; ++n) {
     const std::uint8_t* src = cells + 2 * (n - first);
     std::uint8_t* cell = CellAddress(n);
@@ -160,7 +163,8 @@ void WriteAttrString(int col, int row, std::uint8_t attr, std::string_view s) {
     cells[2 * i] = static_cast<std::uint8_t>(s[i]);
     cells[2 * i + 1] = attr;
   }
-  WriteCells(col, row, static_cast<int>(std::min<std::size_t>(s.size(), 0x7FFFFFFF)),
+  WriteCells(col, row,
+             static_cast<int>(std::min<std::size_t>(s.size(), 0x7FFFFFFF)),
              cells.data());
 }
 
@@ -184,8 +188,8 @@ void DrawFrame(int x1, int y1, int x2, int y2, std::uint8_t attr,
   // Edges run only over the part that can be on the screen, so that huge
   // coordinates cost nothing.
   const long long w = static_cast<long long>(x2) - x1 - 1;
-  for (long long i = std::max(1LL, 1LL - x1);
-       i <= std::min(w, 80LL - x1); ++i) {
+  for (long long i = std::max(1LL, 1LL - x1); i <= std::min(w, 80LL - x1);
+       ++i) {
     if (snow && i % 10 == 0) {
       WaitRetrace();
     }
@@ -196,8 +200,8 @@ void DrawFrame(int x1, int y1, int x2, int y2, std::uint8_t attr,
     WaitRetrace();
   }
   const long long h = static_cast<long long>(y2) - y1 - 1;
-  for (long long j = std::max(1LL, 1LL - y1);
-       j <= std::min(h, 50LL - y1); ++j) {
+  for (long long j = std::max(1LL, 1LL - y1); j <= std::min(h, 50LL - y1);
+       ++j) {
     if (snow && j % 10 == 0) {
       WaitRetrace();
     }
@@ -224,9 +228,15 @@ void MakeRect(Rect& r, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
   r.bottom = y2;
 }
 
-std::uint8_t WindowLeft() { return static_cast<std::uint8_t>(g_crt.win_left + 1); }
-std::uint8_t WindowTop() { return static_cast<std::uint8_t>(g_crt.win_top + 1); }
-std::uint8_t WindowRight() { return static_cast<std::uint8_t>(g_crt.win_right + 1); }
+std::uint8_t WindowLeft() {
+  return static_cast<std::uint8_t>(g_crt.win_left + 1);
+}
+std::uint8_t WindowTop() {
+  return static_cast<std::uint8_t>(g_crt.win_top + 1);
+}
+std::uint8_t WindowRight() {
+  return static_cast<std::uint8_t>(g_crt.win_right + 1);
+}
 std::uint8_t WindowBottom() {
   return static_cast<std::uint8_t>(g_crt.win_bottom + 1);
 }
@@ -265,9 +275,13 @@ void RestoreScreen(const ScreenImage& image) {
   CrtGotoXY(image[0], image[1]);
 }
 
-void CursorOn() { SetCursorHidden(false); }
+void CursorOn() {
+  SetCursorHidden(false);
+}
 
-void CursorOff() { SetCursorHidden(true); }
+void CursorOff() {
+  SetCursorHidden(true);
+}
 
 CursorInfo GetCursorInfo() {
   std::uint8_t row;

@@ -93,9 +93,10 @@ TEST_F(FieldHashTest, LookupsByName) {
       {"NAME", 1},
       {"name", 1},
       {"aMoUnT", 2},
-      {"lower", 0},
-      {"LOWER", 0},  // stored lower-case: never found
-      {"MiXed", 0},
+      {"lower", 3},  // names stored in lower or mixed case are found too
+      {"LOWER", 3},
+      {"MiXed", 5},
+      {"mixed", 5},
       {"ABCDEFGHIJ", 4},
       {"abcdefghijKLM", 4},  // cut to ten characters
       {"NAM", 0},

@@ -46,8 +46,8 @@ TEST_P(FixtureTableTest, ReadsAsTheOracleSays) {
   for (std::size_t i = 0; i < oracle.fields.size(); ++i) {
     const OracleField& want = oracle.fields[i];
     SCOPED_TRACE(want.name);
-    // The oracle shows names upper-cased; ours keep the stored case, and a
-    // stored name with lower-case letters is never found by name.
+    // The oracle shows names upper-cased; ours keep the stored case and are
+    // found by name in any case.
     const std::string& stored = t->fields[i].name;
     EXPECT_EQ(UpperCase(stored), want.name);
     EXPECT_EQ(t->fields[i].type, want.type);
@@ -57,13 +57,10 @@ TEST_P(FixtureTableTest, ReadsAsTheOracleSays) {
     }
     EXPECT_EQ(t->offsets[i], want.offset);
     FieldRef ref;
-    if (stored == want.name) {
-      ASSERT_EQ(DbfFindField(*t, stored, &ref), kOk);
-      EXPECT_EQ(t->fields[static_cast<std::size_t>(ref.number - 1)].name,
-                stored);
-    } else {
-      EXPECT_EQ(DbfFindField(*t, stored, &ref), kErrNotFound);
-    }
+    ASSERT_EQ(DbfFindField(*t, stored, &ref), kOk);
+    EXPECT_EQ(
+        UpperCase(t->fields[static_cast<std::size_t>(ref.number - 1)].name),
+        want.name);
   }
 
   // Memo fields show the stored block number; the oracle shows it only when

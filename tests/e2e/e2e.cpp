@@ -86,7 +86,9 @@ std::string JoinScreens(const std::vector<std::string>& screens) {
 
 }  // namespace
 
-std::string ProgramPath() { return std::string(VIRNO_BINARY_DIR) + "/virno"; }
+std::string ProgramPath() {
+  return std::string(VIRNO_BINARY_DIR) + "/virno";
+}
 
 Result Run(const Session& session) {
   Result r;
@@ -148,8 +150,7 @@ std::string Row(const std::string& screen, int row) {
   }
   if (!fs::exists(path)) {
     return ::testing::AssertionFailure()
-           << "no golden file " << path
-           << " (VIRNO_UPDATE_GOLDEN=1 writes it)";
+           << "no golden file " << path << " (VIRNO_UPDATE_GOLDEN=1 writes it)";
   }
   const std::vector<std::string> golden = SplitScreens(ReadFile(path));
   if (golden.size() != r.screens.size()) {

@@ -3,10 +3,9 @@
 // harness collects its exit status, standard output and error, and the
 // screens it recorded, and compares screens with golden files.
 //
-//   e2e::Result r = e2e::Run({.args = {"people.dbf"}, .keys = "Down Snap Esc"});
-//   EXPECT_EQ(r.status, 0);
-//   EXPECT_EQ(e2e::Row(r.screens[0], 3), "...");
-//   EXPECT_TRUE(e2e::MatchesGolden(r, "people_down"));
+//   e2e::Result r = e2e::Run({.args = {"people.dbf"}, .keys = "Down Snap
+//   Esc"}); EXPECT_EQ(r.status, 0); EXPECT_EQ(e2e::Row(r.screens[0], 3),
+//   "..."); EXPECT_TRUE(e2e::MatchesGolden(r, "people_down"));
 //
 // A golden file, tests/e2e/golden/<name>.txt, holds the screens in the form
 // of VIRNO_SCREEN (25 lines of 80 characters, then "--", per screen) and is
@@ -30,16 +29,16 @@ struct Session {
   // VIRNO_CONSOLE, VIRNO_SCREEN and VIRNO_KEYS are set by the harness;
   // NO_COLOR and VIRNO_WINDOW are taken only from here.
   std::vector<std::pair<std::string, std::string>> env;
-  std::string dir;        // working directory; empty: the project root
+  std::string dir;           // working directory; empty: the project root
   int timeout_seconds = 30;  // then the program is killed
 };
 
 struct Result {
-  int status = -1;    // exit status; -1 when it did not exit normally
-  int signal = 0;     // the signal that ended it, 0 if none
+  int status = -1;  // exit status; -1 when it did not exit normally
+  int signal = 0;   // the signal that ended it, 0 if none
   bool timed_out = false;
-  std::string out;    // standard output
-  std::string err;    // standard error
+  std::string out;                   // standard output
+  std::string err;                   // standard error
   std::vector<std::string> screens;  // each: 25 lines, each ending "\n"
 };
 

@@ -6,8 +6,10 @@
 //
 //   virno_keyecho                 show keys until q
 //   virno_keyecho --raise SIGNAL  draw the screen, then raise TERM, HUP,
-//                                 INT, SEGV or ABRT
+//                                 INT, SEGV or ABRT, or call exit(5) for
+//                                 EXIT
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,6 +36,9 @@ int main(int argc, char** argv) {
                     : name == "SEGV" ? SIGSEGV
                                      : SIGABRT;
     PlatformPresent();
+    if (name == "EXIT") {
+      std::exit(5);
+    }
     std::raise(sig);
   }
   CrtWriteLn("ready");

@@ -2,6 +2,11 @@
 // box for a table that cannot be opened, a table that opens, and faults of
 // the session's own set-up.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "e2e.h"
 
@@ -57,6 +62,34 @@ TEST(Startup, TableNamesWithoutExtensionOrCase) {
     EXPECT_EQ(r.err, "") << name;
     EXPECT_EQ(r.screens.size(), 1u) << name;  // the final screen
   }
+}
+
+// Files that are not tables end in the fatal box with the DBF layer's code.
+TEST(Startup, UnreadableTablesEndInTheFatalBox) {
+  char tmpl[] = "/tmp/virno_bad_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::filesystem::path dir = tmpl;
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"EMPTY.DBF", "", "virno: FATAL ERROR 100 Disk Read Error in tb_Use\n"},
+      {"VERSION2.DBF", "\x02" + std::string(31, '\0'),
+       "virno: FATAL ERROR 501 Invalid Operation in tb_Use\n"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / c.file, std::ios::binary) << c.bytes;
+    const e2e::Result r =
+        e2e::Run({.args = {std::string(c.file, std::string(c.file).find('.'))},
+                  .dir = dir.string()});
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_EQ(r.err, c.err) << c.file;
+    ASSERT_EQ(r.screens.size(), 1u) << c.file;
+    EXPECT_EQ(e2e::Row(r.screens[0], 10).substr(31, 11), "FATAL ERROR");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Startup, BadKeyScriptStopsBeforeAnything) {

@@ -51,8 +51,8 @@ class TmuxSession : public ::testing::Test {
   // Starts a shell of cols x rows in a new tmux server.
   void Start(int cols, int rows) {
     Cmd("-f /dev/null new-session -d -s e2e -x " + std::to_string(cols) +
-         " -y " + std::to_string(rows) + " 'env -i PATH=/usr/bin:/bin " +
-         "TERM=tmux-256color LANG=C.UTF-8 HOME=/tmp sh'");
+        " -y " + std::to_string(rows) + " 'env -i PATH=/usr/bin:/bin " +
+        "TERM=tmux-256color LANG=C.UTF-8 HOME=/tmp sh'");
   }
   void Type(const std::string& line) {
     Cmd("send-keys -t e2e -l '" + line + "'");
@@ -119,13 +119,15 @@ std::string Keyecho() {
 
 TEST_F(TmuxSession, FatalBoxShowsAndTheTerminalIsRestored) {
   Start(80, 25);
-  const std::string pane =
-      RunChecked("cd " VIRNO_SOURCE_DIR " && " + e2e::ProgramPath() + " NOSUCH");
+  const std::string pane = RunChecked("cd " VIRNO_SOURCE_DIR " && " +
+                                      e2e::ProgramPath() + " NOSUCH");
   EXPECT_NE(pane.find("FATAL ERROR"), std::string::npos) << pane;
   EXPECT_NE(pane.find("  2  File Not Found"), std::string::npos) << pane;
   EXPECT_NE(pane.find("tb_Use"), std::string::npos) << pane;
-  EXPECT_NE(pane.find("virno: FATAL ERROR 2 File Not Found in tb_Use\nEXIT=1\nTTY=SAME"),
-            std::string::npos)
+  EXPECT_NE(
+      pane.find(
+          "virno: FATAL ERROR 2 File Not Found in tb_Use\nEXIT=1\nTTY=SAME"),
+      std::string::npos)
       << pane;
   EXPECT_EQ(Var("alternate_on"), "0");
   EXPECT_EQ(Var("cursor_flag"), "1");
@@ -140,7 +142,15 @@ TEST_F(TmuxSession, KeysAreDecodedAndUnknownSequencesDoNoHarm) {
   std::string pane = WaitFor("ready");
   EXPECT_EQ(Var("alternate_on"), "1");
   EXPECT_NE(pane.find("╔═ keyecho üÜß ═══"), std::string::npos) << pane;
-  EXPECT_NE(pane.find("╚═════"), std::string::npos) << pane;
+  // The bottom-right cell is drawn without scrolling the terminal: the
+  // frame's last row ends the pane and its first row still starts it.
+  std::string bottom = "╚";
+  for (int i = 0; i < 78; ++i) {
+    bottom += "═";
+  }
+  bottom += "╝\n";
+  EXPECT_TRUE(pane.ends_with(bottom)) << pane;
+  EXPECT_TRUE(pane.starts_with("╔═ keyecho")) << pane;
   Cmd("send-keys -t e2e F3 S-F6 C-PgDn Up");
   Cmd("send-keys -t e2e -l \"$(printf '\\033[99;9~')\"");  // no key
   Cmd("send-keys -t e2e -l 'xü'");
@@ -175,21 +185,24 @@ TEST_F(TmuxSession, SmallTerminalShowsANoticeUntilItGrows) {
   Cmd("send-keys -t e2e q");
 }
 
-TEST_F(TmuxSession, SignalsGiveTheTerminalBack) {
+TEST_F(TmuxSession, SignalsAndExitGiveTheTerminalBack) {
   Start(80, 25);
   struct Case {
     const char* name;
     int status;
   };
-  const Case cases[] = {{"TERM", 143}, {"HUP", 129}, {"INT", 130},
-                        {"SEGV", 139}, {"ABRT", 134}};
+  const Case cases[] = {
+      {"TERM", 143}, {"HUP", 129},  {"INT", 130},
+      {"SEGV", 139}, {"ABRT", 134}, {"EXIT", 5},  // exit() from anywhere
+  };
   for (const Case& c : cases) {
     std::string command = Keyecho();
     command.append(" --raise ").append(c.name);
     const std::string pane = RunChecked(command);
     EXPECT_NE(pane.find("EXIT=" + std::to_string(c.status) + "\nTTY=SAME"),
               std::string::npos)
-        << c.name << ":\n" << pane;
+        << c.name << ":\n"
+        << pane;
     EXPECT_EQ(Var("alternate_on"), "0") << c.name;
     EXPECT_EQ(Var("cursor_flag"), "1") << c.name;
   }

@@ -1,11 +1,12 @@
 // Error messages, HandleError's three ways, the fatal box and the beep.
+#include "error/error.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "error/error.h"
 #include "platform/platform.h"
 
 namespace virno {
@@ -125,7 +126,8 @@ TEST_F(Errors, MessageLineBeepsAndPutsTheCursorBack) {
   EXPECT_EQ(ScreenLine(1), std::string(9, ' ') + "  2  File Not Found " +
                                std::string(51, ' '));
   EXPECT_EQ(g_recorded.tones, (std::vector<unsigned>{200, 200}));
-  EXPECT_EQ(g_recorded.delays, (std::vector<unsigned>{200, 200, 200, 200, 1000}));
+  EXPECT_EQ(g_recorded.delays,
+            (std::vector<unsigned>{200, 200, 200, 200, 1000}));
   EXPECT_EQ(g_machine.tone_hz, 0u);
   EXPECT_EQ(CrtWhereX(), 40);
   EXPECT_EQ(CrtWhereY(), 12);
@@ -200,13 +202,14 @@ TEST_F(Errors, FatalBoxWithoutWorkAreaAndLongLocation) {
   g_error.area_names = NoArea;
   SetErrorWhere(std::string(30, 'L'));
   g_error.LastError = kErrExpression;
-  EXPECT_EXIT(HandleError(), ::testing::ExitedWithCode(1),
-              BoxRow(7, " {31}DBF:  {44}\\|") + ".*" +
-                  BoxRow(8, " {31}NDX:  {44}\\|") + ".*" +
-                  BoxRow(12, " {31}517  Error with expression in ex_evaluate  {7}\\|") +
-                  ".*" + BoxRow(14, " {24}L{30} {26}\\|") + ".*" +
-                  "virno: FATAL ERROR 517 Error with expression in "
-                  "ex_evaluate in L{30}\n$");
+  EXPECT_EXIT(
+      HandleError(), ::testing::ExitedWithCode(1),
+      BoxRow(7, " {31}DBF:  {44}\\|") + ".*" + BoxRow(8, " {31}NDX:  {44}\\|") +
+          ".*" +
+          BoxRow(12, " {31}517  Error with expression in ex_evaluate  {7}\\|") +
+          ".*" + BoxRow(14, " {24}L{30} {26}\\|") + ".*" +
+          "virno: FATAL ERROR 517 Error with expression in "
+          "ex_evaluate in L{30}\n$");
 }
 
 TEST_F(Errors, FatalBoxWithoutLocation) {

@@ -46,13 +46,13 @@ TEST_F(Dos, NameResolution) {
     std::string resolved;
   };
   const Case cases[] = {
-      {"people.dbf", "people.dbf"},        // as typed
-      {"PEOPLE.DBF", "people.dbf"},        // case-insensitive match
+      {"people.dbf", "people.dbf"},  // as typed
+      {"PEOPLE.DBF", "people.dbf"},  // case-insensitive match
       {"People.Dbf", "people.dbf"},
-      {"both.dbf", "both.dbf"},            // as typed wins
-      {"Both.dbf", "BOTH.DBF"},            // then the upper-cased name
+      {"both.dbf", "both.dbf"},  // as typed wins
+      {"Both.dbf", "BOTH.DBF"},  // then the upper-cased name
       {"mixed.DBF", "Mixed.dbf"},
-      {"DATA/SUB/TABLE.DBF", "Data/sub/Table.Dbf"},  // every component
+      {"DATA/SUB/TABLE.DBF", "Data/sub/Table.Dbf"},    // every component
       {"data\\sub\\table.dbf", "Data/sub/Table.Dbf"},  // DOS separators
       {"Data//sub/./Table.Dbf", "Data//sub/./Table.Dbf"},
   };
@@ -99,7 +99,7 @@ TEST_F(Dos, OpenFailuresGiveDosCodes) {
   DosFile f;
   EXPECT_EQ(DosOpen(P("nosuch.dbf"), &f), 2);
   EXPECT_EQ(DosOpen(P("people.dbf/x.dbf"), &f), 3);  // a file as directory
-  EXPECT_EQ(DosOpen(P("Data"), &f), 5);               // a directory
+  EXPECT_EQ(DosOpen(P("Data"), &f), 5);              // a directory
   EXPECT_EQ(f.fd, -1);
 }
 
@@ -130,9 +130,9 @@ TEST(DosErrors, ErrnoMapping) {
     int dos;
   };
   const Case cases[] = {
-      {0, 0},       {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},
-      {EMFILE, 4},  {ENFILE, 4},  {EACCES, 5},  {EPERM, 5},        {EROFS, 5},
-      {EISDIR, 5},  {EBADF, 6},   {ENOMEM, 8},  {EIO, 100},        {EINVAL, 100},
+      {0, 0},      {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},
+      {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},  {EPERM, 5},        {EROFS, 5},
+      {EISDIR, 5}, {EBADF, 6},  {ENOMEM, 8},  {EIO, 100},        {EINVAL, 100},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << "errno " << c.err;

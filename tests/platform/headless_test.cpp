@@ -156,8 +156,8 @@ TEST_F(PlatformInitFromEnvironment, NoColorMeansMonochromeMode7) {
 
 TEST_F(PlatformInitFromEnvironment, MalformedWindowGivesZeros) {
   setenv("VIRNO_CONSOLE", "headless", 1);
-  for (const char* w : {"1,2,3", "1,2,3,4,5", "1,2,3,256", "a,b,c,d", "1,2,3,4x",
-                        ""}) {
+  for (const char* w :
+       {"1,2,3", "1,2,3,4,5", "1,2,3,256", "a,b,c,d", "1,2,3,4x", ""}) {
     setenv("VIRNO_WINDOW", w, 1);
     PlatformInit();
     EXPECT_EQ(BiosWord(kBiosCommArea), 0) << w;

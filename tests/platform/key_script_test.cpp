@@ -22,17 +22,17 @@ TEST(KeyNames, NamesGiveTheirKeyCodes) {
     int code;
   };
   const Case cases[] = {
-      {"Esc", 27},       {"Enter", 13},     {"Tab", 9},        {"S-Tab", 142},
-      {"Bksp", 8},       {"Ins", 209},      {"Del", 210},      {"Home", 198},
-      {"End", 206},      {"PgUp", 200},     {"PgDn", 208},     {"Up", 199},
-      {"Down", 207},     {"Left", 202},     {"Right", 204},    {"F1", 186},
-      {"F10", 195},      {"F11", 133},      {"F12", 134},      {"S-F1", 211},
-      {"S-F3", 213},     {"S-F10", 220},    {"C-F1", 221},     {"C-F10", 230},
-      {"A-F1", 231},     {"A-F10", 240},    {"C-PgUp", 132},   {"C-PgDn", 245},
-      {"C-Home", 246},   {"C-End", 244},    {"C-Left", 242},   {"C-Right", 243},
-      {"C-A", 1},        {"C-D", 4},        {"C-Z", 26},       {"A-A", 157},
-      {"A-D", 159},      {"A-T", 147},      {"A-Q", 143},      {"A-M", 177},
-      {"enter", 13},     {"s-f3", 213},
+      {"Esc", 27},     {"Enter", 13},  {"Tab", 9},      {"S-Tab", 142},
+      {"Bksp", 8},     {"Ins", 209},   {"Del", 210},    {"Home", 198},
+      {"End", 206},    {"PgUp", 200},  {"PgDn", 208},   {"Up", 199},
+      {"Down", 207},   {"Left", 202},  {"Right", 204},  {"F1", 186},
+      {"F10", 195},    {"F11", 133},   {"F12", 134},    {"S-F1", 211},
+      {"S-F3", 213},   {"S-F10", 220}, {"C-F1", 221},   {"C-F10", 230},
+      {"A-F1", 231},   {"A-F10", 240}, {"C-PgUp", 132}, {"C-PgDn", 245},
+      {"C-Home", 246}, {"C-End", 244}, {"C-Left", 242}, {"C-Right", 243},
+      {"C-A", 1},      {"C-D", 4},     {"C-Z", 26},     {"A-A", 157},
+      {"A-D", 159},    {"A-T", 147},   {"A-Q", 143},    {"A-M", 177},
+      {"enter", 13},   {"s-f3", 213},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CodeOf(KeyWordOfName(c.name)), c.code) << c.name;
@@ -83,8 +83,8 @@ TEST(KeyScript, Parses) {
       {"\"a b\"", {{'a'}, {' '}, {'b'}}},
       {"\"\"", {}},
       {"\"Ü1\"", {{0x9A}, {'1'}}},
-      {"\"say \\\"hi\\\" \\\\\"", {{'s'}, {'a'}, {'y'}, {' '}, {'"'}, {'h'},
-                                  {'i'}, {'"'}, {' '}, {'\\'}}},
+      {"\"say \\\"hi\\\" \\\\\"",
+       {{'s'}, {'a'}, {'y'}, {' '}, {'"'}, {'h'}, {'i'}, {'"'}, {' '}, {'\\'}}},
       {"[ Down Down ] Up", {{-2, 207, 207}, {199}}},
       {"[Down \"xy\"]Snap", {{-2, 207, 'x', 'y'}, {-1}}},
       {"[ ]", {{-2}}},
@@ -92,7 +92,8 @@ TEST(KeyScript, Parses) {
   for (const Case& c : cases) {
     std::vector<KeyStep> steps;
     std::string error;
-    ASSERT_TRUE(ParseKeyScript(c.script, &steps, &error)) << c.script << ": " << error;
+    ASSERT_TRUE(ParseKeyScript(c.script, &steps, &error))
+        << c.script << ": " << error;
     EXPECT_EQ(Codes(steps), c.steps) << c.script;
   }
 }

@@ -18,8 +18,8 @@ int CodeOf(std::uint16_t word) {
   return ch != 0 ? ch : (scan < 129 ? scan + 127 : scan);
 }
 
-std::vector<std::uint16_t> DecodeAll(std::string_view in,
-                                     const std::vector<TermKeySeq>& extra = {}) {
+std::vector<std::uint16_t> DecodeAll(
+    std::string_view in, const std::vector<TermKeySeq>& extra = {}) {
   std::vector<std::uint16_t> words;
   EXPECT_EQ(DecodeTerminalKeys(in, false, extra, &words), in.size()) << in;
   return words;
@@ -33,31 +33,86 @@ struct SeqCase {
 // Every key of the terminal key table, in xterm's and tmux's spellings.
 TEST(TermKeys, EveryKeyOfTheKeyTable) {
   const SeqCase cases[] = {
-      {"\x1BOP", 186},        {"\x1BOQ", 187},        {"\x1BOR", 188},
-      {"\x1BOS", 189},        {"\x1B[15~", 190},      {"\x1B[17~", 191},
-      {"\x1B[18~", 192},      {"\x1B[19~", 193},      {"\x1B[20~", 194},
-      {"\x1B[21~", 195},      {"\x1B[23~", 133},      {"\x1B[24~", 134},
-      {"\x1B[1;2P", 211},     {"\x1B[1;2Q", 212},     {"\x1B[1;2R", 213},
-      {"\x1B[1;2S", 214},     {"\x1B[15;2~", 215},    {"\x1B[17;2~", 216},
-      {"\x1B[21;2~", 220},    {"\x1B[1;5P", 221},     {"\x1B[1;5S", 224},
-      {"\x1B[15;5~", 225},    {"\x1B[21;5~", 230},    {"\x1B[1;3P", 231},
-      {"\x1B[15;3~", 235},    {"\x1B[21;3~", 240},    {"\x1B[Z", 142},
-      {"\x1BOA", 199},        {"\x1BOB", 207},        {"\x1BOC", 204},
-      {"\x1BOD", 202},        {"\x1B[A", 199},        {"\x1B[B", 207},
-      {"\x1B[C", 204},        {"\x1B[D", 202},        {"\x1BOH", 198},
-      {"\x1BOF", 206},        {"\x1B[1~", 198},       {"\x1B[4~", 206},
-      {"\x1B[H", 198},        {"\x1B[F", 206},        {"\x1B[5~", 200},
-      {"\x1B[6~", 208},       {"\x1B[2~", 209},       {"\x1B[3~", 210},
-      {"\x1B[5;5~", 132},     {"\x1B[6;5~", 245},     {"\x1B[1;5H", 246},
-      {"\x1B[1;5F", 244},     {"\x1B[1;5D", 242},     {"\x1B[1;5C", 243},
-      {"\x1Bt", 147},         {"\x1B" "d", 159},         {"\x1Bq", 143},
-      {"\x1Bp", 152},         {"\x1B" "a", 157},         {"\x1Bl", 165},
-      {"\x1Bz", 171},         {"\x1Bm", 177},         {"\x1BT", 147},
-      {"\x1B" "0", 129},      {"\x1B-", 130},         {"\x01", 1},
-      {"\x03", 3},            {"\x13", 19},           {"\x1A", 26},
-      {"\x7F", 8},            {"\x08", 8},            {"\t", 9},
-      {"\r", 13},             {"\x1B", 27},           {"a", 'a'},
-      {"~", '~'},             {" ", 32},
+      {"\x1BOP", 186},
+      {"\x1BOQ", 187},
+      {"\x1BOR", 188},
+      {"\x1BOS", 189},
+      {"\x1B[15~", 190},
+      {"\x1B[17~", 191},
+      {"\x1B[18~", 192},
+      {"\x1B[19~", 193},
+      {"\x1B[20~", 194},
+      {"\x1B[21~", 195},
+      {"\x1B[23~", 133},
+      {"\x1B[24~", 134},
+      {"\x1B[1;2P", 211},
+      {"\x1B[1;2Q", 212},
+      {"\x1B[1;2R", 213},
+      {"\x1B[1;2S", 214},
+      {"\x1B[15;2~", 215},
+      {"\x1B[17;2~", 216},
+      {"\x1B[21;2~", 220},
+      {"\x1B[1;5P", 221},
+      {"\x1B[1;5S", 224},
+      {"\x1B[15;5~", 225},
+      {"\x1B[21;5~", 230},
+      {"\x1B[1;3P", 231},
+      {"\x1B[15;3~", 235},
+      {"\x1B[21;3~", 240},
+      {"\x1B[Z", 142},
+      {"\x1BOA", 199},
+      {"\x1BOB", 207},
+      {"\x1BOC", 204},
+      {"\x1BOD", 202},
+      {"\x1B[A", 199},
+      {"\x1B[B", 207},
+      {"\x1B[C", 204},
+      {"\x1B[D", 202},
+      {"\x1BOH", 198},
+      {"\x1BOF", 206},
+      {"\x1B[1~", 198},
+      {"\x1B[4~", 206},
+      {"\x1B[H", 198},
+      {"\x1B[F", 206},
+      {"\x1B[5~", 200},
+      {"\x1B[6~", 208},
+      {"\x1B[2~", 209},
+      {"\x1B[3~", 210},
+      {"\x1B[5;5~", 132},
+      {"\x1B[6;5~", 245},
+      {"\x1B[1;5H", 246},
+      {"\x1B[1;5F", 244},
+      {"\x1B[1;5D", 242},
+      {"\x1B[1;5C", 243},
+      {"\x1Bt", 147},
+      {"\x1B"
+       "d",
+       159},
+      {"\x1Bq", 143},
+      {"\x1Bp", 152},
+      {"\x1B"
+       "a",
+       157},
+      {"\x1Bl", 165},
+      {"\x1Bz", 171},
+      {"\x1Bm", 177},
+      {"\x1BT", 147},
+      {"\x1B"
+       "0",
+       129},
+      {"\x1B-", 130},
+      {"\x01", 1},
+      {"\x03", 3},
+      {"\x13", 19},
+      {"\x1A", 26},
+      {"\x7F", 8},
+      {"\x08", 8},
+      {"\t", 9},
+      {"\r", 13},
+      {"\x1B", 27},
+      {"a", 'a'},
+      {"~", '~'},
+      {" ", 32},
   };
   for (const SeqCase& c : cases) {
     const std::vector<std::uint16_t> words = DecodeAll(c.bytes);
@@ -101,13 +156,13 @@ TEST(TermKeys, OtherTerminalsAndModifiers) {
 // behind: no stray Esc, no letters typed from their tail.
 TEST(TermKeys, UnknownSequencesAreDroppedWhole) {
   const char* cases[] = {
-      "\x1B[99~",          "\x1B[1;5A",          // Ctrl-Up has no code
-      "\x1B[1;3A",         "\x1B[?1;2c",         // Alt-Up; device report
-      "\x1B[<0;10;5M",     "\x1B[M !!",          // mouse reports
-      "\x1B[I",            "\x1B[2 q",           // focus; intermediates
-      "\x1B[200~",         "\x1B[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17~",
-      "\x1B;",             "\x1BOZ",             // Alt-; ; unknown SS3
-      "\x1B[27;5;9~",      "\x1B[[Z",
+      "\x1B[99~",      "\x1B[1;5A",   // Ctrl-Up has no code
+      "\x1B[1;3A",     "\x1B[?1;2c",  // Alt-Up; device report
+      "\x1B[<0;10;5M", "\x1B[M !!",   // mouse reports
+      "\x1B[I",        "\x1B[2 q",    // focus; intermediates
+      "\x1B[200~",     "\x1B[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17~",
+      "\x1B;",         "\x1BOZ",  // Alt-; ; unknown SS3
+      "\x1B[27;5;9~",  "\x1B[[Z",
   };
   for (const char* c : cases) {
     EXPECT_TRUE(DecodeAll(c).empty()) << "sequence " << c + 1;
@@ -139,12 +194,10 @@ TEST(TermKeys, EscTiming) {
     std::vector<int> when_final;  // codes once nothing more follows
   };
   const Case cases[] = {
-      {"\x1B", {27}},
-      {"\x1B[", {}},
-      {"\x1B[1;5", {}},
-      {"\x1BO", {151}},  // ESC O alone: Alt-O
-      {"\x1B[M!", {}},   // mouse report cut off
-      {"\xC3", {}},      // UTF-8 cut off
+      {"\x1B", {27}},   {"\x1B[", {}},
+      {"\x1B[1;5", {}}, {"\x1BO", {151}},  // ESC O alone: Alt-O
+      {"\x1B[M!", {}},                     // mouse report cut off
+      {"\xC3", {}},                        // UTF-8 cut off
   };
   for (const Case& c : cases) {
     std::vector<std::uint16_t> words;
@@ -171,16 +224,16 @@ TEST(TermKeys, Utf8CharactersBecomeCodePage437Characters) {
     std::vector<std::uint16_t> words;
   };
   const Case cases[] = {
-      {"\xC3\xBC", {0x0081}},          // ü
-      {"\xC3\x9C", {0x009A}},          // Ü
-      {"\xC3\xA4", {0x0084}},          // ä, not Ctrl-PgUp (0x8400)
-      {"\xC3\x9F", {0x00E1}},          // ß
-      {"\xE2\x95\x94", {0x00C9}},      // ╔
-      {"\xC2\xA0", {0x00FF}},          // no-break space
-      {"\xE2\x82\xAC", {}},            // € is not in the code page
-      {"\xE2\x98\xBA", {}},            // ☺ would be Ctrl-A: dropped
-      {"\xFF", {}},                    // not UTF-8
-      {"\xC0\xAF", {}},                // overlong
+      {"\xC3\xBC", {0x0081}},                    // ü
+      {"\xC3\x9C", {0x009A}},                    // Ü
+      {"\xC3\xA4", {0x0084}},                    // ä, not Ctrl-PgUp (0x8400)
+      {"\xC3\x9F", {0x00E1}},                    // ß
+      {"\xE2\x95\x94", {0x00C9}},                // ╔
+      {"\xC2\xA0", {0x00FF}},                    // no-break space
+      {"\xE2\x82\xAC", {}},                      // € is not in the code page
+      {"\xE2\x98\xBA", {}},                      // ☺ would be Ctrl-A: dropped
+      {"\xFF", {}},                              // not UTF-8
+      {"\xC0\xAF", {}},                          // overlong
       {"x\xC3\xA9y", {0x2D78, 0x0082, 0x1579}},  // xéy
   };
   for (const Case& c : cases) {
@@ -208,10 +261,14 @@ TEST(TermKeys, SequencesFromTheTerminalDescription) {
 // cuts; and any bytes at all decode without a fault into real key words.
 TEST(TermKeys, PiecewiseReadsMatchWholeReads) {
   const std::vector<std::string> fragments = {
-      "\x1B[A", "\x1BOP", "\x1B[15;2~", "\x1B[6;5~", "\x1B", "\x1Bx", "q",
-      "\r",     "\x7F",   "\xC3\xBC",   "\xE2\x95\x94", "\x1B[<0;1;2M",
-      "\x1B[",  "\x1BO",  "[",          "~",         "\x1B[99;9~", "\x00",
-      "\xFF",   "\xC3",   "1",          ";",         "\x1B[M",
+      "\x1B[A",    "\x1BOP",       "\x1B[15;2~",
+      "\x1B[6;5~", "\x1B",         "\x1Bx",
+      "q",         "\r",           "\x7F",
+      "\xC3\xBC",  "\xE2\x95\x94", "\x1B[<0;1;2M",
+      "\x1B[",     "\x1BO",        "[",
+      "~",         "\x1B[99;9~",   "\x00",
+      "\xFF",      "\xC3",         "1",
+      ";",         "\x1B[M",
   };
   std::mt19937 rng(20240611);
   for (int round = 0; round < 2000; ++round) {
@@ -230,7 +287,8 @@ TEST(TermKeys, PiecewiseReadsMatchWholeReads) {
     std::string pending;
     std::size_t pos = 0;
     while (pos < all.size()) {
-      const std::size_t len = std::min<std::size_t>(rng() % 5 + 1, all.size() - pos);
+      const std::size_t len =
+          std::min<std::size_t>(rng() % 5 + 1, all.size() - pos);
       pending += all.substr(pos, len);
       pos += len;
       const std::size_t used = DecodeTerminalKeys(pending, true, {}, &pieces);

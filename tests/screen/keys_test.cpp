@@ -32,9 +32,7 @@ TEST(KeyCodes, FromKeyWords) {
       {0x8600, 134},  // F12
       {0x3B00, 186},  // F1
       {0x7600, 245},  // Ctrl-PgDn
-      {0x1E61, 'a'},
-      {0x011B, 27},
-      {0x0084, 132},  // ä typed: its character
+      {0x1E61, 'a'}, {0x011B, 27}, {0x0084, 132},  // ä typed: its character
       {0x0000, 127},
   };
   for (const Case& c : cases) {
@@ -134,7 +132,8 @@ TEST_F(Keys, TypedCharactersAreNotExtendedKeys) {
     KeyCode code;
     bool is_char;
   };
-  const Expect expected[] = {{132, true}, {132, false}, {154, true}, {210, false}};
+  const Expect expected[] = {
+      {132, true}, {132, false}, {154, true}, {210, false}};
   ASSERT_TRUE(CrtKeyPressed());
   for (const Expect& e : expected) {
     ASSERT_TRUE(PeekKey(code, &is_char));

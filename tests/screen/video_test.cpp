@@ -23,7 +23,8 @@ class Video : public ::testing::Test {
   static std::string Chars(int col, int row, int n) {
     std::string s;
     for (int i = 0; i < n; ++i) {
-      s.push_back(static_cast<char>(ScreenMemory()[((row - 1) * 80 + col - 1 + i) * 2]));
+      s.push_back(static_cast<char>(
+          ScreenMemory()[((row - 1) * 80 + col - 1 + i) * 2]));
     }
     return s;
   }
@@ -33,10 +34,13 @@ class Video : public ::testing::Test {
     }
   }
   // Every byte of video memory outside the 4000 bytes of the screen.
-  static bool OutsideUnchanged(const std::array<std::uint8_t, 0x10000>& before) {
-    const std::size_t start = static_cast<std::size_t>(ScreenMemory() - g_machine.video.data());
+  static bool OutsideUnchanged(
+      const std::array<std::uint8_t, 0x10000>& before) {
+    const std::size_t start =
+        static_cast<std::size_t>(ScreenMemory() - g_machine.video.data());
     for (std::size_t i = 0; i < before.size(); ++i) {
-      if ((i < start || i >= start + kScreenBytes) && before[i] != g_machine.video[i]) {
+      if ((i < start || i >= start + kScreenBytes) &&
+          before[i] != g_machine.video[i]) {
         return false;
       }
     }
@@ -62,7 +66,8 @@ TEST_F(Video, DetectVideoFromTheEquipmentWord) {
       {0x20, 0xF0, kAdapterMono, 3, kAdapterCga, true, 80, 0x8000},  // low bits
       {0x10, 0x09, kAdapterEga, 0, kAdapterEga, false, 40, 0x8000},  // kept
       {0x00, 0x09, kAdapterMono, 0, kAdapterMono, false, 40, 0x8000},
-      {0xFF23, 0x09, kAdapterMono, 3, kAdapterEga, false, 80, 0x8000},  // other bits
+      {0xFF23, 0x09, kAdapterMono, 3, kAdapterEga, false, 80,
+       0x8000},  // other bits
   };
   for (const Case& c : cases) {
     ScreenReset();
@@ -200,8 +205,8 @@ TEST_F(Video, DrawFrameOffTheScreenWritesOnlyVisibleCells) {
   const auto before = g_machine.video;
   DrawFrame(-5, -5, 100, 30, 0x07, "12345678");  // every edge off the screen
   DrawFrame(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0x07, "12345678");
-  DrawFrame(81, 1, 90, 10, 0x07, "12345678");   // wholly right of the screen
-  DrawFrame(1, 26, 10, 40, 0x07, "12345678");   // wholly below
+  DrawFrame(81, 1, 90, 10, 0x07, "12345678");  // wholly right of the screen
+  DrawFrame(1, 26, 10, 40, 0x07, "12345678");  // wholly below
   EXPECT_EQ(ScreenText().find_first_not_of(".\n"), std::string::npos);
   EXPECT_TRUE(OutsideUnchanged(before));
   DrawFrame(75, 20, 85, 30, 0x07, "12345678");  // partly visible
@@ -216,16 +221,18 @@ TEST_F(Video, DrawFrameWithRetraceWaitsOnCga) {
   DetectVideo();
   ASSERT_TRUE(g_screen.SnowCheck);
   DrawFrame(1, 1, 80, 25, 0x07, kDoubleFrame);
-  EXPECT_EQ(ScreenLine(25), "╚" + [] {
-    std::string s;
-    for (int i = 0; i < 78; ++i) s += "═";
-    return s;
-  }() + "╝");
+  EXPECT_EQ(
+      ScreenLine(25), "╚" + [] {
+        std::string s;
+        for (int i = 0; i < 78; ++i) s += "═";
+        return s;
+      }() + "╝");
 }
 
 TEST_F(Video, ScrollRect) {
   for (int row = 1; row <= 25; ++row) {
-    WriteAttrString(1, row, 0x07, std::string(80, static_cast<char>('A' + row - 1)));
+    WriteAttrString(1, row, 0x07,
+                    std::string(80, static_cast<char>('A' + row - 1)));
   }
   Rect r;
   MakeRect(r, 3, 2, 5, 4);
