@@ -1,0 +1,457 @@
+// evaluator.cpp - ex_evaluate: runs compiled ExprCode against a record image
+// on three typed stacks (numbers, texts, logicals) and turns the one value
+// left into its text, its index-key bytes and its result type.
+//
+// The stacks live in g_expr, so an evaluation allocates nothing. Every
+// operand is checked before it is taken: an operator or function that finds
+// no operand of its kind, or a full stack, ends the evaluation with 517.
+#include <algorithm>
+#include <cstring>
+
+#include "expr/expr.h"
+#include "expr/expr_int.h"
+
+namespace virno {
+
+namespace {
+
+// A numeric field: leading blanks skipped, then a number that must fill the
+// rest of the field; anything else (an all-blank field, trailing blanks)
+// reads as 0.
+Real FieldNumber(std::string_view raw) {
+  while (!raw.empty() && raw.front() == ' ') {
+    raw.remove_prefix(1);
+  }
+  Real v = 0;
+  std::size_t used = 0;
+  if (!ReadNumber(raw, &v, &used) || used != raw.size()) {
+    return 0;
+  }
+  return v;
+}
+
+// The field of a field element in table: found by name the first time,
+// then through the element's hint while the table and its field list are the
+// ones the hint was found in (a table's fields do not change while it is
+// open). The hint is used only for a field lying inside the record. Leaves
+// the lookup's code in LastError.
+ErrorCode FindFieldText(const DBFTable& table, const std::uint8_t* record,
+                        ExprElement* e, char* type, std::string_view* raw) {
+  std::size_t k = e->field_hint;
+  if (k >= 1 && e->hint_table == &table &&
+      e->hint_fields == table.fields.data() && k <= table.fields.size() &&
+      k <= table.offsets.size()) {
+    const DBFField& f = table.fields[k - 1];
+    std::size_t offset = table.offsets[k - 1];
+    if (offset + f.width <= table.record_length) {
+      *type = f.type;
+      *raw = {reinterpret_cast<const char*>(record) + offset, f.width};
+      g_error.LastError = kOk;
+      return kOk;
+    }
+  }
+  std::string_view name = ExprFieldName(*e);
+  FieldRef ref;
+  ErrorCode rc = DbfFindField(table, name, &ref);
+  e->field_hint = rc == kOk && ref.number <= 255
+                      ? static_cast<std::uint8_t>(ref.number)
+                      : 0;
+  e->hint_table = &table;
+  e->hint_fields = table.fields.data();
+  rc = DbfFieldText(table, name, record, type, raw);
+  g_error.LastError = rc;
+  return rc;
+}
+
+// field: pushes the field's value on the stack of its type.
+//   N  number; the element's type becomes NUMB
+//   D  day number (0 for an empty or invalid date); type DATE, LastType DATE
+//   C, M  the raw characters, width = the field's width
+//   L  true for T, t, Y, y
+// Other types leave the element's type VRBL, as compiled (a code evaluated
+// over another table does not keep a type from the first).
+ErrorCode FetchField(const DBFTable* table, const std::uint8_t* record,
+                     ExprElement* e) {
+  ExprState& g = g_expr;
+  if (table == nullptr || record == nullptr) {
+    g_error.LastError = kErrDbfNotOpen;
+    return kErrDbfNotOpen;
+  }
+  char type = 0;
+  std::string_view raw;
+  ErrorCode rc = FindFieldText(*table, record, e, &type, &raw);
+  if (rc != kOk) {
+    return rc;
+  }
+  switch (type) {
+    case 'N':
+      e->type = NUMB;
+      PushSaneNumber(FieldNumber(raw));
+      g.LastKind = kKindNumber;
+      break;
+    case 'D':
+      e->type = DATE;
+      PushNumber(DayFromStorage(raw));
+      g.LastKind = kKindNumber;
+      g.LastType = DATE;
+      break;
+    case 'C':
+    case 'M':
+      e->type = VRBL;
+      PushText(raw, static_cast<std::int32_t>(raw.size()));
+      g.LastKind = kKindText;
+      break;
+    case 'L': {
+      e->type = VRBL;
+      char c = raw.empty() ? ' ' : raw[0];
+      PushLogical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+      g.LastKind = kKindLogical;
+      break;
+    }
+    default:
+      e->type = VRBL;
+      break;  // an unknown type pushes nothing
+  }
+  return kOk;
+}
+
+// "=" on texts: the right operand without its trailing blanks and NULs must
+// begin the left one; an all-blank right operand equals an all-blank left one.
+bool TextEqual(std::string_view below, std::string_view top) {
+  std::string_view t = TrimRight(top);
+  if (t.empty()) {
+    return TrimRight(below).empty();
+  }
+  if (below.size() < t.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (below[i] != t[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Orders two texts as if the shorter were filled out with blanks, so that
+// trailing blanks never decide. Returns <0, 0 or >0.
+int CompareBlankFilled(std::string_view a, std::string_view b) {
+  std::size_t common = std::min(a.size(), b.size());
+  int r = std::memcmp(a.data(), b.data(), common);
+  if (r != 0) {
+    return r;
+  }
+  std::string_view rest =
+      a.size() > common ? a.substr(common) : b.substr(common);
+  int sign = a.size() > common ? 1 : -1;
+  for (char ch : rest) {
+    auto u = static_cast<unsigned char>(ch);
+    if (u != ' ') {
+      return u > ' ' ? sign : -sign;
+    }
+  }
+  return 0;
+}
+
+bool Relation(std::int16_t op, int order, bool equal) {
+  switch (op) {
+    case kOpEqual:
+      return equal;
+    case kOpNotEqual:
+      return !equal;
+    case kOpLess:
+      return order < 0;
+    case kOpGreater:
+      return order > 0;
+    case kOpLessEqual:
+      return order <= 0;
+    default:
+      return order >= 0;  // kOpGreaterEqual
+  }
+}
+
+// Relations pop two operands (numbers when LastKind is 1, else texts) and
+// push a logical.
+void RunRelation(std::int16_t op) {
+  ExprState& g = g_expr;
+  if (g.LastKind == kKindNumber) {
+    if (!NeedValues(2, 0, 0)) {
+      return;
+    }
+    Real top = PopNumber();
+    Real below = PopNumber();
+    int order = static_cast<int>(below > top) - static_cast<int>(below < top);
+    PushLogical(Relation(op, order, below == top));
+  } else {
+    if (!NeedValues(0, 2, 0)) {
+      return;
+    }
+    std::string_view top = TextView(TextAt(0));
+    std::string_view below = TextView(TextAt(1));
+    bool equal = TextEqual(below, top);
+    int order = op == kOpEqual || op == kOpNotEqual
+                    ? 0
+                    : CompareBlankFilled(below, top);
+    g.text_top -= 2;
+    PushLogical(Relation(op, order, equal));
+  }
+  g.LastKind = kKindLogical;
+}
+
+// Text operators. below is the left operand, top the right one.
+//   +  below := below followed by top (cut at kMaxText); widths add up
+//   -  below, without trailing blanks and NULs, filled with code 127 to the
+//      larger width w; then each character of below minus the character of
+//      top at the same place (blanks past top's end), modulo 256
+//   sign -  each character c becomes 127 - c
+void RunTextOperator(std::int16_t op) {
+  ExprState& g = g_expr;
+  if (op == kOpNegate) {
+    if (NeedValues(0, 1, 0)) {
+      ExprTextValue& v = TextAt(0);
+      for (std::size_t k = 0; k < v.length; ++k) {
+        v.chars[k] =
+            static_cast<char>(127 - static_cast<unsigned char>(v.chars[k]));
+      }
+    }
+    return;
+  }
+  if (op == kOpPlus) {
+    return;
+  }
+  if (op != kOpAdd && op != kOpSubtract) {
+    g.failed = true;  // * and / take no texts
+    return;
+  }
+  if (!NeedValues(0, 2, 0)) {
+    return;
+  }
+  ExprTextValue& top = TextAt(0);
+  ExprTextValue& below = TextAt(1);
+  if (op == kOpAdd) {
+    std::size_t n = std::min<std::size_t>(top.length, kMaxText - below.length);
+    std::memcpy(below.chars.data() + below.length, top.chars.data(), n);
+    below.length = static_cast<std::uint16_t>(below.length + n);
+    below.width = ClampWidth(std::int64_t{below.width} + top.width);
+  } else {
+    std::int32_t w = std::max(below.width, top.width);
+    std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(w), kMaxText);
+    std::size_t kept = std::min(TrimRight(TextView(below)).size(), n);
+    std::fill(below.chars.begin() + static_cast<std::ptrdiff_t>(kept),
+              below.chars.begin() + static_cast<std::ptrdiff_t>(n), '\x7F');
+    for (std::size_t k = 0; k < n; ++k) {
+      auto t = static_cast<unsigned char>(k < top.length ? top.chars[k] : ' ');
+      auto b = static_cast<unsigned char>(below.chars[k]);
+      below.chars[k] = static_cast<char>(b - t);
+    }
+    below.length = static_cast<std::uint16_t>(n);
+    below.width = w;
+  }
+  --g.text_top;
+}
+
+// Arithmetic on numbers: binary operators replace below with the result;
+// the negative sign negates the top (zero stays zero); the plus sign does
+// nothing. Division by zero gives 0 (see SaneNumber).
+void RunNumberOperator(std::int16_t op) {
+  if (op == kOpPlus) {
+    NeedValues(1, 0, 0);
+    return;
+  }
+  if (op == kOpNegate) {
+    if (NeedValues(1, 0, 0)) {
+      PushNumber(-PopNumber());
+    }
+    return;
+  }
+  if (!NeedValues(2, 0, 0)) {
+    return;
+  }
+  Real top = PopNumber();
+  Real below = PopNumber();
+  switch (op) {
+    case kOpSubtract:
+      PushNumber(below - top);
+      break;
+    case kOpAdd:
+      PushNumber(below + top);
+      break;
+    case kOpMultiply:
+      PushNumber(below * top);
+      break;
+    default:
+      PushNumber(top == 0 ? 0 : below / top);
+      break;
+  }
+}
+
+// Operators. + - and the signs take the type of the element before them,
+// now that fields have their types (so "A + (B + C)" over numeric fields
+// adds numbers); that type decides between numbers and texts, as it does for
+// * and /. Relations decide by LastKind. .AND. .OR. .NOT. work on logicals.
+void RunOperator(ExprElement* e, const ExprElement* before) {
+  ExprState& g = g_expr;
+  std::uint8_t operand = before != nullptr ? before->type : VRBL;
+  switch (e->code) {
+    case kOpSubtract:
+    case kOpAdd:
+    case kOpNegate:
+    case kOpPlus:
+      e->type = operand;
+      [[fallthrough]];
+    case kOpMultiply:
+    case kOpDivide:
+      if (operand == NUMB || operand == DATE) {
+        RunNumberOperator(e->code);
+      } else {
+        RunTextOperator(e->code);
+      }
+      return;
+    case kOpAnd:
+    case kOpOr:
+      if (NeedValues(0, 0, 2)) {
+        bool top = PopLogical();
+        bool below = PopLogical();
+        PushLogical(e->code == kOpAnd ? (below && top) : (below || top));
+      }
+      break;
+    case kOpNot:
+      if (NeedValues(0, 0, 1)) {
+        PushLogical(!PopLogical());
+      }
+      break;
+    default:
+      RunRelation(e->code);
+      break;
+  }
+  g.LastKind = kKindLogical;
+}
+
+std::uint8_t KindOfType(std::uint8_t type) {
+  switch (type) {
+    case NUMB:
+    case DATE:
+      return kKindNumber;
+    case STNG:
+      return kKindText;
+    case LOGC:
+      return kKindLogical;
+    default:
+      return kKindNone;
+  }
+}
+
+void SetNumericKey(std::string_view digits, std::uint8_t* key,
+                   std::uint16_t* key_length) {
+  NumKey k = NumKeyFromText(digits);
+  std::memcpy(key, k.data(), k.size());
+  *key_length = static_cast<std::uint16_t>(k.size());
+}
+
+}  // namespace
+
+ErrorCode ex_evaluate(const DBFTable* table, const std::uint8_t* record,
+                      std::uint8_t* key, std::string* text,
+                      std::uint16_t* key_length, std::uint16_t* result_type,
+                      ExprCode* code, std::int16_t size) {
+  (void)size;
+  ExprState& g = g_expr;
+  g.number_top = 0;
+  g.text_top = 0;
+  g.logical_top = 0;
+  g.failed = false;
+  g.LastType = STNG;
+  g.LastKind = kKindNone;
+  text->clear();
+  if (code == nullptr) {
+    return kErrExpression;
+  }
+  std::size_t n = 0;
+  for (; n < code->elements.size(); ++n) {
+    ExprElement& e = code->elements[n];
+    if (e.kind == kFreeElement) {
+      break;
+    }
+    switch (e.kind) {
+      case kNumberElement:
+        PushSaneNumber(e.number);
+        g.LastKind = kKindNumber;
+        break;
+      case kTextElement:
+        PushText(ExprConstant(*code, e), e.text_length);
+        g.LastKind = kKindText;
+        break;
+      case kFieldElement: {
+        ErrorCode rc = FetchField(table, record, &e);
+        if (rc != kOk) {
+          return rc;
+        }
+        break;
+      }
+      case kOperatorElement:
+        RunOperator(&e, n > 0 ? &code->elements[n - 1] : nullptr);
+        break;
+      default:
+        RunFunction(table, record, &e);
+        g.LastType = e.type;
+        g.LastKind = KindOfType(e.type);
+        break;
+    }
+    if (g.failed) {
+      return kErrExpression;
+    }
+  }
+  if (g.number_top + g.text_top + g.logical_top != 1) {
+    return kErrExpression;
+  }
+  bool date = false;
+  char digits[kNumberTextRoom];
+  if (g.text_top == 1) {
+    const ExprTextValue& v = TextAt(0);
+    text->assign(v.chars.data(), v.length);
+    if (g.LastType == DATE) {
+      // A date text YYYYMMDD (LUPDATE): the key of its day number, type 1.
+      date = true;
+      std::size_t len =
+          WriteRoundedNumber(DayFromStorage(TextView(v)), 0, digits);
+      SetNumericKey({digits, len}, key, key_length);
+      *result_type = kResultNumeric;
+    } else {
+      // The characters filled with blanks up to the width; at most kMaxText.
+      std::size_t width =
+          std::min<std::size_t>(static_cast<std::size_t>(v.width), kMaxText);
+      std::size_t shown = std::min<std::size_t>(v.length, width);
+      std::memcpy(key, v.chars.data(), shown);
+      std::memset(key + shown, ' ', width - shown);
+      *key_length = static_cast<std::uint16_t>(width);
+      *result_type = kResultCharacter;
+    }
+  } else if (g.number_top == 1) {
+    Real v = NumberAt(0);
+    if (g.LastType == DATE) {
+      date = true;
+      std::size_t len = WriteRoundedNumber(v, 0, digits);
+      SetNumericKey({digits, len}, key, key_length);
+      *result_type = kResultDate;
+    } else {
+      std::size_t len = WriteKeyNumber(v, digits);
+      text->assign(digits, std::min(len, kMaxText));
+      SetNumericKey({digits, len}, key, key_length);
+      *result_type = kResultNumeric;
+    }
+  } else {
+    static constexpr char kLogicalTexts[] = ".F..T.";
+    const char* t = kLogicalTexts + 3 * static_cast<int>(g.logicals[0]);
+    text->assign(t, 3);
+    std::memcpy(key, t, 3);
+    *key_length = 3;
+    *result_type = kResultLogical;
+  }
+  if (n < code->elements.size()) {
+    code->elements[n].date_mark = date;
+  }
+  return kOk;
+}
+
+}  // namespace virno

@@ -1,0 +1,227 @@
+// expr.h - the dBASE expression language: ex_Parse compiles an expression text
+// once into ExprCode, a short array of elements in postfix order, and
+// ex_evaluate runs that code against a record image as often as needed,
+// giving the value as display text, as index-key bytes and as a result type.
+//
+// Grammar (loosest first; every binary operator groups from left to right):
+//   or      := and { (".OR." | "~") and }
+//   and     := not { (".AND." | "^") not }
+//   not     := (".NOT." | "!") not | rel
+//   rel     := sum { ("=" | "<" | ">" | "<>" | "#" | "<=" | "{" | ">=" | "}")
+//                    sum }
+//   sum     := prod { ("+" | "-") prod }
+//   prod    := sign { ("*" | "/") sign }
+//   sign    := ("-" | "+") sign | primary
+//   primary := "(" or ")" | name "(" args ")" | field | 'text' | "text"
+//            | number
+// Blanks outside text constants are dropped and letters upper-cased before
+// compiling, so "last name" is the field LASTNAME. A text constant is exactly
+// the characters between its quotes and is closed only by the quote that
+// opened it ("O'Brien" is one constant). Function names may be abbreviated to
+// four or more characters (SUBS for SUBSTR, the first in table order wins).
+//
+// Value types of elements: NUMB, STNG, DATE, VRBL (a field whose type is known
+// only at evaluation), LOGC. Dates are evaluated as day numbers.
+//
+// Typical use (the table engine, size 15 everywhere):
+//   std::unique_ptr<ExprCode> code;
+//   ex_GetStack(&code, 15);
+//   if (ex_Parse(text, &message, code.get(), 15) != kOk) -> fail with 517
+//   ex_evaluate(table, record, key, &text, &key_length, &type, code.get(), 15)
+//   ex_FreeStack(&code, 15);
+//
+// Nothing here is reentrant: the parser and the evaluator share g_expr.
+#ifndef VIRNO_EXPR_EXPR_H_
+#define VIRNO_EXPR_EXPR_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "dbf/dbf.h"
+#include "error/error.h"
+#include "util/util.h"
+
+namespace virno {
+
+// Value types of ExprCode elements (one byte each).
+constexpr std::uint8_t NUMB = 0;  // number
+constexpr std::uint8_t STNG = 1;  // character text
+constexpr std::uint8_t DATE = 2;  // date, a day number
+constexpr std::uint8_t VRBL = 3;  // field whose type is known at evaluation
+constexpr std::uint8_t LOGC = 4;  // logical
+
+// Largest number of elements an ExprCode may have; every caller uses 15.
+constexpr std::int16_t MaxDB3Stack = 20;
+constexpr std::int16_t kExprSize = 15;
+
+// Element kinds.
+constexpr std::uint8_t kOperatorElement = 0;
+constexpr std::uint8_t kFunctionElement = 1;
+constexpr std::uint8_t kFieldElement = 2;
+constexpr std::uint8_t kNumberElement = 3;
+constexpr std::uint8_t kTextElement = 4;
+constexpr std::uint8_t kFreeElement = 5;  // ends the code
+
+// Operator codes (the code of a kind-0 element).
+constexpr std::int16_t kOpSubtract = 1;
+constexpr std::int16_t kOpAdd = 2;  // also concatenation
+constexpr std::int16_t kOpMultiply = 3;
+constexpr std::int16_t kOpDivide = 4;
+constexpr std::int16_t kOpNegate = 5;  // prefix "-"
+constexpr std::int16_t kOpPlus = 9;    // prefix "+"
+constexpr std::int16_t kOpEqual = 21;
+constexpr std::int16_t kOpAnd = 22;
+constexpr std::int16_t kOpOr = 23;
+constexpr std::int16_t kOpNot = 24;
+constexpr std::int16_t kOpLess = 25;
+constexpr std::int16_t kOpGreater = 26;
+constexpr std::int16_t kOpNotEqual = 27;
+constexpr std::int16_t kOpLessEqual = 28;
+constexpr std::int16_t kOpGreaterEqual = 29;
+
+// Result type codes of ex_evaluate.
+constexpr std::uint16_t kResultCharacter = 0;  // key: the text, its width
+constexpr std::uint16_t kResultNumeric = 1;    // key: 8-byte numeric key
+constexpr std::uint16_t kResultLogical = 2;    // key: ".T." or ".F."
+constexpr std::uint16_t kResultDate = 3;       // key: numeric key of the day
+
+struct ExprElement {
+  std::uint8_t kind = kFreeElement;
+  std::uint8_t type = VRBL;  // value type of what the element leaves
+  // Opcode (kind 0) or function number 1..66 (kind 1); for other kinds the
+  // element's position in ExprText (1-based), unused by evaluation.
+  std::int16_t code = 0;
+  // Kind 3: the constant. Kind 1: the argument count the parser counted
+  // (groups of two or three arguments; 1 for functions that take none;
+  // 0 for functions of one expression). 0 otherwise.
+  Real number = 0;
+  std::uint8_t text_start = 0;   // kind 4: the constant is ExprCode::pool
+  std::uint8_t text_length = 0;  // [text_start, text_start + text_length)
+  std::uint8_t name_length = 0;  // kind 2: the field name, upper case
+  std::array<char, 10> name{};
+  // Kind 2: number (1-based) of the field this name found in hint_table,
+  // whose field list was then at hint_fields; 0 = not looked up yet.
+  std::uint8_t field_hint = 0;
+  const DBFTable* hint_table = nullptr;
+  const DBFField* hint_fields = nullptr;
+  // The element that ends the code: the last evaluation gave a date (a day
+  // number of type 3, or a date text reported as type 1).
+  bool date_mark = false;
+};
+
+// Compiled code: elements 1..n in postfix order (elements[0..n-1]), ended by
+// the first free element. elements[size] and beyond always stay free, so the
+// code is ended even when it uses all size elements.
+struct ExprCode {
+  std::int16_t size = 0;  // elements the code may use, 0..MaxDB3Stack
+  std::array<ExprElement, MaxDB3Stack + 1> elements{};
+  // The characters of all text constants. The expression text holds at most
+  // kMaxText characters, so its constants always fit.
+  std::array<char, kMaxText> pool{};
+};
+
+// One value of the text stack.
+struct ExprTextValue {
+  std::uint16_t length = 0;
+  // Nominal length: the key length of a text key. Set by constants, fields
+  // and functions; may differ from length and exceed kMaxText (concatenation).
+  std::int32_t width = 0;
+  std::array<char, kMaxText> chars{};
+};
+
+constexpr int kExprStackDepth = 20;  // values per typed stack
+
+struct ExprState {
+  // Parser.
+  std::string ExprText;            // the normalised expression, 1-based
+  std::int16_t ExprCount = 0;      // elements emitted by the last ex_Parse
+  std::int16_t ParseErrorPos = 0;  // 1-based position of the first syntax
+                                   // error in ExprText; 0 = none
+  std::string ParseMessage;        // what the first syntax error concerns
+
+  // Evaluator.
+  std::uint8_t LastType = STNG;  // value type steering date results
+  std::uint8_t LastKind = 3;     // stack of the last value: 1 numbers,
+                                 // 2 texts, 3 none, 5 logicals
+  int number_top = 0;            // values on each stack
+  int text_top = 0;
+  int logical_top = 0;
+  bool failed = false;  // the running evaluation must end with 517
+  std::array<Real, kExprStackDepth> numbers{};
+  std::array<ExprTextValue, kExprStackDepth> texts{};
+  std::array<bool, kExprStackDepth> logicals{};
+};
+
+extern ExprState g_expr;
+
+// Puts every field back to its initial value (tests).
+void ExprReset();
+
+// Allocates a code array for size elements into *code.
+// Returns 514 when *code already holds an array (nothing changes) or memory
+// is short; 0 otherwise. A size above MaxDB3Stack writes the fatal line
+//   Fatal Error: MaxExprStack exceeds MaxDB3Stack in ex_GetStack. See KAVVAR
+//   to fix.
+// (one line) to standard output and ends the program with status 0.
+ErrorCode ex_GetStack(std::unique_ptr<ExprCode>* code, std::int16_t size);
+
+// Compiles expression into code (cut to kMaxText characters first), which
+// must come from ex_GetStack; a previous compile is discarded.
+// *message becomes empty, or "Unbalanced number of open/closed parentheses"
+// when the parentheses do not pair up (then nothing is compiled).
+// Returns 0 when the whole text compiled. Returns 517 for unbalanced
+// parentheses and for any other syntax error (an empty operand, an unknown
+// function name, a bad number, text after a constant or before a prefix
+// operator, too many arguments, an empty text, or more elements than size);
+// then g_expr.ParseErrorPos and g_expr.ParseMessage say where and what, and
+// the code is left empty, so that evaluating it gives 517 as well.
+// A size above MaxDB3Stack: the fatal line as for ex_GetStack, naming
+// ex_Parse.
+ErrorCode ex_Parse(std::string_view expression, std::string* message,
+                   ExprCode* code, std::int16_t size);
+
+// Releases *code (when it holds an array) and sets it to null.
+void ex_FreeStack(std::unique_ptr<ExprCode>* code, std::int16_t size);
+
+// The text of a text-constant element of code.
+inline std::string_view ExprConstant(const ExprCode& code,
+                                     const ExprElement& e) {
+  return {code.pool.data() + e.text_start, e.text_length};
+}
+// The field name of a field element.
+inline std::string_view ExprFieldName(const ExprElement& e) {
+  return {e.name.data(), e.name_length};
+}
+// Whether the last evaluation of code gave a date (type 3, or a date text
+// reported as type 1).
+bool ExprDateMark(const ExprCode& code);
+
+// Evaluates code against record, the record image (deletion byte first) of
+// table, and returns the value in three forms:
+//   *text        the value as text (empty for a date of type 3);
+//   key          the index-key bytes, *key_length of them;
+//   *result_type kResultCharacter, kResultNumeric, kResultLogical or
+//                kResultDate.
+// A character key is the text filled with blanks up to its width, at most
+// kMaxText bytes. Numbers and dates give 8-byte numeric keys.
+// Fields are read with DbfFieldText; its code is left in g_error.LastError.
+// The outputs are meaningful only for 0. Allocates nothing, apart from *text
+// growing beyond its capacity (a caller that reserves kMaxText never sees
+// that).
+// Returns 0; 517 when the code does not leave exactly one value or an
+// operator or function finds no operand of its kind; the code of a failed
+// field lookup (515), or 506 when table or record is null and a field is
+// read.
+// REQUIRES: key has room for kMaxText bytes. size is not used: the code ends
+// at its first free element.
+ErrorCode ex_evaluate(const DBFTable* table, const std::uint8_t* record,
+                      std::uint8_t* key, std::string* text,
+                      std::uint16_t* key_length, std::uint16_t* result_type,
+                      ExprCode* code, std::int16_t size);
+
+}  // namespace virno
+
+#endif  // VIRNO_EXPR_EXPR_H_
