@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -213,6 +214,14 @@ const std::vector<CaseMaker>& Makers() {
     m.push_back(DbfCase(
         "dbf_count_too_large", "the header counts 50 records, the file holds 6",
         "BIGCOUNT.DBF", [](TableSpec* t) { t->record_count = 50; }));
+    m.push_back(DbfCase(
+        "dbf_count_max",
+        "the header counts 2147483647 records, the file holds 6",
+        "MAXCOUNT.DBF", [](TableSpec* t) { t->record_count = INT32_MAX; }));
+    m.push_back(DbfCase("dbf_count_negative",
+                        "the header's record count is negative (FFFFFFFF)",
+                        "NEGCOUNT.DBF",
+                        [](TableSpec* t) { t->record_count = -1; }));
     m.push_back(DbfCase(
         "dbf_count_too_small", "the header counts 3 records, the file holds 6",
         "SMLCOUNT.DBF", [](TableSpec* t) { t->record_count = 3; }));
