@@ -93,6 +93,44 @@ std::string DateKey(const char* storage) {
   return NumericKey(DayFromStorage(Padded(storage, 8)));
 }
 
+// A table of n one- to eight-byte fields of the types C, N, D and L in turn,
+// with three generated records.
+TableSpec ManyFields(int n) {
+  TableSpec t;
+  constexpr std::array<char, 4> kTypes = {'C', 'N', 'D', 'L'};
+  char name[8];
+  for (int i = 1; i <= n; ++i) {
+    std::snprintf(name, sizeof name, "F%03d", i);
+    const char type = kTypes[static_cast<std::size_t>(i - 1) % kTypes.size()];
+    t.fields.push_back({name, type,
+                        type == 'C'   ? 3
+                        : type == 'N' ? 4
+                                      : 0,
+                        type == 'N' ? 1 : 0});
+  }
+  t.generated = 3;
+  return t;
+}
+
+// Fields a careless writer makes. The width byte of ZERO is patched to 0
+// after the records were written 10 bytes wide, so the record length still
+// covers every declared width.
+TableSpec OddFields() {
+  TableSpec t;
+  t.fields = {{"NAME", 'C', 12, 0},  {"ZERO", 'C', 10, 0}, {"N46", 'N', 4, 6},
+              {"N22", 'N', 2, 2},    {"UNK", '?', 5, 0},   {"BIG", 'C', 200, 0},
+              {"NOTES", 'M', 10, 0}, {"D3", 'D', 3, 0},    {"L5", 'L', 5, 0},
+              {"city", 'C', 8, 0},   {"NAME", 'C', 4, 0},  {"   ", 'C', 3, 0},
+              {"", 'C', 2, 0}};
+  t.records = {
+      {{"Adams", "0123456789", "1.5", ".5", "?????", std::string(200, 'B'),
+        "         7", "199", "TTTTT", "Boston", "DUP", "xyz", "zz"}},
+      {{"Baker", "", "-999", "99", "", "end", "", "", "", "", "", "", ""}},
+  };
+  t.patches.emplace_back(32 + 32 * 1 + 16, 0);
+  return t;
+}
+
 // The seven sound indexes of the good table, by file name.
 std::vector<std::pair<std::string, NdxSpec>> SoundIndexes() {
   return {
@@ -250,15 +288,54 @@ const std::vector<CaseMaker>& Makers() {
                  }});
     m.push_back({{"dbf_300_descriptors", "300 field descriptors", {"F300"}},
                  [](const std::string& dir, std::string* e) {
-                   TableSpec t;
-                   char name[8];
-                   for (int i = 1; i <= 300; ++i) {
-                     std::snprintf(name, sizeof name, "F%03d", i);
-                     t.fields.push_back({name, 'C', 1, 0});
-                   }
-                   t.records.push_back({{"A"}, false});
-                   return Table(dir + "/F300.DBF", t, e);
+                   return Table(dir + "/F300.DBF", ManyFields(300), e);
                  }});
+    m.push_back({{"dbf_255_fields",
+                  "255 fields, the most a table may have (C, N, D, L in turn)",
+                  {"F255"}},
+                 [](const std::string& dir, std::string* e) {
+                   return Table(dir + "/F255.DBF", ManyFields(255), e);
+                 }});
+    m.push_back({{"dbf_odd_fields",
+                  "fields of width 0, N(4,6), N(2,2), an unknown type, C(200), "
+                  "a memo field without a memo file, D(3), L(5), lower-case, "
+                  "duplicate, blank and empty names",
+                  {"ODDFIELD"}},
+                 [](const std::string& dir, std::string* e) {
+                   return Table(dir + "/ODDFIELD.DBF", OddFields(), e);
+                 }});
+    m.push_back(
+        {{"dbf_garbage_values",
+          "control characters, NUL, ESC sequences and bytes above 127 "
+          "in every field",
+          {"GARBAGE"}},
+         [](const std::string& dir, std::string* e) {
+           TableSpec t = People();
+           t.records = {
+               {{std::string("A\0B\x07C\x1B[2J", 9),
+                 "\r\n\t\xFF\xFE\x1B]0;X\x07", "1E999", "99999999",
+                 std::string(1, '\0')}},
+               {{"\x1B[31mRED", "\x08\x08\x7F", "--5", "2024-1-1", "?"}},
+               {{std::string(12, '\xDB'), std::string(10, '\0'), "\xFF\xFF\xFF",
+                 std::string(8, '\0'), "\xFF"}}};
+           return Table(dir + "/GARBAGE.DBF", t, e);
+         }});
+    m.push_back(DbfCase("dbf_no_terminator",
+                        "no 0x0D after the field descriptors", "NOTERM.DBF",
+                        [](TableSpec* t) { t->terminator = false; }));
+    m.push_back(DbfCase("dbf_header_length_short",
+                        "the header length points inside the descriptors",
+                        "HDRSHORT.DBF",
+                        [](TableSpec* t) { t->header_length = 40; }));
+    m.push_back(DbfCase(
+        "dbf_header_length_long",
+        "the header length is 7 bytes too long, so records are read shifted",
+        "HDRLONG.DBF", [=](TableSpec* t) {
+          // Patched after the writing, so the records stay where they were.
+          Patch16(&t->patches, 8, static_cast<std::uint16_t>(header + 7));
+        }));
+    m.push_back(DbfCase("dbf_version_f5", "version byte 0xF5", "VERF5.DBF",
+                        [](TableSpec* t) { t->version = 0xF5; }));
 
     // NDX damage, on the good table.
     m.push_back(NdxCase(
