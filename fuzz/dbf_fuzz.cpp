@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dbf/dbf.h"
+#include "fuzz_files.h"
 #include "table/table.h"
 #include "testdata/testdata.h"
 
@@ -131,12 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string path =
       "/tmp/virno-dbf-fuzz-" + std::to_string(::getpid()) + ".dbf";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  const bool written = std::fwrite(data, 1, size, f) == size;
-  std::fclose(f);
   std::unique_ptr<DBFTable> table;
-  if (written && DbfOpen(path, &table) == kOk) {
+  if (fuzz::WriteFile(path, data, size) && DbfOpen(path, &table) == kOk) {
     Exercise(*table);
     if (DbfClose(&table) != kOk) std::abort();
   }

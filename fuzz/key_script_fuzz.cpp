@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_files.h"
 #include "platform/platform_int.h"
 
 namespace {
@@ -25,21 +26,12 @@ namespace {
 using virno::KeyStep;
 
 void WriteSeeds(const std::string& dir) {
-  const struct {
-    const char* name;
-    const char* script;
-  } seeds[] = {
-      {"keys", "Down Snap [Down Down Down] C-PgDn S-F3 Esc"},
-      {"text", "F9 \"NAME = 'M\xC3\x9CLLER' .AND. \\\"x\\\\\" Enter Snap"},
-      {"names", "a-x c-z s-tab F12 A-F10 C-F1 S-F10 Bksp Ins Del Home End"},
-      {"faults", "[ Snap ] \"open [[ ]] Sideways"},
-  };
-  for (const auto& s : seeds) {
-    std::FILE* f = std::fopen((dir + "/" + s.name).c_str(), "wb");
-    if (f == nullptr) continue;
-    std::fputs(s.script, f);
-    std::fclose(f);
-  }
+  virno::fuzz::WriteSeedFiles(
+      dir,
+      {{"keys", "Down Snap [Down Down Down] C-PgDn S-F3 Esc"},
+       {"text", "F9 \"NAME = 'M\xC3\x9CLLER' .AND. \\\"x\\\\\" Enter Snap"},
+       {"names", "a-x c-z s-tab F12 A-F10 C-F1 S-F10 Bksp Ins Del Home End"},
+       {"faults", "[ Snap ] \"open [[ ]] Sideways"}});
 }
 
 // A script that gives the same steps: key names where a name has the word,

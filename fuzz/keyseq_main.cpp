@@ -283,7 +283,10 @@ std::string Script(const std::vector<std::string>& steps) {
 // ---------------------------------------------------------------------------
 // Running sessions
 
+// A session under way.
 struct Running {
+  Session session;
+  std::map<std::string, std::string> before;  // the watched files at start
   pid_t pid = -1;
   Clock::time_point start;
   std::string work;  // temporary folder of its output files
@@ -291,6 +294,8 @@ struct Running {
 
 Running Start(const Options& o, const Session& s) {
   Running run;
+  run.session = s;
+  run.before = Snapshot(s.target->watch);
   char tmpl[] = "/tmp/virno_keyfuzz_XXXXXX";
   if (::mkdtemp(tmpl) == nullptr) return run;
   run.work = tmpl;
@@ -375,37 +380,40 @@ std::string Judge(const Session& s, const Outcome& o) {
   return {};
 }
 
-Outcome Finish(Running& run, int wstatus, bool timed_out) {
-  Outcome o;
-  o.timed_out = timed_out;
-  if (WIFEXITED(wstatus)) o.status = WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus) && !timed_out) o.signal = WTERMSIG(wstatus);
-  o.err = ReadAll(run.work + "/err.txt");
-  o.screens = ReadAll(run.work + "/screens.txt");
+// Whether the session has ended (killed when it ran too long); when it has,
+// *o tells how, judged.
+bool Poll(Running& run, Outcome* o) {
+  int wstatus = 0;
+  bool timed_out = false;
+  if (::waitpid(run.pid, &wstatus, WNOHANG) == 0) {
+    if (Clock::now() - run.start <
+        std::chrono::seconds(kSessionTimeoutSeconds)) {
+      return false;
+    }
+    ::kill(run.pid, SIGKILL);
+    ::waitpid(run.pid, &wstatus, 0);
+    timed_out = true;
+  }
+  *o = Outcome{};
+  o->timed_out = timed_out;
+  if (WIFEXITED(wstatus)) o->status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus) && !timed_out) o->signal = WTERMSIG(wstatus);
+  o->err = ReadAll(run.work + "/err.txt");
+  o->screens = ReadAll(run.work + "/screens.txt");
   fs::remove_all(run.work);
-  return o;
+  o->fault = Judge(run.session, *o);
+  if (o->fault.empty() && Snapshot(run.session.target->watch) != run.before) {
+    o->fault = "a file changed";
+  }
+  return true;
 }
 
 // Runs one session to its end.
 Outcome RunOne(const Options& opt, const Session& s) {
-  const auto before = Snapshot(s.target->watch);
   Running run = Start(opt, s);
-  int wstatus = 0;
-  bool timed_out = false;
-  while (::waitpid(run.pid, &wstatus, WNOHANG) == 0) {
-    if (Clock::now() - run.start >
-        std::chrono::seconds(kSessionTimeoutSeconds)) {
-      ::kill(run.pid, SIGKILL);
-      ::waitpid(run.pid, &wstatus, 0);
-      timed_out = true;
-      break;
-    }
+  Outcome o;
+  while (!Poll(run, &o)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  Outcome o = Finish(run, wstatus, timed_out);
-  o.fault = Judge(s, o);
-  if (o.fault.empty() && Snapshot(s.target->watch) != before) {
-    o.fault = "a file changed";
   }
   return o;
 }
@@ -648,63 +656,36 @@ int main(int argc, char** argv) {
   const auto deadline =
       Clock::now() +
       std::chrono::milliseconds(static_cast<long>(opt.seconds * 1000));
-  struct Slot {
-    Running run;
-    Session session;
-    std::map<std::string, std::string> before;
-  };
-  std::vector<Slot> slots;
+  std::vector<Running> running;
   std::map<int, long> by_status;
   long sessions = 0;
   std::vector<std::pair<Session, Outcome>> failures;
   std::map<std::string, bool> fault_seen;  // one finding per target and fault
-
-  auto settle = [&](Slot& slot, int wstatus, bool timed_out) {
-    Outcome o = Finish(slot.run, wstatus, timed_out);
-    o.fault = Judge(slot.session, o);
-    if (o.fault.empty() &&
-        Snapshot(slot.session.target->watch) != slot.before) {
-      o.fault = "a file changed";
-    }
-    ++sessions;
-    ++by_status[o.status];
-    if (!o.fault.empty()) failures.emplace_back(slot.session, o);
-  };
-
-  while (Clock::now() < deadline || !slots.empty()) {
+  while (Clock::now() < deadline || !running.empty()) {
     while (Clock::now() < deadline &&
-           static_cast<int>(slots.size()) < opt.jobs) {
+           static_cast<int>(running.size()) < opt.jobs) {
       // Half the sessions on the sound tables, half on the damaged ones.
       const bool sound = rng() % 2 == 0;
       std::vector<const Target*> pool;
       for (const Target& t : targets) {
         if (t.sound == sound) pool.push_back(&t);
       }
-      Slot slot;
-      slot.session.target = pool[rng() % pool.size()];
-      slot.session.steps = RandomScript(rng, *slot.session.target);
-      slot.session.env = RandomEnv(rng);
-      slot.before = Snapshot(slot.session.target->watch);
-      slot.run = Start(opt, slot.session);
-      slots.push_back(std::move(slot));
+      Session s;
+      s.target = pool[rng() % pool.size()];
+      s.steps = RandomScript(rng, *s.target);
+      s.env = RandomEnv(rng);
+      running.push_back(Start(opt, s));
     }
-    for (std::size_t i = 0; i < slots.size();) {
-      int wstatus = 0;
-      bool timed_out = false;
-      pid_t done = ::waitpid(slots[i].run.pid, &wstatus, WNOHANG);
-      if (done == 0 && Clock::now() - slots[i].run.start >
-                           std::chrono::seconds(kSessionTimeoutSeconds)) {
-        ::kill(slots[i].run.pid, SIGKILL);
-        ::waitpid(slots[i].run.pid, &wstatus, 0);
-        timed_out = true;
-        done = slots[i].run.pid;
-      }
-      if (done != 0) {
-        settle(slots[i], wstatus, timed_out);
-        slots.erase(slots.begin() + static_cast<long>(i));
-      } else {
+    for (std::size_t i = 0; i < running.size();) {
+      Outcome o;
+      if (!Poll(running[i], &o)) {
         ++i;
+        continue;
       }
+      ++sessions;
+      ++by_status[o.status];
+      if (!o.fault.empty()) failures.emplace_back(running[i].session, o);
+      running.erase(running.begin() + static_cast<long>(i));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

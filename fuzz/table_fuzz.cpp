@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "error/error.h"
+#include "fuzz_files.h"
 #include "table/table.h"
 #include "testdata/ndx_writer.h"
 #include "testdata/testdata.h"
@@ -133,14 +134,6 @@ Files& Folder() {
   return *f;
 }
 
-bool Write(const std::string& path, const std::uint8_t* data,
-           std::size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
 // The area's promises after a move.
 void Check(const WorkArea& wa) {
   if (wa.record != nullptr &&
@@ -176,8 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::uint8_t* dbf = data + 2;
   const std::uint8_t* ndx = dbf + dbf_size;
   const std::size_t ndx_size = size - 2 - dbf_size;
-  if (!Write(files.dir + "/T.DBF", dbf, dbf_size) ||
-      !Write(files.dir + "/I.NDX", ndx, ndx_size)) {
+  if (!fuzz::WriteFile(files.dir + "/T.DBF", dbf, dbf_size) ||
+      !fuzz::WriteFile(files.dir + "/I.NDX", ndx, ndx_size)) {
     return 0;
   }
   std::int32_t numbers[2] = {0, 0};

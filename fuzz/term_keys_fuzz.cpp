@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_files.h"
 #include "platform/platform_int.h"
 
 namespace {
@@ -27,24 +28,16 @@ using virno::DecodeTerminalKeys;
 using virno::TermKeySeq;
 
 void WriteSeeds(const std::string& dir) {
-  const struct {
-    const char* name;
-    std::string bytes;
-  } seeds[] = {
-      {"xterm_keys", std::string("\x00\x00", 2) +
-                         "\x1BOP\x1B[15;5~\x1B[1;5C\x1B[6;5~\x1B[Zab\x1B" +
-                         "x"},
-      {"linux_console", std::string(1, '\0') + "\x1B[[A\x1B[[E\x1B[1~\x1B[4~"},
-      {"utf8", std::string(1, '\0') + "M\xC3\x9Cller \xC3\xA4\xE2\x94\x80\xFF"},
-      {"described", std::string("\x01\x03[A~\x05", 5) + "\x1B[A~\x1B[A"},
-      {"mouse", std::string(1, '\0') + "\x1B[M !!\x1B[<0;1;2M\x1B[200~x"},
-  };
-  for (const auto& s : seeds) {
-    std::FILE* f = std::fopen((dir + "/" + s.name).c_str(), "wb");
-    if (f == nullptr) continue;
-    std::fwrite(s.bytes.data(), 1, s.bytes.size(), f);
-    std::fclose(f);
-  }
+  virno::fuzz::WriteSeedFiles(
+      dir,
+      {{"xterm_keys", std::string("\x00\x00", 2) +
+                          "\x1BOP\x1B[15;5~\x1B[1;5C\x1B[6;5~\x1B[Zab\x1B" +
+                          "x"},
+       {"linux_console", std::string(1, '\0') + "\x1B[[A\x1B[[E\x1B[1~\x1B[4~"},
+       {"utf8",
+        std::string(1, '\0') + "M\xC3\x9Cller \xC3\xA4\xE2\x94\x80\xFF"},
+       {"described", std::string("\x01\x03[A~\x05", 5) + "\x1B[A~\x1B[A"},
+       {"mouse", std::string(1, '\0') + "\x1B[M !!\x1B[<0;1;2M\x1B[200~x"}});
 }
 
 struct Bytes {
