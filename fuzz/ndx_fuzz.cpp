@@ -1,0 +1,102 @@
+// ndx_fuzz.cpp - libFuzzer target for the NDX reader: the input is an index
+// file; it is opened, walked to the end in both directions, searched for a
+// key it holds and one it may not, and closed. Any outcome but a crash, an
+// out-of-bounds access or a hang is fine.
+//
+// The seed corpus in fuzz/corpus/ndx_fuzz/ is written by this binary:
+//   VIRNO_NDX_SEEDS=fuzz/corpus/ndx_fuzz build-asan/fuzz/ndx_fuzz -runs=0
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ndx/ndx.h"
+#include "testdata/ndx_writer.h"
+
+namespace {
+
+using virno::testdata::NdxEntrySpec;
+using virno::testdata::NdxSpec;
+
+NdxSpec Seed(bool numeric, int keys, int leaf_keys, int interior_keys) {
+  NdxSpec spec;
+  spec.expression = numeric ? "AMOUNT" : "NAME";
+  spec.numeric = numeric;
+  spec.key_length = 8;
+  spec.leaf_keys = leaf_keys;
+  spec.interior_keys = interior_keys;
+  for (int i = 0; i < keys; ++i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "K%03d", (i * 7) % keys);
+    spec.entries.push_back(NdxEntrySpec{
+        numeric ? virno::testdata::NumericKey(static_cast<double>(i) - 5.5)
+                : std::string(text),
+        i + 1});
+  }
+  return spec;
+}
+
+void WriteSeeds(const std::string& dir) {
+  const struct {
+    const char* name;
+    NdxSpec spec;
+  } seeds[] = {
+      {"empty.ndx", Seed(false, 0, 0, 0)},
+      {"leaf.ndx", Seed(false, 6, 0, 0)},
+      {"two_levels.ndx", Seed(false, 12, 3, 0)},
+      {"three_levels.ndx", Seed(false, 16, 2, 2)},
+      {"numeric.ndx", Seed(true, 9, 2, 2)},
+  };
+  for (const auto& s : seeds) {
+    std::string error;
+    if (!virno::testdata::WriteNdx(dir + "/" + s.name, s.spec, &error)) {
+      std::fprintf(stderr, "ndx_fuzz: %s\n", error.c_str());
+    }
+  }
+}
+
+void Walk(virno::NDXIndex& ndx, bool forward) {
+  std::string key;
+  std::int32_t record = 0;
+  virno::ErrorCode rc = forward ? virno::NdxTop(ndx, &key, &record)
+                                : virno::NdxBottom(ndx, &key, &record);
+  while (rc == virno::kOk) {
+    rc = forward ? virno::NdxNext(ndx, &key, &record)
+                 : virno::NdxPrev(ndx, &key, &record);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* dir = std::getenv("VIRNO_NDX_SEEDS")) WriteSeeds(dir);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string path =
+      "/tmp/virno-ndx-fuzz-" + std::to_string(::getpid()) + ".ndx";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  const bool written = std::fwrite(data, 1, size, f) == size;
+  std::fclose(f);
+  std::unique_ptr<virno::NDXIndex> ndx;
+  if (written && virno::NdxOpen(path, &ndx) == virno::kOk) {
+    Walk(*ndx, true);
+    Walk(*ndx, false);
+    std::string key;
+    std::int32_t record = 0;
+    (void)virno::NdxTop(*ndx, &key, &record);
+    const std::string first = key;
+    (void)virno::NdxSeek(*ndx, first, &key, &record);
+    (void)virno::NdxFindRecord(*ndx, first, record + 1);
+    (void)virno::NdxFind(*ndx, "K00", &key, &record);
+    (void)virno::NdxSeek(*ndx, std::string(8, '\x7F'), &key, &record);
+    (void)virno::NdxClose(&ndx);
+  }
+  std::remove(path.c_str());
+  return 0;
+}

@@ -1,0 +1,344 @@
+// work_area.cpp - the work areas and the opening and closing of tables and
+// indexes: TableInit, TableReset, CurrentWorkArea, the file-name rules,
+// tb_Use, tb_UnUse, OpenNDX, OpenIndexList, CloseIndexes, SetOrder, and the
+// key evaluation shared with positioning.cpp.
+//
+// A failure is handed to HandleError; when that returns (fatal errors
+// switched off) the area is left consistent: a table that did not open
+// leaves the slot empty, an index that did not open is not counted.
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "table/table_int.h"
+#include "util/util.h"
+
+namespace virno {
+
+TableState g_table;
+
+namespace {
+
+constexpr std::uint8_t kMemoVersion = 0x83;
+
+std::unique_ptr<WorkArea>& CurrentSlot() {
+  return g_table.WorkAreas[static_cast<std::size_t>(g_table.CurrentArea - 1)];
+}
+
+bool AreaNames(std::string* alias, std::string* index_names) {
+  const WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr) return false;
+  *alias = wa->alias;
+  *index_names = wa->index_names;
+  return true;
+}
+
+// The 8-byte key's value.
+Real KeyValue(const std::uint8_t* key) {
+  std::uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = bits << 8 | key[i];
+  return std::bit_cast<double>(bits);
+}
+
+// YYYYMMDD of a day number; 8 blanks for the empty date.
+std::string StorageOfDay(Real day) {
+  const DayParts p = SplitDay(day);
+  if (p.year <= 0 || p.year > 9999) return std::string(8, ' ');
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", p.year, p.month, p.day);
+  return text;
+}
+
+// Releases key code i and closes index i (0-based); the first failure of
+// the close is returned.
+ErrorCode DropIndex(WorkArea& wa, std::size_t i) {
+  ex_FreeStack(&wa.key_codes[i], kExprSize);
+  wa.key_types[i] = 0;
+  wa.date_text_keys[i] = false;
+  if (!wa.indexes[i]) return kOk;
+  return NdxClose(&wa.indexes[i]);
+}
+
+// The type the key of index i takes, from its evaluation, checked against
+// the header: a numeric header needs a number or a date, a character one a
+// text, a logical or a date (then keyed as its YYYYMMDD text).
+ErrorCode TypeKey(WorkArea& wa, std::size_t i, char header_type) {
+  const std::uint8_t* record = EvaluationRecord(wa);
+  std::vector<std::uint8_t> blank;
+  if (record == nullptr) {
+    blank.assign(wa.table->record_length, ' ');
+    BlankRecord(wa.fields, blank.data());
+    record = blank.data();
+  }
+  std::array<std::uint8_t, kMaxText> key{};
+  std::string text;
+  std::uint16_t length = 0;
+  std::uint16_t type = 0;
+  ErrorCode rc = ex_evaluate(wa.table.get(), record, key.data(), &text,
+                             &length, &type, wa.key_codes[i].get(), kExprSize);
+  if (rc != kOk) return rc;
+  if (type == kResultNumeric && ExprDateMark(*wa.key_codes[i])) {
+    type = kKeyDate;
+  }
+  if (header_type == 'N') {
+    if (type != kKeyNumeric && type != kKeyDate) return kErrNotNdx;
+  } else {
+    if (type == kKeyNumeric) return kErrNotNdx;
+    wa.date_text_keys[i] = type == kKeyDate;
+  }
+  wa.key_types[i] = type;
+  return kOk;
+}
+
+}  // namespace
+
+void TableInit() {
+  TableReset();
+  g_error.area_names = AreaNames;
+}
+
+void TableReset() {
+  for (auto& slot : g_table.WorkAreas) slot.reset();
+  g_table.CurrentArea = 1;
+  g_table.FoundFlag = false;
+}
+
+WorkArea* CurrentWorkArea() {
+  if (g_table.CurrentArea < 1 || g_table.CurrentArea > kWorkAreas) {
+    return nullptr;
+  }
+  return CurrentSlot().get();
+}
+
+std::string FileNameWithDefault(std::string_view name,
+                                std::string_view default_ext) {
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::string_view base =
+      slash == std::string_view::npos ? name : name.substr(slash + 1);
+  std::string file(name);
+  if (base.find('.') == std::string_view::npos) file += default_ext;
+  return file;
+}
+
+std::string BaseName(std::string_view name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  std::string_view base =
+      slash == std::string_view::npos ? name : name.substr(slash + 1);
+  base = base.substr(0, base.find('.'));
+  return UpperCase(base);
+}
+
+const std::uint8_t* EvaluationRecord(const WorkArea& wa) {
+  if (wa.record != nullptr) return wa.record;
+  return wa.saved.empty() ? nullptr : wa.saved.data();
+}
+
+ErrorCode IndexKeyOf(WorkArea& wa, int i, const std::uint8_t* record,
+                     std::string* key) {
+  const auto slot = static_cast<std::size_t>(i);
+  std::array<std::uint8_t, kMaxText> bytes{};
+  std::string text;
+  std::uint16_t length = 0;
+  std::uint16_t type = 0;
+  ErrorCode rc = ex_evaluate(wa.table.get(), record, bytes.data(), &text,
+                             &length, &type, wa.key_codes[slot].get(),
+                             kExprSize);
+  if (rc != kOk) return rc;
+  const char* chars = reinterpret_cast<const char*>(bytes.data());
+  if (wa.date_text_keys[slot]) {
+    *key = StorageOfDay(KeyValue(bytes.data()));
+  } else if (wa.key_types[slot] == kKeyNumeric ||
+             wa.key_types[slot] == kKeyDate) {
+    key->assign(chars, 8);
+  } else {
+    key->assign(chars, std::min<std::size_t>(length, kMaxText));
+  }
+  return kOk;
+}
+
+ErrorCode PositionIndexOn(WorkArea& wa, std::int32_t n,
+                          const std::uint8_t* record) {
+  if (wa.order == 0 || record == nullptr) return kOk;
+  const std::size_t i = wa.order - 1u;
+  std::string key;
+  if (IndexKeyOf(wa, static_cast<int>(i), record, &key) != kOk) return kOk;
+  const ErrorCode rc = NdxFindRecord(*wa.indexes[i], key, n);
+  return rc == kErrKeyNotFound ? kOk : rc;
+}
+
+void tb_Use(std::string_view name, ValuesBuffer* values,
+            std::string_view index_list) {
+  const std::string_view trimmed = TrimRightBlanks(name);
+  if (trimmed.empty()) {
+    tb_UnUse();
+    return;
+  }
+  SetErrorWhere("tb_Use");
+  if (CurrentWorkArea() != nullptr) {
+    tb_UnUse();
+    SetErrorWhere("tb_Use");
+  }
+  if (g_table.CurrentArea < 1 || g_table.CurrentArea > kWorkAreas) {
+    Fail(kErrDbfNotOpen);
+    return;
+  }
+  std::unique_ptr<WorkArea> area(new (std::nothrow) WorkArea);
+  if (!area) {
+    Fail(kErrMemory);
+    return;
+  }
+  WorkArea& wa = *area;
+  wa.file_name = FileNameWithDefault(trimmed, ".DBF");
+  wa.alias = BaseName(trimmed).substr(0, 10);
+  ErrorCode rc = DbfOpen(wa.file_name, &wa.table);
+  if (rc != kOk) {
+    Fail(rc);
+    return;
+  }
+  DbfFieldListInfo info;
+  rc = DbfReadFieldList(*wa.table, &info, &wa.fields);
+  if (rc == kOk) {
+    try {
+      wa.saved.assign(wa.table->record_length, ' ');
+      wa.values = values != nullptr ? values : &wa.own_values;
+      wa.values->assign(ValuesBufferSize(wa.fields), 0);
+      wa.values_size = values != nullptr ? 0 : wa.own_values.size();
+    } catch (const std::bad_alloc&) {
+      rc = kErrMemory;
+    }
+  }
+  if (rc != kOk) {
+    (void)DbfClose(&wa.table);
+    Fail(rc);
+    return;
+  }
+  wa.field_count = static_cast<std::uint16_t>(wa.fields.size());
+  CurrentSlot() = std::move(area);
+  tb_GoTop();
+  if (wa.table->header[0] == kMemoVersion) {
+    SetErrorWhere("tb_Use");
+    rc = DbtOpen(DbtNameFor(wa.file_name), &wa.memo);
+    if (rc != kOk) {
+      (void)DbfClose(&wa.table);
+      CurrentSlot().reset();
+      Fail(rc);
+      return;
+    }
+  }
+  OpenIndexList(index_list);
+}
+
+void tb_UnUse() {
+  SetErrorWhere("tb_UnUse");
+  WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr) return;
+  wa->eof = false;
+  wa->bof = false;
+  if (!wa->filter_text.empty() || wa->filter_code) {
+    ex_FreeStack(&wa->filter_code, kExprSize);
+    wa->filter_text.clear();
+  }
+  CloseIndexes();
+  SetErrorWhere("tb_UnUse");
+  ErrorCode memo_rc = kOk;
+  if (wa->memo) memo_rc = DbtClose(&wa->memo);
+  const ErrorCode table_rc = DbfClose(&wa->table);
+  CurrentSlot().reset();
+  if (memo_rc != kOk) Fail(memo_rc);
+  if (table_rc != kOk) Fail(table_rc);
+}
+
+void OpenNDX(std::string_view name) {
+  SetErrorWhere("OpenNDX");
+  WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr) {
+    Fail(kErrDbfNotOpen);
+    return;
+  }
+  wa->eof = false;
+  wa->bof = false;
+  if (wa->index_count >= kMaxIndexes) {
+    Fail(kErrMaxIndexes);
+    return;
+  }
+  const std::size_t i = wa->index_count;
+  ErrorCode rc = ex_GetStack(&wa->key_codes[i], kExprSize);
+  if (rc == kOk) {
+    rc = NdxOpen(FileNameWithDefault(name, ".NDX"), &wa->indexes[i]);
+  }
+  NdxHeaderInfo info;
+  if (rc == kOk) rc = NdxInfo(*wa->indexes[i], &info);
+  if (rc == kOk) {
+    std::string message;
+    rc = ex_Parse(info.expression, &message, wa->key_codes[i].get(),
+                  kExprSize);
+    if (rc != kOk) rc = kErrExpression;
+  }
+  if (rc == kOk) rc = TypeKey(*wa, i, info.type);
+  if (rc != kOk) {
+    (void)DropIndex(*wa, i);
+    Fail(rc);
+    return;
+  }
+  wa->index_count = static_cast<std::uint16_t>(i + 1);
+  wa->order = wa->index_count;
+  if (wa->index_count == 1) tb_GoTop();
+}
+
+void OpenIndexList(std::string_view list) {
+  WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr) return;
+  wa->index_names.clear();
+  list = TrimRight(list);
+  if (list.empty()) {
+    wa->order = 0;
+    return;
+  }
+  for (int opened = 0; opened < kMaxIndexes && !list.empty(); ++opened) {
+    const std::size_t comma = list.find(',');
+    const std::string_view name = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view()
+                                           : list.substr(comma + 1);
+    const std::size_t names_before = wa->index_names.size();
+    if (!wa->index_names.empty()) wa->index_names += ',';
+    wa->index_names = CutText(wa->index_names + BaseName(name));
+    const std::uint16_t count_before = wa->index_count;
+    OpenNDX(name);
+    if (wa->index_count == count_before) {  // failed, fatal errors off
+      wa->index_names.resize(names_before);
+      break;
+    }
+  }
+  wa->order = wa->index_count > 0 ? 1 : 0;
+}
+
+void CloseIndexes() {
+  WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr) return;
+  wa->index_names.clear();
+  ErrorCode first = kOk;
+  for (std::size_t i = wa->index_count; i-- > 0;) {
+    const ErrorCode rc = DropIndex(*wa, i);
+    if (first == kOk) first = rc;
+  }
+  wa->index_count = 0;
+  wa->order = 0;
+  if (first != kOk) Fail(first);
+}
+
+void SetOrder(int n) {
+  WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr || n < 0 || n > wa->index_count) {
+    Fail(kErrNdxNotOpen);
+    return;
+  }
+  wa->order = static_cast<std::uint16_t>(n);
+  if (n == 0 || wa->record_number == 0) return;
+  const ErrorCode rc =
+      PositionIndexOn(*wa, wa->record_number, wa->saved.data());
+  if (rc != kOk) Fail(rc);
+}
+
+}  // namespace virno
