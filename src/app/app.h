@@ -54,6 +54,8 @@ struct AppState {
       " F1-Menu F2-Go F3-Seek F6-Browse F7-Prev F8-Next F9-Filt ESC-End ";
   ScreenImage StartScreen{};  // the screen as the browse loop found it
   bool start_saved = false;
+  int prompt_top = -1;     // frame rows of the last PromptBox; -1 = none
+  int prompt_bottom = -1;
 };
 
 extern AppState g_app;

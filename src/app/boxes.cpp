@@ -115,6 +115,8 @@ std::string PromptBox(int row, int col, int width, std::string_view label,
   Box(static_cast<std::uint8_t>(row - 1), static_cast<std::uint8_t>(col - 1),
       static_cast<std::uint8_t>(bottom), static_cast<std::uint8_t>(std::min(right, 255)),
       kDoubleFrame);
+  g_app.prompt_top = row - 1;
+  g_app.prompt_bottom = bottom;
   WriteClipped(row, col, kBoxText, label);
   std::string_view word = kEscToCancel;
   const int at = InsideFrame(right / 2 - 1, col, right - 1, &word);

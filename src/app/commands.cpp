@@ -67,6 +67,18 @@ bool ParseRecordNumber(std::string_view text, std::int32_t* n) {
   return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
+// The message box of a command at its place, moved below (or above) the
+// prompt just asked when it would cover it: the prompt is asked again at
+// once and would hide the message.
+void CommandMessage(const Place& at, std::string_view text) {
+  int row = at.message_row;
+  if (row + 1 >= g_app.prompt_top && row - 1 <= g_app.prompt_bottom) {
+    row = g_app.prompt_bottom + 3 <= kScreenRows - 1 ? g_app.prompt_bottom + 2
+                                                     : g_app.prompt_top - 2;
+  }
+  MessageBox(row, at.message_col, text);
+}
+
 // Runs command with the screen saved, and puts the screen back after it.
 template <typename Command>
 void WithSavedScreen(Command command) {
@@ -91,7 +103,7 @@ void GoToRecord(const Place& at) {
       tb_Go(n);
     }
     if (g_error.ErrorStatus != kOk) {
-      MessageBox(at.message_row, at.message_col, "Invalid Record Number");
+      CommandMessage(at, "Invalid Record Number");
     }
   } while (g_error.ErrorStatus != kOk);
 }
@@ -119,7 +131,7 @@ void Seek(const Place& at) {
       tb_Seek(text);
     }
     if (g_error.ErrorStatus != kOk) {
-      MessageBox(at.message_row, at.message_col, "Search Key Not Found");
+      CommandMessage(at, "Search Key Not Found");
     }
   } while (g_error.ErrorStatus != kOk);
 }
@@ -178,11 +190,11 @@ void Filter(const Place& at) {
     SetFilter(text);
     again = g_error.ErrorStatus != kOk;
     if (again) {
-      MessageBox(at.message_row, at.message_col, "Invalid Filter Expression");
+      CommandMessage(at, "Invalid Filter Expression");
     } else if (!text.empty() && !AnyRecordAccepted()) {
       // A filter that hides every record is not kept.
       SetFilter("");
-      MessageBox(at.message_row, at.message_col, "No Record Matches Filter");
+      CommandMessage(at, "No Record Matches Filter");
       again = true;
     }
   } while (again);
@@ -198,7 +210,7 @@ void ChooseFields(const BrowseLayout& layout) {
     g_app.PendingFields = text;
     SetGridFields(text, &failed);
     if (g_error.ErrorStatus != kOk) {
-      MessageBox(layout.top + 6, 13, "Invalid field " + failed);
+      CommandMessage(GridPlace(layout), "Invalid field " + failed);
     }
   } while (g_error.ErrorStatus != kOk);
   g_app.FieldsText = g_app.PendingFields;

@@ -57,7 +57,7 @@ TEST(Startup, TableNamesWithoutExtensionOrCase) {
       "..\\shared\\fixtures\\generated\\People",
   };
   for (const char* name : names) {
-    const e2e::Result r = e2e::Run({.args = {name}});
+    const e2e::Result r = e2e::Run({.args = {name}, .keys = "Esc"});
     EXPECT_EQ(r.status, 0) << name << ": " << r.err;
     EXPECT_EQ(r.err, "") << name;
     EXPECT_EQ(r.screens.size(), 1u) << name;  // the final screen
