@@ -71,7 +71,7 @@ bool ParseRecordNumber(std::string_view text, std::int32_t* n) {
 // prompt just asked when it would cover it: the prompt is asked again at
 // once and would hide the message.
 void CommandMessage(const Place& at, std::string_view text) {
-  int row = at.message_row;
+  int row = std::clamp(at.message_row, 1, kScreenRows - 2);
   if (row + 1 >= g_app.prompt_top && row - 1 <= g_app.prompt_bottom) {
     row = g_app.prompt_bottom + 3 <= kScreenRows - 1 ? g_app.prompt_bottom + 2
                                                      : g_app.prompt_top - 2;
