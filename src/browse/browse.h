@@ -211,8 +211,8 @@ int FormAreaBottom();
 
 // Writes text at (row, col) in attr, clipped to the screen (nothing wraps).
 void WriteClipped(int row, int col, std::uint8_t attr, std::string_view text);
-// " REC: " followed by the number padded with blanks to 6 digits; longer
-// numbers are shown whole.
+// " REC: " followed by the number padded with blanks to 5 characters: 11
+// characters, more for numbers of six digits or more, which show whole.
 std::string RecordLineText(std::int32_t record);
 // The current work area's record number; 0 when it has no current record.
 std::int32_t CurrentRecordNumber();

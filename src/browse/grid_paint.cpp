@@ -45,7 +45,11 @@ void WriteClipped(int row, int col, std::uint8_t attr, std::string_view text) {
 }
 
 std::string RecordLineText(std::int32_t record) {
-  return " REC: " + PadRight(std::to_string(record), 6, ' ');
+  std::string digits = std::to_string(record);
+  if (digits.size() < 5) {
+    digits.resize(5, ' ');
+  }
+  return " REC: " + digits;
 }
 
 std::int32_t CurrentRecordNumber() {

@@ -38,7 +38,7 @@ TEST(Grid, FirstScreen) {
   ASSERT_EQ(r.screens.size(), 2u);  // the snap and the final screen
   EXPECT_EQ(ScreenRow(r, 0, 1),
             "╔══════ Database: CUSTOMER   Indexes: CUSTNAME,CUSTCITY,CUSTDATE,"
-            "CU REC: 264   ╗");
+            "CUS REC: 264  ╗");
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 2),
                      "║  NAME--------------------- CITY---------------- STATE "
                      "AMOUNT---- SINCE--- A→ ║"));
@@ -76,14 +76,14 @@ TEST(Grid, CtrlPgDnShowsTheLastRecordAloneAndCtrlPgUpTheFirst) {
   const Result r = RunOk(
       e2e::SampleNoIndex("Down Down C-PgDn Snap C-PgUp Snap Down Snap Esc"));
   ASSERT_EQ(r.screens.size(), 4u);
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 1000  ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 1000 ╗"));
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  Hugo Zimmer   "));
   for (int row = 4; row <= 24; ++row) {
     EXPECT_EQ(ScreenRow(r, 0, row), e2e::kBlankGridRow) << row;
   }
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 1     ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 1    ╗"));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), "║  Carla O'Brien  "));
-  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC: 2     ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC: 2    ╗"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "grid_ctrl_pgdn_pgup"));
 }
 
@@ -134,7 +134,7 @@ TEST(Commands, GoToRecordAsksAgainUntilANumberOfARecord) {
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Record Number: x         ║"));
   EXPECT_TRUE(Has(ScreenRow(r, 3, 4), "║Record Number: 2000      ║"));
   EXPECT_TRUE(Has(ScreenRow(r, 3, 5), "══════ESC to Cancel══════"));
-  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), " REC: 500   ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), " REC: 500  ╗"));
   EXPECT_EQ(r.screens[5], r.screens[4]);
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_go_to_record"));
 }
@@ -198,7 +198,7 @@ TEST(Commands, FilterValidInvalidAndRemovedWithEsc) {
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3),
                      "║  Walter Weber              Tucson               AZ  "
                      "    18463.86"));
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 6     ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 6    ╗"));
   EXPECT_TRUE(Has(ScreenRow(r, 1, 4), "║Search Filter: AMOUNT > 18000    "));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 11), "║Invalid Filter Expression║"));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Search Filter: AMOUNT > 18000 .AND.  "));
@@ -232,7 +232,7 @@ TEST(Commands, DoubleViewOnAndOffAgain) {
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 15), "║  Andre Adams "));
   // The form follows the current row.
   EXPECT_TRUE(Has(ScreenRow(r, 1, 3), "║  NAME:      Andre Clark     "));
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 155   ═╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 155  ═╗"));
   // Off again: the grid on the whole screen, from the current record.
   EXPECT_TRUE(Starts(ScreenRow(r, 2, 3), "║  Andre Clark               Portland"));
   EXPECT_EQ(ScreenRow(r, 2, 1), ScreenRow(first, 0, 1).replace(
