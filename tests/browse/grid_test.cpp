@@ -268,6 +268,30 @@ TEST_F(GridTest, AddGridFieldRefusesWhatIsNoFieldOfAnOpenTable) {
   g_table.CurrentArea = 1;
 }
 
+TEST(GridNumbers, TheCurrentRowShowsTheDigitsTheFieldHolds) {
+  // 1901.84 is 1901.8399... in binary; the field of the current row and
+  // the form show the stored digits, not the cut binary expansion.
+  test::StartBrowse();
+  TableFolder tables;
+  testdata::TableSpec t;
+  t.fields = {{"AMT", 'N', 10, 2}, {"SMALL", 'N', 6, 3}};
+  t.records = {{{"1901.84", "0.29"}, false}, {{"-15851.71", "-1.001"}, false}};
+  tables.Open("AMT.DBF", t);
+  SetBrowseWindow(0, 0, 24, 79, kDoubleFrame);
+  GridState s = NewGrid();
+  LayoutColumns(s);
+  for (std::int32_t r = 1; r <= 2; ++r) {
+    tb_Go(r);
+    s.DisplayOnly = false;
+    PaintRow(s);
+    ClearFieldList();
+    EXPECT_EQ(Cells(2, 3, 17), r == 1 ? "   1901.84  0.290" : " -15851.71 -1.001");
+    PaintForm();
+    ClearFieldList();
+    EXPECT_EQ(Cells(2, 14, 10), r == 1 ? "   1901.84" : " -15851.71");
+  }
+}
+
 // The colours of the running grid, seen when the read enters the first
 // field of the current row.
 void CheckRowColours(const EditView& view) {
