@@ -49,6 +49,7 @@ struct AppState {
   std::string index_names;   // names joined by ",", controlling index first
   std::string FieldsText;    // the grid's field list (Shift-F3); "" = all
   std::string PendingFields;  // the list the Shift-F3 prompt is trying
+  std::string seek_text;      // the last key asked for by F3
   std::string form_title;
   std::string form_key_line =
       " F1-Menu F2-Go F3-Seek F6-Browse F7-Prev F8-Next F9-Filt ESC-End ";

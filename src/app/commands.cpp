@@ -118,7 +118,7 @@ std::uint16_t ControllingKeyType() {
 }
 
 void Seek(const Place& at) {
-  std::string text;
+  std::string& text = g_app.seek_text;
   do {
     g_error.ErrorStatus = kOk;
     text = Trimmed(PromptBox(at.row, at.col, 46, "Search Key: ", text));

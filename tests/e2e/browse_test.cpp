@@ -141,22 +141,24 @@ TEST(Commands, GoToRecordAsksAgainUntilANumberOfARecord) {
 
 TEST(Commands, SeekOnCharacterNumericAndDateIndexes) {
   // A prefix on UPPER(NAME); then CUSTAMT (numeric) chosen with F5 and 5000
-  // sought: the first amount not below it; then CUSTDATE and a date.
+  // sought: the first amount not below it; then CUSTDATE and a date. Each
+  // F3 offers the key asked for before.
   const Result r = RunOk(e2e::Sample(
       "F3 \"MARIA\" Snap Enter Snap "
-      "F5 C-Y Home C-Y \"custamt\" Enter F3 \"5000\" Enter Snap "
-      "F5 C-Y Home C-Y \"CUSTDATE\" Enter F3 \"01/01/00\" Enter Snap "
-      "F3 Esc Snap Esc"));
-  ASSERT_EQ(r.screens.size(), 6u);
+      "F5 C-Y Home C-Y \"custamt\" Enter F3 Snap C-Y Home C-Y \"5000\" Enter "
+      "Snap F5 C-Y Home C-Y \"CUSTDATE\" Enter F3 C-Y Home C-Y \"01/01/00\" "
+      "Enter Snap F3 Esc Snap Esc"));
+  ASSERT_EQ(r.screens.size(), 7u);
   EXPECT_TRUE(Has(ScreenRow(r, 0, 4), "║Search Key: MARIA    "));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), "║  Maria Baker "));
-  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), "Indexes: CUSTAMT,CUSTNAME,CUSTCITY,CUS"));
-  EXPECT_TRUE(Has(ScreenRow(r, 2, 3), "       5015.30 02/22/97"));
-  EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "       5037.22 10/25/09"));
-  EXPECT_TRUE(Has(ScreenRow(r, 3, 1), "Indexes: CUSTDATE,CUSTNAME,CUSTCITY,CU"));
-  EXPECT_TRUE(Has(ScreenRow(r, 3, 3), " 01/08/00 "));
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Search Key: MARIA    "));
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 1), "Indexes: CUSTAMT,CUSTNAME,CUSTCITY,CUS"));
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 3), "       5015.30 02/22/97"));
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 4), "       5037.22 10/25/09"));
+  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), "Indexes: CUSTDATE,CUSTNAME,CUSTCITY,CU"));
+  EXPECT_TRUE(Has(ScreenRow(r, 4, 3), " 01/08/00 "));
   // F3 and Esc seek nothing: the grid stays as it was.
-  EXPECT_EQ(r.screens[4], r.screens[3]);
+  EXPECT_EQ(r.screens[5], r.screens[4]);
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_seek"));
 }
 
