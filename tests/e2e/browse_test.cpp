@@ -72,6 +72,19 @@ TEST(Grid, UpOnTheTopRowLeavesTheFirstRecordThere) {
   EXPECT_EQ(r.screens[2], r.screens[0]);
 }
 
+TEST(Grid, UpOnTheTopRowScrollsByTheKeysTypedAhead) {
+  // From record 500 on the top row, [Up Up F7] scrolls three records back;
+  // a Down in the group is dropped.
+  const Result r = RunOk(e2e::SampleNoIndex(
+      "F2 \"500\" Enter Snap [Up Up F7] Snap [Up Down] Snap Esc"));
+  ASSERT_EQ(r.screens.size(), 4u);
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 497  ╗"));
+  for (int row = 3; row <= 21; ++row) {
+    EXPECT_EQ(ScreenRow(r, 1, row + 3), ScreenRow(r, 0, row)) << row;
+  }
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC: 496  ╗"));
+}
+
 TEST(Grid, CtrlPgDnShowsTheLastRecordAloneAndCtrlPgUpTheFirst) {
   const Result r = RunOk(
       e2e::SampleNoIndex("Down Down C-PgDn Snap C-PgUp Snap Down Snap Esc"));

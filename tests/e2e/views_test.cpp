@@ -36,6 +36,18 @@ std::string Repeat(const std::string& key, int n) {
   return keys;
 }
 
+namespace test_tables {
+
+// NAME C10 and AMT N(6,0), 50 generated records ("R<n>-NAME").
+TableSpec Fifty() {
+  TableSpec t;
+  t.fields = {{"NAME", 'C', 10, 0}, {"AMT", 'N', 6, 0}};
+  t.generated = 50;
+  return t;
+}
+
+}  // namespace test_tables
+
 Result RunOk(const e2e::Session& s) {
   Result r = e2e::Run(s);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -132,6 +144,32 @@ TEST(FormView, AFieldWiderThanTheFormLeavesTheGridIntact) {
   EXPECT_EQ(r.screens[2], r.screens[0]);
   EXPECT_TRUE(Starts(ScreenRow(r, 2, 3), "║  " + std::string(70, 'x') + " Bos  ║"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "form_long_field"));
+}
+
+TEST(Table, PgDnToTheEndAndPgUpBack) {
+  // 50 records, 22 rows: each page moves 21 records, the old bottom record
+  // becomes the top one. At the end the last records stand from the top
+  // row with blank rows below, and the highlight moves up to the last.
+  e2e::TableDir dir;
+  dir.Table("FIFTY.DBF", test_tables::Fifty());
+  const Result r = RunOk(dir.Run(
+      {"FIFTY"}, "Down Down Down Down Down PgDn Snap PgDn Snap PgDn Snap "
+                 "PgUp Snap PgUp Snap PgUp Snap PgUp Snap Esc"));
+  ASSERT_EQ(r.screens.size(), 8u);
+  const char* tops[] = {"R22-", "R43-", "R50-", "R29-", "R8-", "R1-", "R1-"};
+  for (std::size_t s = 0; s < 7; ++s) {
+    EXPECT_TRUE(Starts(ScreenRow(r, s, 3), std::string("║  ") + tops[s]))
+        << s;
+  }
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 15), "║ *R34-"));  // marked deleted
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 27   ╗"));  // the 6th row
+  EXPECT_TRUE(Starts(ScreenRow(r, 1, 10), "║  R50-"));
+  EXPECT_EQ(ScreenRow(r, 1, 11), e2e::kBlankGridRow);
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 48   ╗"));
+  EXPECT_EQ(ScreenRow(r, 2, 4), e2e::kBlankGridRow);
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC: 50   ╗"));  // moved up
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 1), " REC: 29   ╗"));
+  EXPECT_TRUE(e2e::MatchesGolden(r, "table_pgdn_pgup"));
 }
 
 TEST(Table, EmptyTableShowsTheMessageAndEnds) {
