@@ -4,6 +4,7 @@
 // the boxes kept on the screen.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "app/app.h"
@@ -196,6 +197,44 @@ TEST(Boxes, TheCommandMenuFillsItsBox) {
   EXPECT_EQ(test::AttrAt(6, 33), 0x4E);  // " BROWSE Commands "
   EXPECT_EQ(g_entry.Colors.Standard, 0x4E);
   EXPECT_EQ(g_entry.Colors.FrameColor, 0x1F);
+}
+
+
+// Random key sessions on the sample: every command, prompt, menu and view
+// in any order (Esc left out, so that sessions run their length) must end
+// normally once enough Escs follow, leaving the colour stack, key lists
+// and work area as a session leaves them.
+TEST(RandomSessions, EndCleanlyWhateverTheKeys) {
+  static const char* const kKeys[] = {
+      "Down", "Up", "PgDn", "PgUp", "C-PgDn", "C-PgUp", "Tab", "S-Tab",
+      "Left", "Right", "Home", "End", "C-Home", "C-End", "Enter", "Bksp",
+      "Del", "Ins", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9",
+      "F10", "S-F1", "S-F3", "S-F6", "C-D", "C-Y", "\"5\"", "\"a\"",
+      "\"AMOUNT > 0\"", "\"CUSTCITY\"", "\"NAME,AMOUNT\"", "\"01/01/99\"",
+      "[Down Down Down]", "[Up F7 Up]"};
+  const std::string table = kSample + "CUSTOMER";
+  const std::string indexes =
+      kSample + "CUSTNAME," + kSample + "CUSTAMT," + kSample + "CUSTDATE";
+  const char* const argv[] = {table.c_str(), indexes.c_str()};
+  for (unsigned seed = 1; seed <= 100; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kKeys) - 1);
+    std::string keys;
+    for (int i = 0; i < 400; ++i) {
+      keys += std::string(kKeys[pick(rng)]) + " ";
+    }
+    keys += "Snap Esc Esc Esc Esc Esc Esc Esc Esc Esc Esc";
+    ASSERT_TRUE(HeadlessStartForTests(keys)) << seed;
+    EXPECT_EQ(RunProgram(2, argv), 0) << seed;
+    EXPECT_EQ(HeadlessSnaps().size(), 1u) << seed;  // every key was read
+    EXPECT_EQ(CurrentWorkArea(), nullptr) << seed;
+    EXPECT_EQ(g_entry.color_depth, 0) << seed;
+    EXPECT_TRUE(g_screen.TrapKeys.empty()) << seed;
+    EXPECT_TRUE(InKeySet(g_entry.NextKeys, kKeyDown)) << seed;
+    EXPECT_FALSE(InKeySet(g_entry.ExitKeys, kKeyCtrlPgUp)) << seed;
+    EXPECT_EQ(g_error.ErrorStatus, kOk) << seed;
+    EXPECT_TRUE(g_error.HaltOnError) << seed;
+  }
 }
 
 }  // namespace
