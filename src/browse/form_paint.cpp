@@ -29,19 +29,11 @@ int RowsFor(int width) {
   return width / kFormEditWidth + (width % kFormEditWidth > 0 ? 1 : 0);
 }
 
-// The record line of the form for record, and where it starts.
-std::string FormRecordLine(std::int32_t record) {
-  return RecordLineText(record);
-}
-
+// The column at which the record line of the table's last record starts:
+// the record line of any record starts there or further right.
 int FormRecordLineStart() {
   const auto count = static_cast<std::int32_t>(RecordCountAsNumber());
-  return kFormRightCol + 1 - static_cast<int>(FormRecordLine(count).size());
-}
-
-const std::vector<DBFField>* FormFields() {
-  const WorkArea* wa = CurrentWorkArea();
-  return wa == nullptr ? nullptr : &wa->fields;
+  return kFormRightCol + 1 - static_cast<int>(RecordLineText(count).size());
 }
 
 }  // namespace
@@ -111,7 +103,7 @@ void PaintForm() {
   if (wa == nullptr || wa->values == nullptr) {
     return;
   }
-  const std::string line = FormRecordLine(CurrentRecordNumber());
+  const std::string line = RecordLineText(CurrentRecordNumber());
   WriteClipped(0, kFormRightCol + 1 - static_cast<int>(line.size()),
                g_entry.Colors.Custom1, line);
   WriteClipped(0, kStatusCol, g_entry.Colors.Custom1,
@@ -180,10 +172,11 @@ void PaintForm() {
 }
 
 void FormPageBack() {
-  const std::vector<DBFField>* fields = FormFields();
-  if (fields == nullptr) {
+  const WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr) {
     return;
   }
+  const std::vector<DBFField>* fields = &wa->fields;
   int& first = g_browse.FirstFormField;
   first = std::min(first, static_cast<int>(fields->size()) + 1);
   const bool clear = first != 1;
