@@ -33,8 +33,8 @@ struct BrowseLayout {
   // FrameColor, Custom1 (title, record number), Custom2 (key line), Custom3
   // (the grid's header line).
   std::array<std::uint8_t, 7> colours{0x0E, 0x1E, 0x2F, 0x34, 0x1E, 0x1E, 0x0C};
-  std::string title = " Database: ";               // at most 80 characters
-  std::string keyLine = " F1-Menu  ESC-End ";     // at most 80 characters
+  std::string title = " Database: ";           // at most 80 characters
+  std::string keyLine = " F1-Menu  ESC-End ";  // at most 80 characters
 };
 
 constexpr int kMaxIndexNames = 7;
@@ -44,10 +44,10 @@ struct AppState {
   // Names of the open indexes in opening order: IndexNames[n - 1] is index n.
   std::array<std::string, kMaxIndexNames> IndexNames;
   int index_count = 0;
-  bool names_split = false;  // IndexNames taken from the work area
-  std::string alias;         // of the browsed table, at most 10 characters
-  std::string index_names;   // names joined by ",", controlling index first
-  std::string FieldsText;    // the grid's field list (Shift-F3); "" = all
+  bool names_split = false;   // IndexNames taken from the work area
+  std::string alias;          // of the browsed table, at most 10 characters
+  std::string index_names;    // names joined by ",", controlling index first
+  std::string FieldsText;     // the grid's field list (Shift-F3); "" = all
   std::string PendingFields;  // the list the Shift-F3 prompt is trying
   std::string seek_text;      // the last key asked for by F3
   std::string form_title;
@@ -55,7 +55,7 @@ struct AppState {
       " F1-Menu F2-Go F3-Seek F6-Browse F7-Prev F8-Next F9-Filt ESC-End ";
   ScreenImage StartScreen{};  // the screen as the browse loop found it
   bool start_saved = false;
-  int prompt_top = -1;     // frame rows of the last PromptBox; -1 = none
+  int prompt_top = -1;  // frame rows of the last PromptBox; -1 = none
   int prompt_bottom = -1;
 };
 

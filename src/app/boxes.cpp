@@ -113,8 +113,8 @@ std::string PromptBox(int row, int col, int width, std::string_view label,
   const int shown = std::min(width, w);
   const int right = label_end + shown;
   Box(static_cast<std::uint8_t>(row - 1), static_cast<std::uint8_t>(col - 1),
-      static_cast<std::uint8_t>(bottom), static_cast<std::uint8_t>(std::min(right, 255)),
-      kDoubleFrame);
+      static_cast<std::uint8_t>(bottom),
+      static_cast<std::uint8_t>(std::min(right, 255)), kDoubleFrame);
   g_app.prompt_top = row - 1;
   g_app.prompt_bottom = bottom;
   WriteClipped(row, col, kBoxText, label);

@@ -25,9 +25,9 @@ void AppReset() {
 
 namespace {
 
-constexpr int kMinWidth = 20;        // right - left at least
-constexpr int kMinHeight = 4;        // bottom - top at least
-constexpr int kRightHalfLeft = 39;   // a window too wide for its left edge
+constexpr int kMinWidth = 20;       // right - left at least
+constexpr int kMinHeight = 4;       // bottom - top at least
+constexpr int kRightHalfLeft = 39;  // a window too wide for its left edge
 
 // The communication area's window is taken when it is at least this big;
 // else the whole screen is used.

@@ -22,13 +22,14 @@ namespace virno {
 namespace {
 
 // The keys the command menu of GridCommand and the form view accepts.
-const KeySet kMenuKeys =
-    MakeKeySet({kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186, 187, 188, 189, 190,
-                191, 192, 193, 194, 195, 211, 212, 213, 214, 215, 216, 217,
-                218, 219, 220, kKeyCtrlPgDn});
+const KeySet kMenuKeys = MakeKeySet(
+    {kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186, 187, 188, 189, 190,
+     191,       192,     193,          194, 195, 211, 212, 213,
+     214,       215,     216,          217, 218, 219, 220, kKeyCtrlPgDn});
 
 // Keys the form view's read ends on besides the usual exit keys.
-const KeySet kFormExitKeys = MakeKeySet({kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn});
+const KeySet kFormExitKeys =
+    MakeKeySet({kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn});
 
 constexpr int kFilterWidth = 240;
 
@@ -63,7 +64,8 @@ bool ParseRecordNumber(std::string_view text, std::int32_t* n) {
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
   }
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *n);
+  const auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), *n);
   return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
@@ -96,8 +98,8 @@ void GoToRecord(const Place& at) {
     bool valid = false;
     do {
       text = Trimmed(PromptBox(at.row, at.col, 10, "Record Number: ", text));
-      valid = ParseRecordNumber(text, &n) && n > 0 &&
-              n <= RecordCountAsNumber();
+      valid =
+          ParseRecordNumber(text, &n) && n > 0 && n <= RecordCountAsNumber();
     } while (!text.empty() && !valid);
     if (valid) {
       tb_Go(n);
@@ -160,8 +162,8 @@ void ShowKeyExpression() {
 }
 
 void ChooseIndex() {
-  const std::string name =
-      UpperCase(TrimRightBlanks(PromptBox(10, 10, 20, "Index: ", ControllingName())));
+  const std::string name = UpperCase(
+      TrimRightBlanks(PromptBox(10, 10, 20, "Index: ", ControllingName())));
   if (!name.empty() && !SelectIndexByName(name)) {
     (void)PressAnyKeyBox(13, 13, "Invalid Index");
   }
@@ -186,7 +188,8 @@ void Filter(const Place& at) {
   bool again = false;
   do {
     g_error.ErrorStatus = kOk;
-    text = Trimmed(PromptBox(at.row, at.col, kFilterWidth, "Search Filter: ", text));
+    text = Trimmed(
+        PromptBox(at.row, at.col, kFilterWidth, "Search Filter: ", text));
     SetFilter(text);
     again = g_error.ErrorStatus != kOk;
     if (again) {
@@ -264,7 +267,8 @@ bool SharedCommand(KeyCode key, const Place& at) {
 
 void SplitIndexNames() {
   const WorkArea* wa = CurrentWorkArea();
-  std::string_view text = wa != nullptr ? std::string_view(wa->index_names) : "";
+  std::string_view text =
+      wa != nullptr ? std::string_view(wa->index_names) : "";
   g_app.index_names = std::string(text);
   g_app.index_count = 0;
   if (TrimRightBlanks(text).empty()) {
@@ -275,7 +279,7 @@ void SplitIndexNames() {
     g_app.IndexNames[static_cast<std::size_t>(g_app.index_count++)] =
         std::string(text.substr(0, std::min(comma, kIndexNameLength)));
     text = comma == std::string_view::npos ? std::string_view()
-                                            : text.substr(comma + 1);
+                                           : text.substr(comma + 1);
   }
   g_app.index_names = g_app.IndexNames[0];
   for (int n = 1; n < g_app.index_count; ++n) {
@@ -372,8 +376,8 @@ void FormView() {
     const bool halt = g_error.HaltOnError;
     g_error.HaltOnError = false;
     g_error.ShowErrors = false;
-    g_entry.StartField =
-        static_cast<std::uint8_t>(std::clamp<int>(g_entry.CurrentFieldNo, 1, 255));
+    g_entry.StartField = static_cast<std::uint8_t>(
+        std::clamp<int>(g_entry.CurrentFieldNo, 1, 255));
     done = FormCommand();
     g_error.HaltOnError = halt;
   }

@@ -73,8 +73,8 @@ struct GridState {
   std::array<std::uint8_t, kGridColumnsMax + 1> ColX{};
   std::vector<int> ShownWidths;  // display widths of LeftCol..LastCol
   bool FirstColumnCut = false;   // the leftmost shown column is cut itself
-  bool DisplayOnly = true;  // PaintRow paints values (else builds fields)
-  int StartColumn = 1;      // field of the row on which the next read starts
+  bool DisplayOnly = true;       // PaintRow paints values (else builds fields)
+  int StartColumn = 1;  // field of the row on which the next read starts
   // The values the fields of the current row are bound to, one per shown
   // column; sized before the first field is made so that they never move.
   std::vector<std::string> field_buffers;

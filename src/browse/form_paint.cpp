@@ -21,7 +21,7 @@ namespace {
 constexpr std::uint8_t kFormStandard = 0x0C;  // light red on black
 constexpr std::uint8_t kFormGetColor = 0x1E;  // yellow on blue
 constexpr int kStatusCol = 9;
-constexpr int kStatusWidth = 7;  // "Deleted", "Active "
+constexpr int kStatusWidth = 7;    // "Deleted", "Active "
 constexpr int kFormRightCol = 77;  // the record line ends here
 
 // Screen rows a text field of width characters takes on the form.
@@ -65,8 +65,8 @@ void WriteFormTitle(std::string_view title) {
   int start = (kScreenCols - static_cast<int>(title.size())) / 2;
   if (start < first || start + static_cast<int>(title.size()) - 1 > last) {
     const int room = std::max(last - first + 1, 0);
-    title = title.substr(0, std::min<std::size_t>(title.size(),
-                                                  static_cast<std::size_t>(room)));
+    title = title.substr(
+        0, std::min<std::size_t>(title.size(), static_cast<std::size_t>(room)));
     start = first + (room - static_cast<int>(title.size())) / 2;
   }
   WriteClipped(0, start, g_entry.Colors.Custom1, title);
@@ -88,7 +88,8 @@ void DrawFormScreen(std::string_view title, std::string_view key_line) {
   }
   Box(0, 0, kScreenRows - 1, kScreenCols - 1, kDoubleFrame);
   WriteFormTitle(title);
-  key_line = key_line.substr(0, std::min<std::size_t>(key_line.size(), kScreenCols));
+  key_line =
+      key_line.substr(0, std::min<std::size_t>(key_line.size(), kScreenCols));
   WriteClipped(kScreenRows - 1,
                (kScreenCols - static_cast<int>(key_line.size())) / 2,
                g_entry.Colors.Custom2, key_line);

@@ -20,9 +20,10 @@ const KeySet kKeepColumnKeys =
 
 // The keys the grid's command menu accepts.
 const KeySet kGridMenuKeys = MakeKeySet(
-    {kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186, 187, 188, 189, 190, 191, 192, 193,
-     194, 195, 211, 212, 213, 214, 215, 216, 217, 218, 219, 220, kKeyCtrlEnd,
-     kKeyCtrlPgDn, kKeyCtrlHome});
+    {kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186,          187,         188, 189,
+     190,       191,     192,          193,          194,         195, 211,
+     212,       213,     214,          215,          216,         217, 218,
+     219,       220,     kKeyCtrlEnd,  kKeyCtrlPgDn, kKeyCtrlHome});
 
 // Takes every key waiting in the keyboard out; returns how many of them
 // were one of the two codes given (extended keys only), at most cap.
@@ -126,8 +127,8 @@ void ScrollColumnsTo(GridState& s, int left_col) {
 }
 
 void ColumnRight(GridState& s) {
-  const bool on_cut = g_entry.CutFieldNumber != 0 &&
-                      s.StartColumn == g_entry.CutFieldNumber;
+  const bool on_cut =
+      g_entry.CutFieldNumber != 0 && s.StartColumn == g_entry.CutFieldNumber;
   if ((s.LastCol < s.ColCount || on_cut) && s.LeftCol < s.ColCount) {
     const int last = s.LastCol;
     ScrollColumnsTo(s, s.LeftCol + 1);
@@ -176,8 +177,8 @@ void Dispatch(GridState& s, KeyCode key) {
       BottomRow(s);
       break;
     case kKeyEsc:
-    case kKeyCtrlD:      // the deletion toggle is off
-    case kKeyShiftF1:    // appending is off
+    case kKeyCtrlD:    // the deletion toggle is off
+    case kKeyShiftF1:  // appending is off
       break;
     default:
       s.trap_hit = IsTrapKey(key);
@@ -246,7 +247,8 @@ void BrowseGrid(void (*menu_painter)()) {
     PaintRow(s);
     ShowRecordNumber(s);
     s.DisplayOnly = true;
-    g_entry.StartField = static_cast<std::uint8_t>(std::clamp(s.StartColumn, 1, 255));
+    g_entry.StartField =
+        static_cast<std::uint8_t>(std::clamp(s.StartColumn, 1, 255));
     g_entry.CursorAtEndDefault = false;
     ReadFields(0);
     FullScreenWindow();

@@ -88,14 +88,14 @@ std::string_view FieldTextOf(int area, std::uint16_t offset,
   if (area < 1 || area > kWorkAreas) {
     return {};
   }
-  const WorkArea* wa = g_table.WorkAreas[static_cast<std::size_t>(area - 1)].get();
+  const WorkArea* wa =
+      g_table.WorkAreas[static_cast<std::size_t>(area - 1)].get();
   if (wa == nullptr || wa->record == nullptr || offset >= wa->saved.size()) {
     return {};
   }
-  const std::size_t n =
-      std::min<std::size_t>(width, wa->saved.size() - offset);
-  return std::string_view(reinterpret_cast<const char*>(wa->saved.data()) + offset,
-                          n);
+  const std::size_t n = std::min<std::size_t>(width, wa->saved.size() - offset);
+  return std::string_view(
+      reinterpret_cast<const char*>(wa->saved.data()) + offset, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -123,7 +123,8 @@ namespace {
 // number of a work area holding a table.
 int WorkAreaNumber(std::string_view text) {
   int n = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  const auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc() || end != text.data() + text.size() || n < 1 ||
       n > kWorkAreas) {
     return 0;
@@ -194,7 +195,8 @@ bool ColumnInfo(int n, ColumnDescription* info) {
   if (area < 1 || area > kWorkAreas) {
     return false;
   }
-  const WorkArea* wa = g_table.WorkAreas[static_cast<std::size_t>(area - 1)].get();
+  const WorkArea* wa =
+      g_table.WorkAreas[static_cast<std::size_t>(area - 1)].get();
   if (wa == nullptr || wa->table == nullptr ||
       field > static_cast<int>(wa->table->fields.size()) || field < 1) {
     return false;
@@ -237,9 +239,10 @@ void DrawBrowseFrame() {
       return;
     }
     const int room = std::max(b.Right - b.Left - 2, 0);
-    text = text.substr(0, std::min<std::size_t>(text.size(),
-                                                static_cast<std::size_t>(room)));
-    const int start = (b.Left + b.Right - static_cast<int>(text.size())) / 2 + 1;
+    text = text.substr(
+        0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(room)));
+    const int start =
+        (b.Left + b.Right - static_cast<int>(text.size())) / 2 + 1;
     const int fits = std::max(end_before - start, 0);
     if (static_cast<int>(text.size()) > fits) {
       text = text.substr(0, static_cast<std::size_t>(fits));
@@ -332,7 +335,8 @@ void BlankRow(const GridState& state, int row) {
   const std::uint16_t edit_width = g_entry.EditWidth;
   const int width = state.Right - state.Left + 1;
   g_entry.EditWidth = static_cast<std::uint16_t>(std::max(width, 1));
-  SayAt(row, state.Left, std::string(static_cast<std::size_t>(std::max(width, 0)), ' '));
+  SayAt(row, state.Left,
+        std::string(static_cast<std::size_t>(std::max(width, 0)), ' '));
   g_entry.EditWidth = edit_width;
 }
 
@@ -439,8 +443,8 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
 void PaintCell(int row, int col, const ColumnDescription& info,
                std::string_view raw, int shown) {
   const auto clip = [shown](std::string_view s) {
-    return s.substr(0, std::min<std::size_t>(s.size(),
-                                             static_cast<std::size_t>(shown)));
+    return s.substr(
+        0, std::min<std::size_t>(s.size(), static_cast<std::size_t>(shown)));
   };
   if (info.type == 'D') {
     const std::string date = StorageToScreen(raw);
@@ -477,7 +481,8 @@ void PaintRow(GridState& state) {
     if (!there) {
       // No record: the cell stays blank.
       if (state.DisplayOnly) {
-        SayAt(state.CurRow, col, std::string(static_cast<std::size_t>(shown), ' '));
+        SayAt(state.CurRow, col,
+              std::string(static_cast<std::size_t>(shown), ' '));
       }
       continue;
     }

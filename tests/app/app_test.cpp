@@ -2,12 +2,13 @@
 // taken from and written back into the communication area, the usage text,
 // the index names (SplitIndexNames, SelectIndexByName), SetGridFields, and
 // the boxes kept on the screen.
+#include "app/app.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "app/app.h"
 #include "browse/browse_test_util.h"
 
 namespace virno {
@@ -38,7 +39,7 @@ void OpenSample(std::string_view indexes) {
 
 TEST(NormaliseWindow, PutsAnyWindowInOrder) {
   struct Case {
-    int in[4];   // left, top, right, bottom
+    int in[4];  // left, top, right, bottom
     int out[4];
   };
   const Case cases[] = {
@@ -55,9 +56,8 @@ TEST(NormaliseWindow, PutsAnyWindowInOrder) {
     int w[4] = {c.in[0], c.in[1], c.in[2], c.in[3]};
     NormaliseWindow(w[0], w[1], w[2], w[3]);
     for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(w[i], c.out[i]) << c.in[0] << "," << c.in[1] << ","
-                                << c.in[2] << "," << c.in[3] << " [" << i
-                                << "]";
+      EXPECT_EQ(w[i], c.out[i]) << c.in[0] << "," << c.in[1] << "," << c.in[2]
+                                << "," << c.in[3] << " [" << i << "]";
     }
   }
 }
@@ -68,11 +68,11 @@ TEST(RunProgram, TakesTheWindowFromTheCommunicationAreaAndWritesItBack) {
     std::uint8_t after[4];
   };
   const Case cases[] = {
-      {{0, 0, 0, 0}, {0, 0, 79, 24}},          // too small: the screen
-      {{10, 5, 45, 20}, {10, 5, 45, 20}},      // used as it is
-      {{70, 0, 100, 24}, {39, 0, 79, 24}},     // normalised
-      {{10, 21, 45, 30}, {10, 20, 45, 24}},    // five rows at the bottom
-      {{10, 5, 35, 20}, {0, 0, 79, 24}},       // narrower than 30 columns
+      {{0, 0, 0, 0}, {0, 0, 79, 24}},        // too small: the screen
+      {{10, 5, 45, 20}, {10, 5, 45, 20}},    // used as it is
+      {{70, 0, 100, 24}, {39, 0, 79, 24}},   // normalised
+      {{10, 21, 45, 30}, {10, 20, 45, 24}},  // five rows at the bottom
+      {{10, 5, 35, 20}, {0, 0, 79, 24}},     // narrower than 30 columns
   };
   const std::string table = kSample + "CUSTOMER";
   const char* const argv[] = {table.c_str(), "/u"};
@@ -174,7 +174,10 @@ TEST(Boxes, StayOnTheScreenWithTheirWordsInsideTheFrame) {
   EXPECT_EQ(Cells(19, 9, 20), "\xBASearch Filter: xabc");
   EXPECT_EQ(Cells(18, 9, 1), "\xC9");
   EXPECT_EQ(Cells(24, 9, 1), "\xC8");
-  EXPECT_EQ(Cells(24, 35, 15), "\xCD" "ESC to Cancel" "\xCD");
+  EXPECT_EQ(Cells(24, 35, 15),
+            "\xCD"
+            "ESC to Cancel"
+            "\xCD");
   // Esc gives an empty answer and no exit key.
   ASSERT_TRUE(HeadlessStartForTests("\"abc\" Esc"));
   EXPECT_EQ(PromptBox(3, 10, 10, "Record Number: ", ""), "");
@@ -187,10 +190,12 @@ TEST(Boxes, StayOnTheScreenWithTheirWordsInsideTheFrame) {
 TEST(Boxes, TheCommandMenuFillsItsBox) {
   StartApp();
   ShowCommandMenu();
-  EXPECT_EQ(Cells(7, 11, 59),
-            "\xBA F1- Menu of Commands         SF1-                       \xBA");
-  EXPECT_EQ(Cells(17, 11, 59),
-            "\xBA ctrHOME- Go First Field      ctrEND- Go Last Field      \xBA");
+  EXPECT_EQ(
+      Cells(7, 11, 59),
+      "\xBA F1- Menu of Commands         SF1-                       \xBA");
+  EXPECT_EQ(
+      Cells(17, 11, 59),
+      "\xBA ctrHOME- Go First Field      ctrEND- Go Last Field      \xBA");
   EXPECT_EQ(test::AttrAt(7, 12), 0x1E);
   EXPECT_EQ(test::AttrAt(7, 13), 0x1F);  // the key names
   EXPECT_EQ(test::AttrAt(14, 42), 0x1F);
@@ -199,19 +204,32 @@ TEST(Boxes, TheCommandMenuFillsItsBox) {
   EXPECT_EQ(g_entry.Colors.FrameColor, 0x1F);
 }
 
-
 // Random key sessions on the sample: every command, prompt, menu and view
 // in any order (Esc left out, so that sessions run their length) must end
 // normally once enough Escs follow, leaving the colour stack, key lists
 // and work area as a session leaves them.
 TEST(RandomSessions, EndCleanlyWhateverTheKeys) {
-  static const char* const kKeys[] = {
-      "Down", "Up", "PgDn", "PgUp", "C-PgDn", "C-PgUp", "Tab", "S-Tab",
-      "Left", "Right", "Home", "End", "C-Home", "C-End", "Enter", "Bksp",
-      "Del", "Ins", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9",
-      "F10", "S-F1", "S-F3", "S-F6", "C-D", "C-Y", "\"5\"", "\"a\"",
-      "\"AMOUNT > 0\"", "\"CUSTCITY\"", "\"NAME,AMOUNT\"", "\"01/01/99\"",
-      "[Down Down Down]", "[Up F7 Up]"};
+  static const char* const kKeys[] = {"Down",         "Up",
+                                      "PgDn",         "PgUp",
+                                      "C-PgDn",       "C-PgUp",
+                                      "Tab",          "S-Tab",
+                                      "Left",         "Right",
+                                      "Home",         "End",
+                                      "C-Home",       "C-End",
+                                      "Enter",        "Bksp",
+                                      "Del",          "Ins",
+                                      "F1",           "F2",
+                                      "F3",           "F4",
+                                      "F5",           "F6",
+                                      "F7",           "F8",
+                                      "F9",           "F10",
+                                      "S-F1",         "S-F3",
+                                      "S-F6",         "C-D",
+                                      "C-Y",          "\"5\"",
+                                      "\"a\"",        "\"AMOUNT > 0\"",
+                                      "\"CUSTCITY\"", "\"NAME,AMOUNT\"",
+                                      "\"01/01/99\"", "[Down Down Down]",
+                                      "[Up F7 Up]"};
   const std::string table = kSample + "CUSTOMER";
   const std::string indexes =
       kSample + "CUSTNAME," + kSample + "CUSTAMT," + kSample + "CUSTDATE";

@@ -68,7 +68,8 @@ TEST_F(GridTest, HeadersSpanNameOrWidthAndNumbersAndDatesAreNeverCut) {
   // the date SINCE does not fit whole and is left off.
   EXPECT_EQ(Cells(1, 3, 70),
             "CITY------ QUANTITY AMT----- "
-            "LONGC-----------------------------------" " ");
+            "LONGC-----------------------------------"
+            " ");
   EXPECT_EQ(s.LastCol, 4);
   EXPECT_EQ(s.ShownWidths, (std::vector<int>{10, 3, 8, 40}));
   EXPECT_EQ(s.ColX[2], 14);
@@ -81,8 +82,8 @@ TEST_F(GridTest, ACutTextColumnShowsTheArrowAndIsTheCutField) {
   SetBrowseWindow(0, 0, 24, 40, kDoubleFrame);  // inner columns 1..39
   GridState s = NewGrid();
   LayoutColumns(s);
-  EXPECT_EQ(Cells(1, 14, 25), std::string("LONGC") + std::string(19, '-') +
-                                  "\x1A");
+  EXPECT_EQ(Cells(1, 14, 25),
+            std::string("LONGC") + std::string(19, '-') + "\x1A");
   EXPECT_EQ(s.ShownWidths, (std::vector<int>{10, 24}));
   EXPECT_EQ(g_entry.CutFieldNumber, 2);
   // The same column cut as the leftmost: the cut field is only ever a last
@@ -285,7 +286,8 @@ TEST(GridNumbers, TheCurrentRowShowsTheDigitsTheFieldHolds) {
     s.DisplayOnly = false;
     PaintRow(s);
     ClearFieldList();
-    EXPECT_EQ(Cells(2, 3, 17), r == 1 ? "   1901.84  0.290" : " -15851.71 -1.001");
+    EXPECT_EQ(Cells(2, 3, 17),
+              r == 1 ? "   1901.84  0.290" : " -15851.71 -1.001");
     PaintForm();
     ClearFieldList();
     EXPECT_EQ(Cells(2, 14, 10), r == 1 ? "   1901.84" : " -15851.71");

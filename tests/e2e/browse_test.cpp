@@ -52,9 +52,9 @@ TEST(Grid, FirstScreen) {
 TEST(Grid, DownOnTheBottomRowScrollsByTheKeysTypedAhead) {
   // 21 Downs reach the bottom row; a group of three scrolls three rows in
   // one step; in [Down Up Down] the Up is dropped and two rows scroll.
-  const Result r = RunOk(e2e::Sample(Repeat("Down", 21) +
-                                     "Snap [Down Down Down] Snap "
-                                     "[Down Up Down] Snap Esc"));
+  const Result r =
+      RunOk(e2e::Sample(Repeat("Down", 21) + "Snap [Down Down Down] Snap "
+                                             "[Down Up Down] Snap Esc"));
   ASSERT_EQ(r.screens.size(), 4u);
   for (int row = 3; row <= 21; ++row) {
     EXPECT_EQ(ScreenRow(r, 1, row), ScreenRow(r, 0, row + 3)) << row;
@@ -104,9 +104,9 @@ TEST(Grid, TabAndShiftTabScrollTheColumnsCtrlHomeAndCtrlEndJump) {
   // Six Tabs walk the six fields of the row and scroll one column; six
   // Shift-Tabs walk back and scroll back; Ctrl-End shows the last column
   // (the memo NOTES) leftmost, Ctrl-Home the first.
-  const Result r = RunOk(e2e::Sample(Repeat("Tab", 6) + "Snap " +
-                                     Repeat("S-Tab", 6) +
-                                     "Snap C-End Snap C-Home Snap Esc"));
+  const Result r =
+      RunOk(e2e::Sample(Repeat("Tab", 6) + "Snap " + Repeat("S-Tab", 6) +
+                        "Snap C-End Snap C-Home Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 2),
                      "║  CITY---------------- STATE AMOUNT---- SINCE--- "
@@ -121,13 +121,15 @@ TEST(Grid, CommandMenuClosesWithEscAndHandsOnF2) {
   const Result first = RunOk(e2e::Sample("Snap Esc"));
   const Result r = RunOk(e2e::Sample("F1 Snap Esc Snap F1 F2 Snap Esc Esc"));
   ASSERT_EQ(r.screens.size(), 4u);
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 7),
-                  "╔════════════════════ BROWSE Commands ═══"));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 0, 7), "╔════════════════════ BROWSE Commands ═══"));
   // The rows fill the inside of the box exactly.
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 8),
-                  "║ F1- Menu of Commands         SF1-                       ║"));
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 18),
-                  "║ ctrHOME- Go First Field      ctrEND- Go Last Field      ║"));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 0, 8),
+          "║ F1- Menu of Commands         SF1-                       ║"));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 0, 18),
+          "║ ctrHOME- Go First Field      ctrEND- Go Last Field      ║"));
   EXPECT_TRUE(Has(ScreenRow(r, 0, 19), "═ Select Command ═"));
   EXPECT_EQ(r.screens[1], first.screens[0]);
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Record Number: "));
@@ -165,10 +167,12 @@ TEST(Commands, SeekOnCharacterNumericAndDateIndexes) {
   EXPECT_TRUE(Has(ScreenRow(r, 0, 4), "║Search Key: MARIA    "));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), "║  Maria Baker "));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Search Key: MARIA    "));
-  EXPECT_TRUE(Has(ScreenRow(r, 3, 1), "Indexes: CUSTAMT,CUSTNAME,CUSTCITY,CUS"));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 3, 1), "Indexes: CUSTAMT,CUSTNAME,CUSTCITY,CUS"));
   EXPECT_TRUE(Has(ScreenRow(r, 3, 3), "       5015.30 02/22/97"));
   EXPECT_TRUE(Has(ScreenRow(r, 3, 4), "       5037.22 10/25/09"));
-  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), "Indexes: CUSTDATE,CUSTNAME,CUSTCITY,CU"));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 4, 1), "Indexes: CUSTDATE,CUSTNAME,CUSTCITY,CU"));
   EXPECT_TRUE(Has(ScreenRow(r, 4, 3), " 01/08/00 "));
   // F3 and Esc seek nothing: the grid stays as it was.
   EXPECT_EQ(r.screens[5], r.screens[4]);
@@ -178,7 +182,8 @@ TEST(Commands, SeekOnCharacterNumericAndDateIndexes) {
 TEST(Commands, KeyExpressionWithAndWithoutAnIndex) {
   const Result with = RunOk(e2e::Sample("F4 Snap Esc Esc"));
   ASSERT_EQ(with.screens.size(), 2u);
-  EXPECT_TRUE(Has(ScreenRow(with, 0, 11), "║KeyExpr for CUSTNAME: UPPER(NAME)  "));
+  EXPECT_TRUE(
+      Has(ScreenRow(with, 0, 11), "║KeyExpr for CUSTNAME: UPPER(NAME)  "));
   EXPECT_TRUE(e2e::MatchesGolden(with, "command_key_expression"));
 
   const Result without = RunOk(e2e::SampleNoIndex("F4 Snap Enter Esc"));
@@ -189,13 +194,15 @@ TEST(Commands, KeyExpressionWithAndWithoutAnIndex) {
 }
 
 TEST(Commands, ChooseIndexByNameInLowerCaseOrNotAtAll) {
-  const Result r = RunOk(e2e::Sample(
-      "F5 Snap C-Y Home C-Y \"custcity\" Enter Snap "
-      "F5 C-Y Home C-Y \"nosuch\" Enter Snap Enter Snap Esc"));
+  const Result r = RunOk(
+      e2e::Sample("F5 Snap C-Y Home C-Y \"custcity\" Enter Snap "
+                  "F5 C-Y Home C-Y \"nosuch\" Enter Snap Enter Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
   EXPECT_TRUE(Has(ScreenRow(r, 0, 11), "║Index: CUSTNAME            ║"));
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), "Indexes: CUSTCITY,CUSTNAME,CUSTDATE,CU"));
-  EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), "║  Andre Adams               Austin "));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 1, 1), "Indexes: CUSTCITY,CUSTNAME,CUSTDATE,CU"));
+  EXPECT_TRUE(
+      Starts(ScreenRow(r, 1, 3), "║  Andre Adams               Austin "));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 14), "║Invalid Index║"));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 15), "╚Press Any Key╝"));
   EXPECT_TRUE(Has(ScreenRow(r, 1, 4), " Austin "));
@@ -216,7 +223,8 @@ TEST(Commands, FilterValidInvalidAndRemovedWithEsc) {
   EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 6    ╗"));
   EXPECT_TRUE(Has(ScreenRow(r, 1, 4), "║Search Filter: AMOUNT > 18000    "));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 11), "║Invalid Filter Expression║"));
-  EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Search Filter: AMOUNT > 18000 .AND.  "));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 2, 4), "║Search Filter: AMOUNT > 18000 .AND.  "));
   // Without the filter the grid goes on from the current record.
   EXPECT_TRUE(Starts(ScreenRow(r, 3, 3), "║  Walter Weber "));
   EXPECT_TRUE(Starts(ScreenRow(r, 3, 4), "║  Susan Novak "));
@@ -249,10 +257,11 @@ TEST(Commands, DoubleViewOnAndOffAgain) {
   EXPECT_TRUE(Has(ScreenRow(r, 1, 3), "║  NAME:      Andre Clark     "));
   EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 155  ═╗"));
   // Off again: the grid on the whole screen, from the current record.
-  EXPECT_TRUE(Starts(ScreenRow(r, 2, 3), "║  Andre Clark               Portland"));
-  EXPECT_EQ(ScreenRow(r, 2, 1), ScreenRow(first, 0, 1).replace(
-                                    ScreenRow(first, 0, 1).find("264"), 3,
-                                    "155"));
+  EXPECT_TRUE(
+      Starts(ScreenRow(r, 2, 3), "║  Andre Clark               Portland"));
+  EXPECT_EQ(ScreenRow(r, 2, 1),
+            ScreenRow(first, 0, 1)
+                .replace(ScreenRow(first, 0, 1).find("264"), 3, "155"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_double_view"));
 }
 

@@ -16,7 +16,8 @@
 namespace virno::e2e {
 
 // The bundled sample with its four indexes.
-inline const std::string kSampleDir = std::string(VIRNO_SOURCE_DIR) + "/samples";
+inline const std::string kSampleDir =
+    std::string(VIRNO_SOURCE_DIR) + "/samples";
 inline const std::vector<std::string> kSampleArgs = {
     "CUSTOMER", "CUSTNAME,CUSTCITY,CUSTDATE,CUSTAMT"};
 inline const std::vector<std::string> kSampleNoIndex = {"CUSTOMER", "/U"};

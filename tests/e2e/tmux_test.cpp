@@ -232,12 +232,11 @@ TEST_F(TmuxSession, SignalsAndExitGiveTheTerminalBack) {
   }
 }
 
-
 TEST_F(TmuxSession, BrowsesTheSampleWithTheKeysATerminalSends) {
   Start(80, 25);
-  const std::string done = StartChecked(
-      "cd " VIRNO_SOURCE_DIR "/samples && " + e2e::ProgramPath() +
-      " CUSTOMER CUSTNAME,CUSTCITY,CUSTDATE,CUSTAMT");
+  const std::string done =
+      StartChecked("cd " VIRNO_SOURCE_DIR "/samples && " + e2e::ProgramPath() +
+                   " CUSTOMER CUSTNAME,CUSTCITY,CUSTDATE,CUSTAMT");
   std::string pane = WaitFor("Database: CUSTOMER");
   EXPECT_EQ(Var("alternate_on"), "1");
   EXPECT_EQ(PaneLine(pane, 1),

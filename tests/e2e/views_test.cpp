@@ -80,9 +80,10 @@ TEST(FormView, PagesRecordsFilterAndEscEndsTheProgram) {
   // PgUp back; F8 and F7 move records; F9 with a filter that rejects the
   // current record moves to an accepted one; F1 and Esc go back to the
   // form; Esc leaves the form and the program.
-  const Result r = RunOk(dir.Run(
-      {"FORM"}, "F6 Snap End Down Snap PgDn Snap PgUp Snap F8 F8 Snap F7 Snap "
-                "F9 \"F01 = 'R4-'\" Enter Snap F1 Snap Esc Snap Esc"));
+  const Result r = RunOk(
+      dir.Run({"FORM"},
+              "F6 Snap End Down Snap PgDn Snap PgUp Snap F8 F8 Snap F7 Snap "
+              "F9 \"F01 = 'R4-'\" Enter Snap F1 Snap Esc Snap Esc"));
   ASSERT_EQ(r.screens.size(), 10u);
   // Fields 1 to 21 fit the first page (F05 takes two rows).
   EXPECT_TRUE(Has(ScreenRow(r, 0, 3), "║  F01:       R1-F01    "));
@@ -142,7 +143,8 @@ TEST(FormView, AFieldWiderThanTheFormLeavesTheGridIntact) {
   EXPECT_TRUE(Has(ScreenRow(r, 1, 3), "║  LONG:      " + std::string(62, 'x')));
   EXPECT_TRUE(Has(ScreenRow(r, 1, 4), "║             xxxxxxxx   "));
   EXPECT_EQ(r.screens[2], r.screens[0]);
-  EXPECT_TRUE(Starts(ScreenRow(r, 2, 3), "║  " + std::string(70, 'x') + " Bos  ║"));
+  EXPECT_TRUE(
+      Starts(ScreenRow(r, 2, 3), "║  " + std::string(70, 'x') + " Bos  ║"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "form_long_field"));
 }
 
@@ -152,16 +154,16 @@ TEST(Table, PgDnToTheEndAndPgUpBack) {
   // row with blank rows below, and the highlight moves up to the last.
   e2e::TableDir dir;
   dir.Table("FIFTY.DBF", test_tables::Fifty());
-  const Result r = RunOk(dir.Run(
-      {"FIFTY"}, "Down Down Down Down Down PgDn Snap PgDn Snap PgDn Snap "
-                 "PgUp Snap PgUp Snap PgUp Snap PgUp Snap Esc"));
+  const Result r =
+      RunOk(dir.Run({"FIFTY"},
+                    "Down Down Down Down Down PgDn Snap PgDn Snap PgDn Snap "
+                    "PgUp Snap PgUp Snap PgUp Snap PgUp Snap Esc"));
   ASSERT_EQ(r.screens.size(), 8u);
   const char* tops[] = {"R22-", "R43-", "R50-", "R29-", "R8-", "R1-", "R1-"};
   for (std::size_t s = 0; s < 7; ++s) {
-    EXPECT_TRUE(Starts(ScreenRow(r, s, 3), std::string("║  ") + tops[s]))
-        << s;
+    EXPECT_TRUE(Starts(ScreenRow(r, s, 3), std::string("║  ") + tops[s])) << s;
   }
-  EXPECT_TRUE(Starts(ScreenRow(r, 0, 15), "║ *R34-"));  // marked deleted
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 15), "║ *R34-"));   // marked deleted
   EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 27   ╗"));  // the 6th row
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 10), "║  R50-"));
   EXPECT_EQ(ScreenRow(r, 1, 11), e2e::kBlankGridRow);
@@ -182,7 +184,8 @@ TEST(Table, EmptyTableShowsTheMessageAndEnds) {
   EXPECT_EQ(ScreenRow(r, 0, 11),
             "               ║Database is empty. No records to Browse.║"
             "                       ");
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 12), "╚══════════════Press Any Key═════════════╝"));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 0, 12), "╚══════════════Press Any Key═════════════╝"));
   EXPECT_EQ(ScreenRow(r, 1, 11), std::string(80, ' '));
   EXPECT_TRUE(e2e::MatchesGolden(r, "table_empty"));
 }
@@ -194,10 +197,11 @@ TEST(Window, FromTheCommunicationAreaAsGiven) {
                           .dir = e2e::kSampleDir});
   ASSERT_EQ(r.screens.size(), 2u);
   // The frame on columns 10 and 45, rows 5 and 20; the data from column 13.
-  EXPECT_EQ(ScreenRow(r, 0, 6),
-            std::string(10, ' ') + "╔═══════ Database: CUSTO REC: 1    ╗" +
-                std::string(34, ' '));
-  EXPECT_TRUE(Starts(ScreenRow(r, 0, 8), std::string(10, ' ') + "║  Carla O'Brien"));
+  EXPECT_EQ(ScreenRow(r, 0, 6), std::string(10, ' ') +
+                                    "╔═══════ Database: CUSTO REC: 1    ╗" +
+                                    std::string(34, ' '));
+  EXPECT_TRUE(
+      Starts(ScreenRow(r, 0, 8), std::string(10, ' ') + "║  Carla O'Brien"));
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 21), std::string(10, ' ') + "╚═══"));
   EXPECT_EQ(ScreenRow(r, 0, 22), std::string(80, ' '));
   EXPECT_TRUE(e2e::MatchesGolden(r, "window_given"));
@@ -238,8 +242,7 @@ TEST(Window, MonochromeShowsTheSameGrid) {
 TEST(Mends, CtrlEndOntoTheMemoColumnGivesItAField) {
   // The memo column alone on the screen; its field on the current row
   // holds the block number, and Down and Tab go on from it.
-  const Result r =
-      RunOk(e2e::Sample("C-End Snap Down Down Snap Tab Snap Esc"));
+  const Result r = RunOk(e2e::Sample("C-End Snap Down Down Snap Tab Snap Esc"));
   ASSERT_EQ(r.screens.size(), 4u);
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 2), "║  NOTES-----     "));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 5), "║         265  "));
@@ -278,10 +281,10 @@ TEST(Mends, AnIndexWithoutKeysShowsNoRecord) {
   ndx.expression = "NAME";
   ndx.key_length = 10;
   dir.Index("NOKEYS.NDX", ndx);
-  const Result r = RunOk(dir.Run(
-      {"NOKEYS", "NOKEYS"},
-      "Snap C-PgUp Snap C-PgDn Snap Down PgDn Up Snap F6 Snap F6 "
-      "F9 \"AMT > 0\" Enter Snap Esc Esc"));
+  const Result r =
+      RunOk(dir.Run({"NOKEYS", "NOKEYS"},
+                    "Snap C-PgUp Snap C-PgDn Snap Down PgDn Up Snap F6 Snap F6 "
+                    "F9 \"AMT > 0\" Enter Snap Esc Esc"));
   ASSERT_EQ(r.screens.size(), 7u);
   for (std::size_t s = 0; s < 4; ++s) {
     EXPECT_TRUE(Has(ScreenRow(r, s, 1), " REC: 0    ╗")) << s;
@@ -303,11 +306,12 @@ TEST(Mends, AFilterThatRejectsTheTopRecordStartsTheGridOnAnAcceptedOne) {
   ASSERT_EQ(r.screens.size(), 2u);
   EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 2    ╗"));
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  Bjorn Kowalski            Dover"));
-  EXPECT_TRUE(Starts(ScreenRow(r, 0, 4), "║  Kevin Baker               Tucson"));
+  EXPECT_TRUE(
+      Starts(ScreenRow(r, 0, 4), "║  Kevin Baker               Tucson"));
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 5), "║  Frank Adams "));
   // At the end of the table it looks backward: the last accepted record.
-  const Result end = RunOk(e2e::SampleNoIndex(
-      "C-PgDn F9 \"AMOUNT > 18000\" Enter Snap Esc"));
+  const Result end =
+      RunOk(e2e::SampleNoIndex("C-PgDn F9 \"AMOUNT > 18000\" Enter Snap Esc"));
   ASSERT_EQ(end.screens.size(), 2u);
   EXPECT_TRUE(Has(ScreenRow(end, 0, 3), "18"));
   EXPECT_EQ(ScreenRow(end, 0, 4), e2e::kBlankGridRow);
@@ -325,8 +329,8 @@ TEST(Mends, TwoHundredFiftyFiveFieldsAndCtrlEnd) {
   }
   t.records = {{values, false}, {{"a", "b", "c"}, false}};
   dir.Table("WIDE.DBF", t);
-  const Result r = RunOk(
-      dir.Run({"WIDE"}, "Snap C-End Snap S-Tab Snap C-Home Snap Esc"));
+  const Result r =
+      RunOk(dir.Run({"WIDE"}, "Snap C-End Snap S-Tab Snap C-Home Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 2), "║  F1- F2- F3- "));
   EXPECT_TRUE(Has(ScreenRow(r, 0, 2), " F18 F1→ ║"));
@@ -359,8 +363,8 @@ TEST(Mends, NumbersWithMoreDecimalsThanDigitsStayInTheirColumns) {
 TEST(Mends, DownTypedAheadBeyondTheWindowScrollsAtMostAWindow) {
   // 21 Downs to the bottom row, then 30 at once: the scroll stops at the
   // last record shown, which becomes the top record.
-  const Result r = RunOk(e2e::SampleNoIndex(
-      Repeat("Down", 21) + "Snap [" + Repeat("Down", 30) + "] Snap Esc"));
+  const Result r = RunOk(e2e::SampleNoIndex(Repeat("Down", 21) + "Snap [" +
+                                            Repeat("Down", 30) + "] Snap Esc"));
   ASSERT_EQ(r.screens.size(), 3u);
   EXPECT_EQ(ScreenRow(r, 1, 3), ScreenRow(r, 0, 24));
   EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 43   ╗"));
@@ -392,15 +396,21 @@ TEST(Files, EveryFileUnderTheBrowsedTableIsUnchanged) {
       {e2e::kSampleDir, e2e::kSampleArgs, "CUSTAMT", "AMOUNT > 0",
        "NAME,AMOUNT"},
       {std::string(VIRNO_SOURCE_DIR) + "/../shared/fixtures/generated",
-       {"people", "people_name,people_amount,people_birth"}, "PEOPLE_AMOUNT",
-       "QTY > 0", "NAME,AMOUNT"},
+       {"people", "people_name,people_amount,people_birth"},
+       "PEOPLE_AMOUNT",
+       "QTY > 0",
+       "NAME,AMOUNT"},
   };
   for (const Case& c : cases) {
     const std::string keys =
         "Down PgDn C-PgDn C-PgUp " + Repeat("Tab", 9) +
         "C-End C-Home F2 \"7\" Enter F3 \"M\" Enter F4 Esc "
-        "F5 C-Y Home C-Y \"" + c.index + "\" Enter F3 \"10\" Enter "
-        "F9 \"" + c.filter + "\" Enter S-F3 \"" + c.fields + "\" Enter "
+        "F5 C-Y Home C-Y \"" +
+        c.index +
+        "\" Enter F3 \"10\" Enter "
+        "F9 \"" +
+        c.filter + "\" Enter S-F3 \"" + c.fields +
+        "\" Enter "
         "S-F6 Down Down S-F6 F6 Down PgDn PgUp F8 F7 C-PgDn C-PgUp F6 "
         "F1 C-PgDn Esc";
     const auto before = FolderBytes(c.dir);
