@@ -401,6 +401,9 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
                     int shown) {
   std::string& buffer = state.field_buffers[slot];
   const int width = info.width;
+  if (width < 1) {
+    return;  // nothing to show
+  }
   const bool cut = shown < width;
   const auto cells = static_cast<std::uint8_t>(std::clamp(shown, 1, width));
   if (info.type == 'C') {
