@@ -163,16 +163,19 @@ TEST_F(TmuxSession, FatalBoxShowsAndTheTerminalIsRestored) {
 TEST_F(TmuxSession, KeysAreDecodedAndUnknownSequencesDoNoHarm) {
   Start(80, 25);
   Type(Keyecho());
-  std::string pane = WaitFor("ready");
-  EXPECT_EQ(Var("alternate_on"), "1");
-  EXPECT_NE(pane.find("╔═ keyecho üÜß ═══"), std::string::npos) << pane;
+  WaitFor("ready");
   // The bottom-right cell is drawn without scrolling the terminal: the
-  // frame's last row ends the pane and its first row still starts it.
+  // frame's last row ends the pane and its first row still starts it. The
+  // pane may be captured while the screen is still being drawn, so wait for
+  // that row first.
   std::string bottom = "╚";
   for (int i = 0; i < 78; ++i) {
     bottom += "═";
   }
   bottom += "╝\n";
+  std::string pane = WaitFor(bottom);
+  EXPECT_EQ(Var("alternate_on"), "1");
+  EXPECT_NE(pane.find("╔═ keyecho üÜß ═══"), std::string::npos) << pane;
   EXPECT_TRUE(pane.ends_with(bottom)) << pane;
   EXPECT_TRUE(pane.starts_with("╔═ keyecho")) << pane;
   Cmd("send-keys -t e2e F3 S-F6 C-PgDn Up");
