@@ -35,12 +35,15 @@ enum class NumberLayout : std::uint8_t {
   kInteger,  // IntegerToEditText: as kEdit, positions after the point blank
 };
 
-// value as fixed decimal text with 15 digits after the point, split into
-// the integer characters (sign included) and the fraction digits.
+// value as fixed decimal text, split into the integer characters (sign
+// included) and the fraction digits, at least 15 of them. The digits are
+// those of the shortest text that reads back as value, so that a number
+// read from "1901.84" shows as 1901.84 and not as the 1901.8399... its
+// binary form holds.
 void DecimalParts(Real value, std::string* integer, std::string* fraction) {
   char buf[400];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value,
-                                 std::chars_format::fixed, kFractionDigits);
+  const auto res =
+      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
   const std::string_view text(
       buf, res.ec == std::errc{} ? static_cast<std::size_t>(res.ptr - buf) : 0);
   const std::size_t point = text.find('.');
@@ -48,6 +51,9 @@ void DecimalParts(Real value, std::string* integer, std::string* fraction) {
   *fraction = point == std::string_view::npos
                   ? std::string()
                   : std::string(text.substr(point + 1));
+  if (fraction->size() < static_cast<std::size_t>(kFractionDigits)) {
+    fraction->resize(static_cast<std::size_t>(kFractionDigits), '0');
+  }
 }
 
 // The digits of value laid out under templ: the integer characters fill the

@@ -1,6 +1,6 @@
 // Scripted sessions of the program's start-up: the usage text, the fatal
-// box for a table that cannot be opened, a table that opens, and faults of
-// the session's own set-up.
+// box for a table that cannot be opened, a table that opens, the index list
+// or none, and faults of the session's own set-up.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -57,7 +57,7 @@ TEST(Startup, TableNamesWithoutExtensionOrCase) {
       "..\\shared\\fixtures\\generated\\People",
   };
   for (const char* name : names) {
-    const e2e::Result r = e2e::Run({.args = {name}});
+    const e2e::Result r = e2e::Run({.args = {name}, .keys = "Esc"});
     EXPECT_EQ(r.status, 0) << name << ": " << r.err;
     EXPECT_EQ(r.err, "") << name;
     EXPECT_EQ(r.screens.size(), 1u) << name;  // the final screen
@@ -90,6 +90,34 @@ TEST(Startup, UnreadableTablesEndInTheFatalBox) {
     EXPECT_EQ(e2e::Row(r.screens[0], 10).substr(31, 11), "FATAL ERROR");
   }
   std::filesystem::remove_all(dir);
+}
+
+// "/U" and "/u" mean no index; anything longer is an index list.
+TEST(Startup, NoIndexSwitchAndIndexLists) {
+  const std::string samples = std::string(VIRNO_SOURCE_DIR) + "/samples";
+  struct Case {
+    const char* list;
+    int status;
+    const char* title;  // on the first row, or the error line
+  };
+  const Case cases[] = {
+      {"/U", 0, " Database: CUSTOMER \xE2\x95\x90"},
+      {"/u", 0, " Database: CUSTOMER \xE2\x95\x90"},
+      {"custamt", 0, " Database: CUSTOMER   Indexes: CUSTAMT "},
+      {"/Ux", 1, "virno: FATAL ERROR 2 File Not Found in OpenNDX\n"},
+  };
+  for (const Case& c : cases) {
+    const e2e::Result r = e2e::Run(
+        {.args = {"CUSTOMER", c.list}, .keys = "Snap Esc", .dir = samples});
+    EXPECT_EQ(r.status, c.status) << c.list;
+    if (c.status == 0) {
+      ASSERT_EQ(r.screens.size(), 2u) << c.list;
+      EXPECT_NE(e2e::Row(r.screens[0], 1).find(c.title), std::string::npos)
+          << c.list << ": " << e2e::Row(r.screens[0], 1);
+    } else {
+      EXPECT_EQ(r.err, c.title) << c.list;
+    }
+  }
 }
 
 TEST(Startup, BadKeyScriptStopsBeforeAnything) {

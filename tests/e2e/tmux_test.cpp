@@ -90,26 +90,50 @@ class TmuxSession : public ::testing::Test {
     }
     return v;
   }
-  // Runs command in the pane from a script (an interactive shell may drop
-  // the rest of a line after a child's signal), then reports its exit
-  // status and whether the terminal modes came back unchanged; waits for
-  // the report.
-  std::string RunChecked(const std::string& command) {
-    const std::string script = "/tmp/" + socket_ + ".sh";
+  // Starts command in the pane from a script (an interactive shell may drop
+  // the rest of a line after a child's signal) that afterwards reports its
+  // exit status and whether the terminal modes came back unchanged, and
+  // ends with the returned marker; does not wait.
+  std::string StartChecked(const std::string& command) {
+    script_ = "/tmp/" + socket_ + ".sh";
     const std::string done = "DONE-" + std::to_string(++runs_);
-    FILE* f = std::fopen(script.c_str(), "w");
+    FILE* f = std::fopen(script_.c_str(), "w");
     std::fprintf(f,
                  "ulimit -c 0\nS=$(stty -g)\n%s\necho EXIT=$?\n"
                  "[ \"$(stty -g)\" = \"$S\" ] && echo TTY=SAME\necho %s\n",
                  command.c_str(), done.c_str());
     std::fclose(f);
-    Type("clear; sh " + script);
-    const std::string pane = WaitFor(done);
-    std::remove(script.c_str());
+    Type("clear; sh " + script_);
+    return done;
+  }
+  // StartChecked, then waits for the report.
+  std::string RunChecked(const std::string& command) {
+    const std::string pane = WaitFor(StartChecked(command));
+    std::remove(script_.c_str());
     return pane;
+  }
+  // Waits until the pane no longer shows text; the pane then.
+  std::string WaitForNo(const std::string& text, int seconds = 10) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::string pane;
+    while (std::chrono::steady_clock::now() < end) {
+      pane = Capture();
+      if (pane.find(text) == std::string::npos) {
+        return pane;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the pane still shows \"" << text << "\":\n" << pane;
+    return pane;
+  }
+  // Line row (1-based) of a captured pane.
+  static std::string PaneLine(const std::string& pane, int row) {
+    return e2e::Row(pane, row);
   }
 
   std::string socket_;
+  std::string script_;
   int runs_ = 0;
 };
 
@@ -209,6 +233,58 @@ TEST_F(TmuxSession, SignalsAndExitGiveTheTerminalBack) {
     EXPECT_EQ(Var("alternate_on"), "0") << c.name;
     EXPECT_EQ(Var("cursor_flag"), "1") << c.name;
   }
+}
+
+TEST_F(TmuxSession, BrowsesTheSampleWithTheKeysATerminalSends) {
+  Start(80, 25);
+  const std::string done =
+      StartChecked("cd " VIRNO_SOURCE_DIR "/samples && " + e2e::ProgramPath() +
+                   " CUSTOMER CUSTNAME,CUSTCITY,CUSTDATE,CUSTAMT");
+  std::string pane = WaitFor("Database: CUSTOMER");
+  EXPECT_EQ(Var("alternate_on"), "1");
+  EXPECT_EQ(PaneLine(pane, 1),
+            "╔══════ Database: CUSTOMER   Indexes: CUSTNAME,CUSTCITY,CUSTDATE,"
+            "CUS REC: 264  ╗");
+  EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Andre Adams  ")) << pane;
+  // Arrows move the current row.
+  Cmd("send-keys -t e2e Down Down");
+  WaitFor("REC: 716");
+  // F1 shows the command menu and Esc, sent alone, closes it.
+  Cmd("send-keys -t e2e F1");
+  WaitFor("BROWSE Commands");
+  Cmd("send-keys -t e2e Escape");
+  pane = WaitForNo("BROWSE Commands");
+  EXPECT_NE(pane.find("REC: 716"), std::string::npos) << pane;
+  // Ctrl-PgDn: the last record alone on the top row.
+  Cmd("send-keys -t e2e C-PgDn");
+  pane = WaitForNo("Andre Adams");
+  EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Zoe ")) << pane;
+  EXPECT_EQ(PaneLine(pane, 4), "║" + std::string(78, ' ') + "║") << pane;
+  // F2 asks for a record number; Enter goes there.
+  Cmd("send-keys -t e2e F2");
+  WaitFor("Record Number:");
+  Cmd("send-keys -t e2e -l 500");
+  Cmd("send-keys -t e2e Enter");
+  pane = WaitFor("REC: 500");
+  EXPECT_EQ(pane.find("Record Number:"), std::string::npos) << pane;
+  // Shift-F6: the double view, and off again; Tab and Shift-Tab scroll.
+  Cmd("send-keys -t e2e S-F6");
+  pane = WaitFor("NAME:      ");
+  Cmd("send-keys -t e2e S-F6");
+  WaitForNo("NAME:      ");
+  Cmd("send-keys -t e2e Tab Tab Tab Tab Tab Tab");
+  WaitFor("║  CITY------");
+  Cmd("send-keys -t e2e BTab BTab BTab BTab BTab BTab");
+  WaitFor("║  NAME------");
+  // F6: the form; Esc ends the program and gives the terminal back.
+  Cmd("send-keys -t e2e F6");
+  WaitFor("F6-Browse F7-Prev");
+  Cmd("send-keys -t e2e Escape");
+  pane = WaitFor(done);
+  std::remove(script_.c_str());
+  EXPECT_NE(pane.find("EXIT=0\nTTY=SAME\n" + done), std::string::npos) << pane;
+  EXPECT_EQ(Var("alternate_on"), "0");
+  EXPECT_EQ(Var("cursor_flag"), "1");
 }
 
 }  // namespace

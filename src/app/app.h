@@ -1,0 +1,130 @@
+// app.h - the application shell: the program's start-up and end, the browse
+// loop around the grid, the function-key commands (go to record, seek, key
+// expression, controlling index, filter, grid fields, form view, double
+// view), the command menu and the three boxes the commands talk through (a
+// message, a message that waits for a key, a one-field prompt).
+//
+//   virno TABLE [INDEX1,INDEX2,... | /U | /u]
+//
+// Positions here are 0-based (row 0..24, column 0..79). While a command
+// runs, engine errors neither end the program nor show a message: each
+// command clears ErrorStatus before an engine call and tests it afterwards.
+// Nothing the browse does changes a record or writes a file.
+#ifndef VIRNO_APP_APP_H_
+#define VIRNO_APP_APP_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "screen/screen.h"
+
+namespace virno {
+
+// What the entry point hands to RunBrowseLoop.
+struct BrowseLayout {
+  std::uint8_t left = 0;  // columns and rows of the window's frame lines
+  std::uint8_t top = 0;
+  std::uint8_t right = 79;
+  std::uint8_t bottom = 24;
+  std::string frame = std::string(kDoubleFrame);  // FrameChars, 8 characters
+  // Slots 1..7 of the colour set: Standard, GetColor, ActiveGet,
+  // FrameColor, Custom1 (title, record number), Custom2 (key line), Custom3
+  // (the grid's header line).
+  std::array<std::uint8_t, 7> colours{0x0E, 0x1E, 0x2F, 0x34, 0x1E, 0x1E, 0x0C};
+  std::string title = " Database: ";           // at most 80 characters
+  std::string keyLine = " F1-Menu  ESC-End ";  // at most 80 characters
+};
+
+constexpr int kMaxIndexNames = 7;
+constexpr std::size_t kIndexNameLength = 20;
+
+struct AppState {
+  // Names of the open indexes in opening order: IndexNames[n - 1] is index n.
+  std::array<std::string, kMaxIndexNames> IndexNames;
+  int index_count = 0;
+  bool names_split = false;   // IndexNames taken from the work area
+  std::string alias;          // of the browsed table, at most 10 characters
+  std::string index_names;    // names joined by ",", controlling index first
+  std::string FieldsText;     // the grid's field list (Shift-F3); "" = all
+  std::string PendingFields;  // the list the Shift-F3 prompt is trying
+  std::string seek_text;      // the last key asked for by F3
+  std::string form_title;
+  std::string form_key_line =
+      " F1-Menu F2-Go F3-Seek F6-Browse F7-Prev F8-Next F9-Filt ESC-End ";
+  ScreenImage StartScreen{};  // the screen as the browse loop found it
+  bool start_saved = false;
+  int prompt_top = -1;  // frame rows of the last PromptBox; -1 = none
+  int prompt_bottom = -1;
+};
+
+extern AppState g_app;
+
+// The shell's start-up state (tests).
+void AppReset();
+
+// ---------------------------------------------------------------------------
+// The program
+
+// The whole program after the platform's set-up: the subsystems' start-up,
+// the usage text when args is empty, the table (args[0]) opened in work
+// area 1 with the index list args[1] ("/U" and "/u" mean none), the window
+// from the communication area, the browse loop, the write-back of the
+// window and the close. Returns the exit status (0); a fatal error ends the
+// program from HandleError.
+int RunProgram(int argc, const char* const* argv);
+
+// Puts the window in order in place: corners swapped when reversed, cut to
+// the screen, at least 21 columns wide and 5 rows high (moved left or up
+// when that does not fit).
+void NormaliseWindow(int& left, int& top, int& right, int& bottom);
+
+// Runs the browse loop on the table of the current work area until the user
+// leaves it; the layout keeps the normalised window. False when the table
+// has no records: the message was shown and the program must end at once.
+bool RunBrowseLoop(BrowseLayout& layout);
+
+// ---------------------------------------------------------------------------
+// Commands
+
+// Acts on the key that ended the grid (g_entry.LastExitKey); true when the
+// browse must end. start is the screen as the browse loop found it.
+bool GridCommand(BrowseLayout& layout, const ScreenImage& start);
+// The form view (F6): runs until a key ends it; g_entry.LastExitKey is Esc
+// when the user left the browse with it.
+void FormView();
+// Acts on the key that ended a read of the form; true when the form view
+// must end.
+bool FormCommand();
+// Paints the command menu (F1). Leaves Colors.Standard at 4Eh and
+// Colors.FrameColor at 1Fh.
+void ShowCommandMenu();
+// A framed one-line message at (row, col); does not wait.
+void MessageBox(int row, int col, std::string_view text);
+// MessageBox with "Press Any Key" on its bottom line; waits for a key and
+// returns it.
+KeyCode PressAnyKeyBox(int row, int col, std::string_view text);
+// A framed prompt: label at (row, col), then a text field of width
+// characters over a copy of default_text. The entered text, or "" after Esc.
+// The box stays on the screen.
+std::string PromptBox(int row, int col, int width, std::string_view label,
+                      std::string_view default_text);
+// Makes the open index of that name (exact, upper case) the controlling
+// one, reorders the index names and rebuilds the form title; false when no
+// open index has that name.
+bool SelectIndexByName(std::string_view name);
+// Fills IndexNames from the work area's index names.
+void SplitIndexNames();
+// Appends each name of a comma-separated list to GridColumns; stops at the
+// first that fails (ErrorStatus set) and leaves its name in *failed.
+void SetGridFields(std::string_view list, std::string* failed);
+// The double view's redraw hook: the form of the current record painted
+// around the grid, without fields left behind.
+void DoubleViewPaint();
+// " Database: ALIAS " and, with indexes, "  Indexes: NAMES ".
+std::string DatabaseTitle();
+
+}  // namespace virno
+
+#endif  // VIRNO_APP_APP_H_

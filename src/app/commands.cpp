@@ -1,0 +1,455 @@
+// commands.cpp - the function-key commands of the grid and the form view:
+// GridCommand and FormCommand, FormView, and the commands themselves (go to
+// record, seek, key expression, controlling index, filter, grid fields,
+// double view) with SelectIndexByName, SplitIndexNames, SetGridFields and
+// DoubleViewPaint.
+//
+// Each command that asks something saves the screen first and puts it back
+// when it ends. The commands run with BrowseStyle off, so that prompts edit
+// as text fields do.
+#include <algorithm>
+#include <charconv>
+
+#include "app/app.h"
+#include "browse/browse.h"
+#include "entry/entry.h"
+#include "error/error.h"
+#include "ndx/ndx.h"
+#include "table/table.h"
+
+namespace virno {
+
+namespace {
+
+// The keys the command menu of GridCommand and the form view accepts.
+const KeySet kMenuKeys = MakeKeySet(
+    {kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186, 187, 188, 189, 190,
+     191,       192,     193,          194, 195, 211, 212, 213,
+     214,       215,     216,          217, 218, 219, 220, kKeyCtrlPgDn});
+
+// Keys the form view's read ends on besides the usual exit keys.
+const KeySet kFormExitKeys =
+    MakeKeySet({kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn});
+
+constexpr int kFilterWidth = 240;
+
+// Where a command asks and where it answers: the prompt's top-left corner
+// and the message box's.
+struct Place {
+  int row = 10;
+  int col = 10;
+  int message_row = 13;
+  int message_col = 13;
+};
+
+constexpr Place kFormPlace{};
+
+Place GridPlace(const BrowseLayout& layout) {
+  return {.row = layout.top + 3,
+          .col = 10,
+          .message_row = layout.top + 6,
+          .message_col = 13};
+}
+
+std::string Trimmed(std::string_view s) {
+  return std::string(TrimRightBlanks(s));
+}
+
+// A whole text as a 32-bit integer (leading blanks and a sign allowed);
+// false when it is not one.
+bool ParseRecordNumber(std::string_view text, std::int32_t* n) {
+  while (!text.empty() && text.front() == ' ') {
+    text.remove_prefix(1);
+  }
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+  }
+  const auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), *n);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+// The message box of a command at its place, moved below (or above) the
+// prompt just asked when it would cover it: the prompt is asked again at
+// once and would hide the message.
+void CommandMessage(const Place& at, std::string_view text) {
+  int row = std::clamp(at.message_row, 1, kScreenRows - 2);
+  if (row + 1 >= g_app.prompt_top && row - 1 <= g_app.prompt_bottom) {
+    row = g_app.prompt_bottom + 3 <= kScreenRows - 1 ? g_app.prompt_bottom + 2
+                                                     : g_app.prompt_top - 2;
+  }
+  MessageBox(row, at.message_col, text);
+}
+
+// Runs command with the screen saved, and puts the screen back after it.
+template <typename Command>
+void WithSavedScreen(Command command) {
+  ScreenImage screen;
+  SaveScreen(screen);
+  command();
+  RestoreScreen(screen);
+}
+
+void GoToRecord(const Place& at) {
+  std::string text;
+  do {
+    g_error.ErrorStatus = kOk;
+    std::int32_t n = 0;
+    bool valid = false;
+    do {
+      text = Trimmed(PromptBox(at.row, at.col, 10, "Record Number: ", text));
+      valid =
+          ParseRecordNumber(text, &n) && n > 0 && n <= RecordCountAsNumber();
+    } while (!text.empty() && !valid);
+    if (valid) {
+      tb_Go(n);
+    }
+    if (g_error.ErrorStatus != kOk) {
+      CommandMessage(at, "Invalid Record Number");
+    }
+  } while (g_error.ErrorStatus != kOk);
+}
+
+// The key type of the controlling index; kKeyCharacter without one.
+std::uint16_t ControllingKeyType() {
+  const WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr || wa->order < 1 || wa->order > kMaxIndexes) {
+    return kKeyCharacter;
+  }
+  return wa->key_types[wa->order - 1u];
+}
+
+void Seek(const Place& at) {
+  std::string& text = g_app.seek_text;
+  do {
+    g_error.ErrorStatus = kOk;
+    text = Trimmed(PromptBox(at.row, at.col, 46, "Search Key: ", text));
+    if (text.empty()) {
+      return;  // nothing to look for
+    }
+    if (ControllingKeyType() == kKeyNumeric) {
+      tb_Seek(NumericFieldValue(text));
+    } else {
+      tb_Seek(text);
+    }
+    if (g_error.ErrorStatus != kOk) {
+      CommandMessage(at, "Search Key Not Found");
+    }
+  } while (g_error.ErrorStatus != kOk);
+}
+
+// The name of the controlling index; empty without one.
+std::string ControllingName() {
+  const WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr || wa->order < 1 || wa->order > g_app.index_count) {
+    return {};
+  }
+  return g_app.IndexNames[wa->order - 1u];
+}
+
+void ShowKeyExpression() {
+  const WorkArea* wa = CurrentWorkArea();
+  NdxHeaderInfo info;
+  if (wa == nullptr || wa->order < 1 || wa->order > kMaxIndexes ||
+      !wa->indexes[wa->order - 1u] ||
+      NdxInfo(*wa->indexes[wa->order - 1u], &info) != kOk) {
+    (void)PressAnyKeyBox(10, 33, "No Index Active");
+    return;
+  }
+  const std::string expression = info.expression.substr(0, kNdxExpressionSize);
+  (void)PromptBox(10, 8, static_cast<int>(kNdxExpressionSize),
+                  "KeyExpr for " + ControllingName() + ": ", expression);
+}
+
+void ChooseIndex() {
+  const std::string name = UpperCase(
+      TrimRightBlanks(PromptBox(10, 10, 20, "Index: ", ControllingName())));
+  if (!name.empty() && !SelectIndexByName(name)) {
+    (void)PressAnyKeyBox(13, 13, "Invalid Index");
+  }
+}
+
+// Whether the filter accepts any record; the record pointer stays where it
+// was.
+bool AnyRecordAccepted() {
+  const WorkArea* wa = CurrentWorkArea();
+  const std::int32_t saved = wa != nullptr ? wa->record_number : 0;
+  tb_GoTop();
+  const bool any = wa != nullptr && wa->record_number != 0;
+  if (saved != 0) {
+    tb_Go(saved);
+  }
+  return any;
+}
+
+void Filter(const Place& at) {
+  const WorkArea* wa = CurrentWorkArea();
+  std::string text = wa != nullptr ? wa->filter_text : std::string();
+  bool again = false;
+  do {
+    g_error.ErrorStatus = kOk;
+    text = Trimmed(
+        PromptBox(at.row, at.col, kFilterWidth, "Search Filter: ", text));
+    SetFilter(text);
+    again = g_error.ErrorStatus != kOk;
+    if (again) {
+      CommandMessage(at, "Invalid Filter Expression");
+    } else if (!text.empty() && !AnyRecordAccepted()) {
+      // A filter that hides every record is not kept.
+      SetFilter("");
+      CommandMessage(at, "No Record Matches Filter");
+      again = true;
+    }
+  } while (again);
+}
+
+void ChooseFields(const BrowseLayout& layout) {
+  std::string text = g_app.FieldsText;
+  std::string failed;
+  do {
+    g_error.ErrorStatus = kOk;
+    text = UpperCase(
+        TrimRightBlanks(PromptBox(layout.top + 3, 10, 46, "Fields: ", text)));
+    g_app.PendingFields = text;
+    SetGridFields(text, &failed);
+    if (g_error.ErrorStatus != kOk) {
+      CommandMessage(GridPlace(layout), "Invalid field " + failed);
+    }
+  } while (g_error.ErrorStatus != kOk);
+  g_app.FieldsText = g_app.PendingFields;
+}
+
+void SwitchDoubleView(const ScreenImage& start) {
+  if (g_browse.RedrawHook == nullptr) {
+    g_app.form_title = DatabaseTitle();
+    DrawFormScreen(g_app.form_title, g_app.form_key_line);
+    g_browse.RedrawHook = DoubleViewPaint;
+    g_browse.FirstFormField = 1;
+    DoubleViewPaint();
+  } else {
+    g_browse.RedrawHook = nullptr;
+    RestoreScreen(start);
+  }
+}
+
+// The command menu for GridCommand and the form view: the key chosen; Esc
+// and F1 close the menu and count as no key at all (0).
+KeyCode MenuChoice() {
+  const KeyCode key = WaitForMenuKey(ShowCommandMenu, kMenuKeys);
+  g_entry.LastExitKey = key;
+  return key == kKeyEsc || key == kKeyF1 ? KeyCode{0} : key;
+}
+
+// Runs the commands both views share; false when key is none of them.
+bool SharedCommand(KeyCode key, const Place& at) {
+  switch (key) {
+    case kKeyF2:
+      WithSavedScreen([&] { GoToRecord(at); });
+      return true;
+    case kKeyF3:
+      WithSavedScreen([&] { Seek(at); });
+      return true;
+    case kKeyF4:
+      WithSavedScreen(ShowKeyExpression);
+      return true;
+    case kKeyF5:
+      WithSavedScreen(ChooseIndex);
+      return true;
+    case kKeyF9:
+      WithSavedScreen([&] { Filter(at); });
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void SplitIndexNames() {
+  const WorkArea* wa = CurrentWorkArea();
+  std::string_view text =
+      wa != nullptr ? std::string_view(wa->index_names) : "";
+  g_app.index_names = std::string(text);
+  g_app.index_count = 0;
+  if (TrimRightBlanks(text).empty()) {
+    return;
+  }
+  while (g_app.index_count < kMaxIndexNames && !text.empty()) {
+    const std::size_t comma = text.find(',');
+    g_app.IndexNames[static_cast<std::size_t>(g_app.index_count++)] =
+        std::string(text.substr(0, std::min(comma, kIndexNameLength)));
+    text = comma == std::string_view::npos ? std::string_view()
+                                           : text.substr(comma + 1);
+  }
+  g_app.index_names = g_app.IndexNames[0];
+  for (int n = 1; n < g_app.index_count; ++n) {
+    g_app.index_names += "," + g_app.IndexNames[static_cast<std::size_t>(n)];
+  }
+}
+
+bool SelectIndexByName(std::string_view name) {
+  int found = -1;
+  for (int n = 0; n < g_app.index_count && found < 0; ++n) {
+    if (g_app.IndexNames[static_cast<std::size_t>(n)] == name) {
+      found = n;
+    }
+  }
+  if (found < 0) {
+    return false;
+  }
+  g_app.index_names = g_app.IndexNames[static_cast<std::size_t>(found)];
+  for (int n = 0; n < g_app.index_count; ++n) {
+    if (n != found) {
+      g_app.index_names += "," + g_app.IndexNames[static_cast<std::size_t>(n)];
+    }
+  }
+  SetOrder(found + 1);
+  g_app.form_title = DatabaseTitle();
+  return true;
+}
+
+void SetGridFields(std::string_view list, std::string* failed) {
+  std::size_t comma = 0;
+  do {
+    comma = list.find(',');
+    const std::string_view piece = list.substr(0, comma);
+    *failed = std::string(piece);
+    g_error.ErrorStatus = kOk;
+    AddGridField(piece, false);
+    list = comma == std::string_view::npos ? std::string_view()
+                                           : list.substr(comma + 1);
+  } while (comma != std::string_view::npos && g_error.ErrorStatus == kOk);
+}
+
+void DoubleViewPaint() {
+  SelectFieldList(2);
+  PaintForm();
+  ClearFieldList();
+  SelectFieldList(1);
+}
+
+bool GridCommand(BrowseLayout& layout, const ScreenImage& start) {
+  const bool style = g_entry.BrowseStyle;
+  g_entry.BrowseStyle = false;
+  KeyCode key = g_entry.LastExitKey;
+  if (key == kKeyF1) {
+    key = MenuChoice();
+  }
+  bool end = false;
+  if (!SharedCommand(key, GridPlace(layout))) {
+    switch (key) {
+      case kKeyF6:
+        FormView();
+        if (g_browse.RedrawHook == nullptr) {
+          RestoreScreen(start);
+        }
+        end = g_entry.LastExitKey == kKeyEsc;
+        break;
+      case kKeyShiftF3:
+        WithSavedScreen([&] { ChooseFields(layout); });
+        break;
+      case kKeyShiftF6:
+        SwitchDoubleView(start);
+        break;
+      case kKeyEnter:
+      case kKeyEsc:
+        end = true;
+        break;
+      default:
+        break;
+    }
+  }
+  g_entry.BrowseStyle = style;
+  return end;
+}
+
+void FormView() {
+  g_app.form_title = DatabaseTitle();
+  DrawFormScreen(g_app.form_title, g_app.form_key_line);
+  g_browse.FirstFormField = 1;
+  AddKeys(kFormExitKeys, g_entry.ExitKeys);
+  bool done = false;
+  while (!done) {
+    PaintForm();
+    ReadFields(0);
+    CrtWindow(1, 1, kScreenCols, kScreenRows);
+    const bool halt = g_error.HaltOnError;
+    g_error.HaltOnError = false;
+    g_error.ShowErrors = false;
+    g_entry.StartField = static_cast<std::uint8_t>(
+        std::clamp<int>(g_entry.CurrentFieldNo, 1, 255));
+    done = FormCommand();
+    g_error.HaltOnError = halt;
+  }
+  RemoveKeys(kFormExitKeys, g_entry.ExitKeys);
+}
+
+bool FormCommand() {
+  KeyCode key = g_entry.LastExitKey;
+  if (key == kKeyF1) {
+    key = MenuChoice();
+    if (key == 0) {
+      return false;  // the menu was closed: back to the form
+    }
+  }
+  if (SharedCommand(key, kFormPlace)) {
+    if (key == kKeyF5) {
+      WriteFormTitle(g_app.form_title);
+    }
+    if (key == kKeyF9 && !Accept()) {
+      GoToAcceptedRecord(false);
+    }
+    return false;
+  }
+  const WorkArea* wa = CurrentWorkArea();
+  const int count = wa != nullptr ? static_cast<int>(wa->fields.size()) : 0;
+  BrowseState& b = g_browse;
+  switch (key) {
+    case kKeyF7:
+      tb_Skip(-1);
+      return false;
+    case kKeyF8:
+      tb_Skip(1);
+      return false;
+    case kKeyShiftF1:
+    case kKeyShiftF1 + 1:
+    case kKeyCtrlD:
+      return false;
+    case kKeyShiftF6:
+      b.RedrawHook = b.RedrawHook == nullptr ? DoubleViewPaint : nullptr;
+      return true;
+    case kKeyDown:
+    case kKeyEnter:
+      if (b.FormNextField <= count) {
+        b.FirstFormField = b.FormNextField + 1;
+        FormPageBack();
+        ClearFormArea();
+      }
+      return false;
+    case kKeyPgDn:
+      if (b.FormNextField <= count) {
+        b.FirstFormField = b.FormNextField;
+        ClearFormArea();
+      }
+      return false;
+    case kKeyUp:
+      if (b.FirstFormField > 1) {
+        --b.FirstFormField;
+        ClearFormArea();
+      }
+      return false;
+    case kKeyPgUp:
+      FormPageBack();
+      return false;
+    case kKeyCtrlPgUp:
+      tb_GoTop();
+      return false;
+    case kKeyCtrlPgDn:
+      tb_GoBottom();
+      return false;
+    default:
+      return true;  // F6, Esc and every other key end the form view
+  }
+}
+
+}  // namespace virno

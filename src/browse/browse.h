@@ -1,0 +1,228 @@
+// browse.h - the browse engine: the grid view of the current work area's
+// table (one record per row, one field per column, a header line and a
+// deletion marker per row) with its key loop, and the painting of the form
+// view (one record as a page of labelled fields).
+//
+// Positions here are 0-based (row 0..24, column 0..79) unless a function
+// says otherwise. The grid window is the inner area of a framed window: row
+// Top is the column header line, rows Top + 1 .. Bottom hold one record each,
+// column Left stays blank, column Left + 1 holds the deletion marker and the
+// data columns start at column Left + 2, separated by one blank column.
+//
+// The browse is read-only: every field it builds for a read is read-only and
+// bound to a copy of the value kept in g_browse, never to the record.
+#ifndef VIRNO_BROWSE_BROWSE_H_
+#define VIRNO_BROWSE_BROWSE_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/screen.h"
+#include "util/util.h"
+
+namespace virno {
+
+// Rows of GridState::RowRecords, 1-based (index 0 unused).
+constexpr int kGridRows = 25;
+// Columns a grid can have: one per field of a table.
+constexpr int kGridColumnsMax = 255;
+// The form view: fields start at this row and column, labels are this wide,
+// values wrap at kFormEditWidth columns.
+constexpr int kFormFirstRow = 2;
+constexpr int kFormCol = 3;
+constexpr int kFormLabelWidth = 11;
+constexpr int kFormEditWidth = 62;
+
+// One entry of GridColumns: a field chosen for the grid.
+struct GridColumn {
+  std::uint8_t field_number = 0;    // 1-based in its table's field list
+  std::uint8_t work_area = 0;       // 1..10
+  std::uint16_t record_offset = 0;  // in the record image; deletion byte 0
+  std::uint8_t width = 0;
+  std::uint8_t decimals = 0;
+  bool read_only = false;
+};
+
+// What ColumnInfo tells about one grid column.
+struct ColumnDescription {
+  std::string name;  // as stored in the table
+  char type = 0;
+  std::uint8_t width = 0;
+  std::uint8_t decimals = 0;
+  std::uint16_t work_area = 0;
+  std::uint16_t record_offset = 0;
+  bool read_only = false;
+};
+
+// The state of one BrowseGrid run. Positions are 0-based screen positions.
+struct GridState {
+  int Left = 0;  // copies of the grid window's inner area
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  int CurRow = 0;  // screen row of the current record, Top + 1 .. Bottom
+  // RowRecords[k]: the record on screen row Top + k, k = 1..25; 0 = empty.
+  std::array<std::int32_t, kGridRows + 1> RowRecords{};
+  int ColCount = 0;  // columns: GridColumns or the table's field count
+  int LeftCol = 1;   // leftmost column shown, 1-based
+  int LastCol = 0;   // rightmost column shown (LayoutColumns)
+  // ColX[n]: screen column at which column n begins (n = 1..255).
+  std::array<std::uint8_t, kGridColumnsMax + 1> ColX{};
+  std::vector<int> ShownWidths;  // display widths of LeftCol..LastCol
+  bool FirstColumnCut = false;   // the leftmost shown column is cut itself
+  bool DisplayOnly = true;       // PaintRow paints values (else builds fields)
+  int StartColumn = 1;  // field of the row on which the next read starts
+  // The values the fields of the current row are bound to, one per shown
+  // column; sized before the first field is made so that they never move.
+  std::vector<std::string> field_buffers;
+  std::vector<Real> number_cells;
+  bool trap_hit = false;  // the key that ended the read is a trap key
+};
+
+struct BrowseState {
+  // The grid window's inner area (SetBrowseWindow); the frame lines lie on
+  // Left - 1, Right + 1, Top - 1 and Bottom + 1.
+  int Left = 1;
+  int Top = 1;
+  int Right = 78;
+  int Bottom = 23;
+  std::string frame = std::string(kDoubleFrame);  // 8 frame characters
+  std::string TitleText;    // centred on the top frame line; empty = none
+  std::string KeyLineText;  // centred on the bottom frame line
+  std::vector<GridColumn> GridColumns;  // empty = every field of the table
+  GridState grid;                       // the run of BrowseGrid
+
+  // Form view: the page of fields shown starts at FirstFormField; the last
+  // PaintForm did not fit FormNextField; FormNextRow is the row below the
+  // last field painted. Kept between runs of the form view.
+  int FirstFormField = 1;
+  int FormNextField = 1;
+  int FormNextRow = kFormFirstRow;
+  // The values the form's fields are bound to, by field number - 1.
+  std::vector<std::string> form_texts;
+  std::vector<Real> form_numbers;
+  std::vector<std::uint8_t> form_logicals;
+
+  // Called by BrowseGrid after it has drawn the grid and after every key;
+  // the double view is on exactly while one is set. Null = none.
+  void (*RedrawHook)() = nullptr;
+};
+
+extern BrowseState g_browse;
+
+// The engine's start-up state (tests).
+void BrowseReset();
+
+// ---------------------------------------------------------------------------
+// Grid window and columns
+
+// Sets the grid window from the corners of its frame: the inner area becomes
+// columns left + 1 .. right - 1 and rows top + 1 .. bottom - 1, the frame the
+// first 8 characters of frame. A window with bottom - top < 4 or right - left
+// < 6 goes to HandleError with -1 at "SetBrowseWindow" (fatal while
+// HaltOnError is on) and leaves the window as it was.
+void SetBrowseWindow(int top, int left, int bottom, int right,
+                     std::string_view frame);
+
+// The rows of the grid window's frame, as the grid draws itself: the double
+// view moves a window whose top frame line is above row 12 down to rows 12
+// to 24 (the form takes the rows above it).
+constexpr int kDoubleViewTop = 12;
+
+// Empty name (after trailing blanks are removed): empties GridColumns.
+// Otherwise appends the named field of the current work area's table, or of
+// work area k for a name "NAME#k". Failures go to HandleError (location
+// "AddGridField"): 506 no table in the current work area; 521 a "#" number
+// that is not a number, outside 1..10, or names an empty work area; the
+// lookup's 515 for a field the table does not have (a leading blank is part
+// of the name).
+void AddGridField(std::string_view name, bool read_only);
+
+// Column n (1..ColCount) of the grid: entry n of GridColumns, or field n of
+// the current work area's table when the list is empty. False (and *info
+// untouched) when there is no such column.
+bool ColumnInfo(int n, ColumnDescription* info);
+
+// ---------------------------------------------------------------------------
+// Grid painting
+
+// Frame (clearing the window), title and key line in the current colours.
+void DrawBrowseFrame();
+// Lays out the columns that fit from state.LeftCol on (ColX, ShownWidths,
+// LastCol, FirstColumnCut, CutFieldNumber) and paints the header line.
+void LayoutColumns(GridState& state);
+// Repaints every record row from RowRecords[1] (moved on to the next record
+// the filter accepts when it rejects that one) and puts the record pointer
+// back on the record of CurRow.
+void FillGrid(GridState& state);
+// Paints row CurRow from the current record (DisplayOnly), or builds the
+// read-only fields of the row in the current field list.
+void PaintRow(GridState& state);
+// " REC: " and the number of the record on CurRow on the top frame line,
+// ending at column Right.
+void ShowRecordNumber(const GridState& state);
+// Blanks the whole inner area, header row included.
+void ClearGrid();
+
+// ---------------------------------------------------------------------------
+// Grid key loop
+
+// Runs the grid on the current work area until Esc or a key of TrapKeys
+// ends a read; F1 shows the command menu through menu_painter. On return
+// g_entry.LastExitKey holds the ending key, TrapKeys and GridColumns are
+// empty. Returns at once for a table without records.
+void BrowseGrid(void (*menu_painter)());
+
+// Saves the screen, calls painter, waits for a key in accepted (keys typed
+// as characters 128..255 are not command keys) and puts Colors.Standard and
+// the screen back. Returns the key.
+KeyCode WaitForMenuKey(void (*painter)(), const KeySet& accepted);
+
+// ---------------------------------------------------------------------------
+// Form painting
+
+// Form colours (unless in mode 7), and unless the double view is on, the
+// full-screen frame with title and key_line and a cleared inside.
+void DrawFormScreen(std::string_view title, std::string_view key_line);
+// Writes title on row 0 between the status word and the record line:
+// centred over the whole row when it fits there, else cut and centred in
+// the space between them.
+void WriteFormTitle(std::string_view title);
+// Record line, status word and one page of labelled read-only fields from
+// FirstFormField on, in the current field list.
+void PaintForm();
+// Moves FirstFormField back by one page (and blanks the form area when it
+// was not on the first field).
+void FormPageBack();
+// Whether a field of width characters starting on row still fits on the
+// form.
+bool FitsOnForm(int row, int width);
+// Blanks the form area: rows 2 .. FormAreaBottom(), columns 3 .. 76.
+void ClearFormArea();
+// The last row of the form area: 23, or the row above the grid's top frame
+// line while the double view is on.
+int FormAreaBottom();
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+// Writes text at (row, col) in attr, clipped to the screen (nothing wraps).
+void WriteClipped(int row, int col, std::uint8_t attr, std::string_view text);
+// " REC: " followed by the number padded with blanks to 5 characters: 11
+// characters, more for numbers of six digits or more, which show whole.
+std::string RecordLineText(std::int32_t record);
+// The current work area's record number; 0 when it has no current record.
+std::int32_t CurrentRecordNumber();
+// Whether the current record is marked deleted (the values buffer's flag).
+bool CurrentRecordDeleted();
+// Puts the current work area on a record the filter accepts: the current
+// one when accepted, else the next (forward first) or the previous one; no
+// current record at all when none is accepted.
+void GoToAcceptedRecord(bool forward_first);
+
+}  // namespace virno
+
+#endif  // VIRNO_BROWSE_BROWSE_H_

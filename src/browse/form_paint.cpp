@@ -1,0 +1,203 @@
+// form_paint.cpp - the form view's painting: DrawFormScreen (colours,
+// full-screen frame, title and key line), PaintForm (record line, status
+// word and one page of labelled read-only fields), FormPageBack, FitsOnForm
+// and the form area.
+//
+// The form reads the current record from the work area's values buffer, so
+// it shows the blank record when there is no current record. While the
+// double view is on, the grid occupies the rows from its top frame line
+// down and the form keeps to the rows above it.
+#include <algorithm>
+
+#include "browse/browse.h"
+#include "browse/browse_int.h"
+#include "entry/entry.h"
+#include "table/table.h"
+
+namespace virno {
+
+namespace {
+
+constexpr std::uint8_t kFormStandard = 0x0C;  // light red on black
+constexpr std::uint8_t kFormGetColor = 0x1E;  // yellow on blue
+constexpr int kStatusCol = 9;
+constexpr int kStatusWidth = 7;    // "Deleted", "Active "
+constexpr int kFormRightCol = 77;  // the record line ends here
+
+// Screen rows a text field of width characters takes on the form.
+int RowsFor(int width) {
+  return width / kFormEditWidth + (width % kFormEditWidth > 0 ? 1 : 0);
+}
+
+// The column at which the record line of the table's last record starts:
+// the record line of any record starts there or further right.
+int FormRecordLineStart() {
+  const auto count = static_cast<std::int32_t>(RecordCountAsNumber());
+  return kFormRightCol + 1 - static_cast<int>(RecordLineText(count).size());
+}
+
+}  // namespace
+
+int FormAreaBottom() {
+  if (g_browse.RedrawHook == nullptr) {
+    return kScreenRows - 2;
+  }
+  return std::max(g_browse.Top - 1, kDoubleViewTop) - 1;
+}
+
+void ClearFormArea() {
+  Rect r;
+  MakeRect(r, kFormCol + 1, kFormFirstRow + 1, kScreenCols - kFormCol - 1 + 1,
+           ClampByte(FormAreaBottom() + 1));
+  if (r.bottom >= r.top) {
+    ScrollRect(r, 0, g_entry.Colors.Standard);
+  }
+}
+
+bool FitsOnForm(int row, int width) {
+  return row + RowsFor(width) - 1 <= FormAreaBottom();
+}
+
+void WriteFormTitle(std::string_view title) {
+  title = title.substr(0, std::min<std::size_t>(title.size(), kScreenCols));
+  const int first = kStatusCol + kStatusWidth;  // first free column
+  const int last = FormRecordLineStart() - 1;   // last free column
+  int start = (kScreenCols - static_cast<int>(title.size())) / 2;
+  if (start < first || start + static_cast<int>(title.size()) - 1 > last) {
+    const int room = std::max(last - first + 1, 0);
+    title = title.substr(
+        0, std::min<std::size_t>(title.size(), static_cast<std::size_t>(room)));
+    start = first + (room - static_cast<int>(title.size())) / 2;
+  }
+  WriteClipped(0, start, g_entry.Colors.Custom1, title);
+}
+
+void DrawFormScreen(std::string_view title, std::string_view key_line) {
+  if (g_screen.VideoMode != 7) {
+    ColorSet& c = g_entry.Colors;
+    c.Standard = 0x0C;
+    c.GetColor = 0x1E;
+    c.ActiveGet = 0x2F;
+    c.FrameColor = 0x34;
+    c.Custom1 = 0x1E;
+    c.Custom2 = 0x1E;
+    c.Custom3 = 0x0C;
+  }
+  if (g_browse.RedrawHook != nullptr) {
+    return;
+  }
+  Box(0, 0, kScreenRows - 1, kScreenCols - 1, kDoubleFrame);
+  WriteFormTitle(title);
+  key_line =
+      key_line.substr(0, std::min<std::size_t>(key_line.size(), kScreenCols));
+  WriteClipped(kScreenRows - 1,
+               (kScreenCols - static_cast<int>(key_line.size())) / 2,
+               g_entry.Colors.Custom2, key_line);
+  CrtWindow(2, 2, kScreenCols - 1, kScreenRows - 1);
+  g_crt.TextAttr = 0x00;
+  CrtClrScr();
+  FullScreenWindow();
+}
+
+void PaintForm() {
+  WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr || wa->values == nullptr) {
+    return;
+  }
+  const std::string line = RecordLineText(CurrentRecordNumber());
+  WriteClipped(0, kFormRightCol + 1 - static_cast<int>(line.size()),
+               g_entry.Colors.Custom1, line);
+  WriteClipped(0, kStatusCol, g_entry.Colors.Custom1,
+               CurrentRecordDeleted() ? "Deleted" : "Active ");
+
+  const std::uint8_t standard = g_entry.Colors.Standard;
+  const std::uint16_t edit_width = g_entry.EditWidth;
+  g_entry.Colors.Standard = kFormStandard;
+  g_entry.Colors.GetColor = kFormGetColor;
+  g_entry.EditWidth = kFormEditWidth;
+
+  const std::vector<DBFField>& fields = wa->fields;
+  const std::uint8_t* values = wa->values->data();
+  BrowseState& b = g_browse;
+  b.form_texts.assign(fields.size(), std::string());
+  b.form_numbers.assign(fields.size(), 0);
+  b.form_logicals.assign(fields.size(), 0);
+  const int count = static_cast<int>(fields.size());
+  int row = kFormFirstRow;
+  int n = std::max(b.FirstFormField, 1);
+  b.FormNextField = n;
+  b.FormNextRow = row;
+  while (n <= count &&
+         FitsOnForm(row, fields[static_cast<std::size_t>(n - 1)].width)) {
+    const auto i = static_cast<std::size_t>(n - 1);
+    const DBFField& f = fields[i];
+    const std::size_t offset = ValuesSlotOffset(fields, n);
+    const std::string label = PadRight(f.name + ":", kFormLabelWidth, ' ');
+    bool created = true;
+    switch (f.type) {
+      case 'C':
+      case 'M':
+        b.form_texts[i] = std::string(ValuesText(values, offset));
+        LabelTextField(row, kFormCol, label, b.form_texts[i], f.width, 0, "");
+        row += RowsFor(f.width);
+        break;
+      case 'N':
+        b.form_numbers[i] = ValuesNumber(values, offset);
+        LabelNumberField(row, kFormCol, label, b.form_numbers[i], f.width,
+                         f.decimals, "");
+        ++row;
+        break;
+      case 'L':
+        b.form_logicals[i] = ValuesLogical(values, offset) ? 1 : 0;
+        LabelLogicalField(row, kFormCol, label, b.form_logicals[i]);
+        ++row;
+        break;
+      case 'D':
+        b.form_texts[i] = std::string(ValuesText(values, offset));
+        LabelDateField(row, kFormCol, label, b.form_texts[i]);
+        ++row;
+        break;
+      default:
+        created = false;  // other types are not shown
+        break;
+    }
+    ++n;
+    b.FormNextField = n;
+    b.FormNextRow = row;
+    if (created) {
+      SetReadOnly();
+    }
+  }
+  g_entry.Colors.Standard = standard;
+  g_entry.EditWidth = edit_width;
+}
+
+void FormPageBack() {
+  const WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr) {
+    return;
+  }
+  const std::vector<DBFField>* fields = &wa->fields;
+  int& first = g_browse.FirstFormField;
+  first = std::min(first, static_cast<int>(fields->size()) + 1);
+  const bool clear = first != 1;
+  int r = kFormFirstRow + 1;
+  while (first > 1) {
+    const DBFField& f = (*fields)[static_cast<std::size_t>(first - 2)];
+    if (!FitsOnForm(r, f.width)) {
+      break;
+    }
+    --first;
+    if (f.type == 'C') {
+      r += RowsFor(f.width);
+    } else if (f.type == 'D' || f.type == 'L' || f.type == 'M' ||
+               f.type == 'N') {
+      ++r;
+    }
+  }
+  if (clear) {
+    ClearFormArea();
+  }
+}
+
+}  // namespace virno

@@ -1,0 +1,280 @@
+// grid_keys.cpp - BrowseGrid, the grid's key loop: each turn builds the
+// read-only fields of the current row, reads them, and acts on the key that
+// ended the read by moving the current row, paging, scrolling the columns or
+// showing the command menu; Esc and the caller's trap keys end the grid.
+#include <algorithm>
+
+#include "browse/browse.h"
+#include "browse/browse_int.h"
+#include "entry/entry.h"
+#include "table/table.h"
+
+namespace virno {
+
+namespace {
+
+// Keys after which the next read starts on the field where this one ended.
+const KeySet kKeepColumnKeys =
+    MakeKeySet({kKeyBackspace, kKeyTab, kKeyCtrlPgUp, kKeyShiftTab, kKeyF7,
+                kKeyF8, kKeyUp, kKeyPgUp, kKeyDown, kKeyPgDn, kKeyCtrlPgDn});
+
+// The keys the grid's command menu accepts.
+const KeySet kGridMenuKeys = MakeKeySet(
+    {kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186,          187,         188, 189,
+     190,       191,     192,          193,          194,         195, 211,
+     212,       213,     214,          215,          216,         217, 218,
+     219,       220,     kKeyCtrlEnd,  kKeyCtrlPgDn, kKeyCtrlHome});
+
+// Takes every key waiting in the keyboard out; returns how many of them
+// were one of the two codes given (extended keys only), at most cap.
+int DrainKeys(KeyCode a, KeyCode b, int cap) {
+  int counted = 0;
+  KeyCode code = 0;
+  bool is_char = false;
+  while (PeekKey(code, &is_char)) {
+    (void)GetKey(code, &is_char);
+    if (!is_char && (code == a || code == b) && counted < cap) {
+      ++counted;
+    }
+  }
+  return counted;
+}
+
+KeyCode CommandMenu(void (*menu_painter)()) {
+  const KeyCode key = WaitForMenuKey(menu_painter, kGridMenuKeys);
+  // Esc and F1 close the menu; 8 is a key the dispatch does nothing with.
+  return key == kKeyEsc || key == kKeyF1 ? KeyCode{kKeyBackspace} : key;
+}
+
+void RowUp(GridState& s) {
+  if (IsBof() || s.RowRecords[1] == 0) {
+    return;
+  }
+  if (s.CurRow > s.Top + 1) {
+    --s.CurRow;
+    tb_Skip(-1);
+    return;
+  }
+  tb_Go(s.RowRecords[1]);
+  const int n = 1 + DrainKeys(kKeyF7, kKeyUp, kGridRows);
+  tb_Skip(-n);
+  s.RowRecords[1] = CurrentRecordNumber();
+  FillGrid(s);
+}
+
+void RowDown(GridState& s) {
+  if (s.RowRecords[1] == 0) {
+    return;  // no record to move from
+  }
+  if (s.CurRow < s.Bottom) {
+    ++s.CurRow;
+    tb_Skip(1);
+  } else {
+    tb_Skip(1);
+    if (!IsEof()) {
+      tb_Skip(-1);
+      // Down keys typed ahead scroll as far at once, at most a window.
+      int n = 2 + DrainKeys(kKeyF8, kKeyDown, s.Bottom - s.Top);
+      n = std::min(n, kGridRows);
+      while (n > 1 && s.RowRecords[static_cast<std::size_t>(n)] == 0) {
+        --n;
+      }
+      tb_Go(s.RowRecords[static_cast<std::size_t>(n)]);
+      s.RowRecords[1] = CurrentRecordNumber();
+      FillGrid(s);
+    }
+    if (WorkArea* wa = CurrentWorkArea()) {
+      wa->eof = false;
+    }
+  }
+  if (IsEof() && s.CurRow > s.Top + 1) {
+    --s.CurRow;
+  }
+}
+
+void Page(GridState& s, int rows) {
+  if (s.RowRecords[1] != 0) {
+    tb_Go(s.RowRecords[1]);
+    tb_Skip(rows);
+  }
+  s.RowRecords[1] = CurrentRecordNumber();
+  FillGrid(s);
+  (void)DrainKeys(0, 0, 0);
+}
+
+void TopRow(GridState& s) {
+  tb_GoTop();
+  s.CurRow = s.Top + 1;
+  s.RowRecords[1] = CurrentRecordNumber();
+  FillGrid(s);
+}
+
+void BottomRow(GridState& s) {
+  tb_GoBottom();
+  s.RowRecords[1] = CurrentRecordNumber();
+  FillGrid(s);
+}
+
+// Shows the columns from left_col on: a new layout when it changes the
+// leftmost column, else only the rows again.
+void ScrollColumnsTo(GridState& s, int left_col) {
+  if (left_col != s.LeftCol) {
+    s.LeftCol = left_col;
+    ClearGrid();
+    LayoutColumns(s);
+  }
+  FillGrid(s);
+}
+
+void ColumnRight(GridState& s) {
+  const bool on_cut =
+      g_entry.CutFieldNumber != 0 && s.StartColumn == g_entry.CutFieldNumber;
+  if ((s.LastCol < s.ColCount || on_cut) && s.LeftCol < s.ColCount) {
+    const int last = s.LastCol;
+    ScrollColumnsTo(s, s.LeftCol + 1);
+    // The field that was cut stays highlighted now that it shows whole.
+    if (on_cut && s.LastCol > last && s.StartColumn > 1) {
+      --s.StartColumn;
+    }
+    return;
+  }
+  FillGrid(s);
+}
+
+void Dispatch(GridState& s, KeyCode key) {
+  switch (key) {
+    case kKeyPgUp:
+      Page(s, 1 - (s.Bottom - s.Top));
+      break;
+    case kKeyPgDn:
+      Page(s, (s.Bottom - s.Top) - 1);
+      break;
+    case kKeyUp:
+    case kKeyLeft:
+    case kKeyF7:
+      RowUp(s);
+      break;
+    case kKeyDown:
+    case kKeyF8:
+      RowDown(s);
+      break;
+    case kKeyTab:
+      ColumnRight(s);
+      break;
+    case kKeyShiftTab:
+      ScrollColumnsTo(s, std::max(s.LeftCol - 1, 1));
+      break;
+    case kKeyCtrlHome:
+      ScrollColumnsTo(s, 1);
+      break;
+    case kKeyCtrlEnd:
+      ScrollColumnsTo(s, std::max(s.ColCount, s.LeftCol));
+      break;
+    case kKeyCtrlPgUp:
+      TopRow(s);
+      break;
+    case kKeyCtrlPgDn:
+      BottomRow(s);
+      break;
+    case kKeyEsc:
+    case kKeyCtrlD:    // the deletion toggle is off
+    case kKeyShiftF1:  // appending is off
+      break;
+    default:
+      s.trap_hit = IsTrapKey(key);
+      break;
+  }
+}
+
+}  // namespace
+
+KeyCode WaitForMenuKey(void (*painter)(), const KeySet& accepted) {
+  ScreenImage screen;
+  SaveScreen(screen);
+  const std::uint8_t standard = g_entry.Colors.Standard;
+  if (painter != nullptr) {
+    painter();
+  }
+  KeyCode key = 0;
+  bool is_char = false;
+  do {
+    while (!GetKey(key, &is_char)) {
+    }
+  } while ((is_char && key >= 128) || !InKeySet(accepted, key));
+  g_entry.Colors.Standard = standard;
+  RestoreScreen(screen);
+  return key;
+}
+
+void BrowseGrid(void (*menu_painter)()) {
+  RemoveKeys(MakeKeySet({kKeyDown}), g_entry.NextKeys);
+  RemoveKeys(MakeKeySet({kKeyUp}), g_entry.PrevKeys);
+  DetectVideo();
+  GridState& s = g_browse.grid;
+  if (RecordCountAsNumber() < 1) {
+    AddKeys(MakeKeySet({kKeyDown}), g_entry.NextKeys);
+    AddKeys(MakeKeySet({kKeyUp}), g_entry.PrevKeys);
+    return;
+  }
+  g_entry.ConfirmDefault = false;
+  for (const KeyCode k : {kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyShiftF1}) {
+    AddTrapKey(k);
+  }
+  s = GridState{};
+  s.DisplayOnly = true;
+  s.Left = g_browse.Left;
+  s.Top = g_browse.Top;
+  s.Right = g_browse.Right;
+  s.Bottom = g_browse.Bottom;
+  s.CurRow = s.Top + 1;
+  s.StartColumn = 1;
+  const WorkArea* wa = CurrentWorkArea();
+  s.ColCount = g_browse.GridColumns.empty()
+                   ? (wa != nullptr ? static_cast<int>(wa->fields.size()) : 0)
+                   : static_cast<int>(g_browse.GridColumns.size());
+  s.LeftCol = 1;
+  s.RowRecords[1] = CurrentRecordNumber();
+  DrawBrowseFrame();
+  LayoutColumns(s);
+  FillGrid(s);
+  if (g_browse.RedrawHook != nullptr) {
+    g_browse.RedrawHook();
+  }
+
+  KeyCode key = 0;
+  do {
+    s.DisplayOnly = false;
+    PaintRow(s);
+    ShowRecordNumber(s);
+    s.DisplayOnly = true;
+    g_entry.StartField =
+        static_cast<std::uint8_t>(std::clamp(s.StartColumn, 1, 255));
+    g_entry.CursorAtEndDefault = false;
+    ReadFields(0);
+    FullScreenWindow();
+    key = g_entry.LastExitKey;
+    if (key == kKeyF1) {
+      key = CommandMenu(menu_painter);
+      g_entry.LastExitKey = key;
+    }
+    s.StartColumn = InKeySet(kKeepColumnKeys, key) ? g_entry.CurrentFieldNo : 1;
+    s.field_buffers.clear();
+    s.number_cells.clear();
+    PaintRow(s);
+    Dispatch(s, key);
+    if (g_browse.RedrawHook != nullptr) {
+      g_browse.RedrawHook();
+    }
+  } while (key != kKeyEsc && !s.trap_hit);
+
+  s.ShownWidths.clear();
+  ClearTrapKeys();
+  AddGridField("", false);
+  g_entry.StartField = 1;
+  g_entry.TrapFired = false;
+  CursorOn();
+  AddKeys(MakeKeySet({kKeyDown}), g_entry.NextKeys);
+  AddKeys(MakeKeySet({kKeyUp}), g_entry.PrevKeys);
+}
+
+}  // namespace virno

@@ -1,0 +1,512 @@
+// grid_paint.cpp - the grid view's window, its columns and its painting:
+// the engine's state with its reset, SetBrowseWindow, AddGridField,
+// ColumnInfo, DrawBrowseFrame, LayoutColumns, FillGrid, PaintRow,
+// ShowRecordNumber, ClearGrid, and the helpers shared with the form.
+//
+// No cell is written wider than its column's display width, and a row is
+// painted only from a record that is there: without a current record the
+// rows stay blank and the record line shows 0.
+#include <algorithm>
+#include <charconv>
+
+#include "browse/browse.h"
+#include "browse/browse_int.h"
+#include "entry/entry.h"
+#include "error/error.h"
+#include "table/table.h"
+
+namespace virno {
+
+BrowseState g_browse;
+
+void BrowseReset() {
+  g_browse = BrowseState{};
+}
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+void WriteClipped(int row, int col, std::uint8_t attr, std::string_view text) {
+  if (row < 0 || row >= kScreenRows || col >= kScreenCols) {
+    return;
+  }
+  if (col < 0) {
+    const auto skip = static_cast<std::size_t>(-col);
+    if (skip >= text.size()) {
+      return;
+    }
+    text.remove_prefix(skip);
+    col = 0;
+  }
+  text = text.substr(
+      0, std::min<std::size_t>(text.size(),
+                               static_cast<std::size_t>(kScreenCols - col)));
+  WriteAttrString(col + 1, row + 1, attr, text);
+}
+
+std::string RecordLineText(std::int32_t record) {
+  std::string digits = std::to_string(record);
+  if (digits.size() < 5) {
+    digits.resize(5, ' ');
+  }
+  return " REC: " + digits;
+}
+
+std::int32_t CurrentRecordNumber() {
+  const WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr || wa->record == nullptr) {
+    return 0;
+  }
+  return wa->record_number;
+}
+
+bool CurrentRecordDeleted() {
+  const WorkArea* wa = CurrentWorkArea();
+  return wa != nullptr && wa->values != nullptr && !wa->values->empty() &&
+         ValuesDeleted(wa->values->data());
+}
+
+void GoToAcceptedRecord(bool forward_first) {
+  if (CurrentRecordNumber() == 0) {
+    tb_GoTop();
+    return;
+  }
+  for (int attempt = 0; attempt < 2 && !Accept(); ++attempt) {
+    tb_Skip(forward_first == (attempt == 0) ? 1 : -1);
+  }
+  if (!Accept()) {
+    NoCurrentRecord();
+  }
+}
+
+void FullScreenWindow() {
+  CrtWindow(1, 1, kScreenCols, kScreenRows);
+}
+
+std::string_view FieldTextOf(int area, std::uint16_t offset,
+                             std::uint8_t width) {
+  if (area < 1 || area > kWorkAreas) {
+    return {};
+  }
+  const WorkArea* wa =
+      g_table.WorkAreas[static_cast<std::size_t>(area - 1)].get();
+  if (wa == nullptr || wa->record == nullptr || offset >= wa->saved.size()) {
+    return {};
+  }
+  const std::size_t n = std::min<std::size_t>(width, wa->saved.size() - offset);
+  return std::string_view(
+      reinterpret_cast<const char*>(wa->saved.data()) + offset, n);
+}
+
+// ---------------------------------------------------------------------------
+// Window and columns
+
+void SetBrowseWindow(int top, int left, int bottom, int right,
+                     std::string_view frame) {
+  SetErrorWhere("SetBrowseWindow");
+  g_error.LastError = kErrFailed;
+  if (bottom - top < 4 || right - left < 6) {
+    HandleError();
+    return;
+  }
+  g_error.LastError = kOk;
+  g_browse.Left = left + 1;
+  g_browse.Right = right - 1;
+  g_browse.Top = top + 1;
+  g_browse.Bottom = bottom - 1;
+  g_browse.frame = std::string(frame.substr(0, 8));
+}
+
+namespace {
+
+// The work-area number after "#" in a grid field name; 0 when it is not a
+// number of a work area holding a table.
+int WorkAreaNumber(std::string_view text) {
+  int n = 0;
+  const auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n < 1 ||
+      n > kWorkAreas) {
+    return 0;
+  }
+  const auto& slot = g_table.WorkAreas[static_cast<std::size_t>(n - 1)];
+  return slot != nullptr && slot->table != nullptr ? n : 0;
+}
+
+}  // namespace
+
+void AddGridField(std::string_view name, bool read_only) {
+  SetErrorWhere("AddGridField");
+  const WorkArea* current = CurrentWorkArea();
+  if (current == nullptr || current->table == nullptr) {
+    (void)RaiseError(kErrDbfNotOpen);
+    return;
+  }
+  if (TrimRightBlanks(name).empty()) {
+    g_browse.GridColumns.clear();
+    return;
+  }
+  int area = g_table.CurrentArea;
+  const std::size_t hash = name.find('#');
+  if (hash != std::string_view::npos) {
+    area = WorkAreaNumber(name.substr(hash + 1));
+    if (area == 0) {
+      (void)RaiseError(kErrIllegalFieldName);
+      return;
+    }
+    name = name.substr(0, hash);
+  }
+  const WorkArea& wa = *g_table.WorkAreas[static_cast<std::size_t>(area - 1)];
+  FieldRef field;
+  const ErrorCode rc = DbfFindField(*wa.table, name, &field);
+  if (rc != kOk) {
+    (void)RaiseError(rc);
+    return;
+  }
+  if (g_browse.GridColumns.size() >= kGridColumnsMax) {
+    (void)RaiseError(kErrMemory);
+    return;
+  }
+  g_browse.GridColumns.push_back(
+      {.field_number = static_cast<std::uint8_t>(field.number),
+       .work_area = static_cast<std::uint8_t>(area),
+       .record_offset = field.offset,
+       .width = field.width,
+       .decimals = field.decimals,
+       .read_only = read_only});
+}
+
+bool ColumnInfo(int n, ColumnDescription* info) {
+  if (n < 1) {
+    return false;
+  }
+  int area = g_table.CurrentArea;
+  int field = n;
+  bool read_only = false;
+  if (!g_browse.GridColumns.empty()) {
+    if (n > static_cast<int>(g_browse.GridColumns.size())) {
+      return false;
+    }
+    const GridColumn& c = g_browse.GridColumns[static_cast<std::size_t>(n - 1)];
+    area = c.work_area;
+    field = c.field_number;
+    read_only = c.read_only;
+  }
+  if (area < 1 || area > kWorkAreas) {
+    return false;
+  }
+  const WorkArea* wa =
+      g_table.WorkAreas[static_cast<std::size_t>(area - 1)].get();
+  if (wa == nullptr || wa->table == nullptr ||
+      field > static_cast<int>(wa->table->fields.size()) || field < 1) {
+    return false;
+  }
+  const auto i = static_cast<std::size_t>(field - 1);
+  const DBFField& f = wa->table->fields[i];
+  info->name = f.name;
+  info->type = f.type;
+  info->width = f.width;
+  info->decimals = f.decimals;
+  info->work_area = static_cast<std::uint16_t>(area);
+  info->record_offset = wa->table->offsets[i];
+  info->read_only = read_only;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+namespace {
+
+// The width of the record number shown on the frame for this table: 11
+// characters, more for record counts of seven digits or more.
+int RecordLineWidth() {
+  const auto count = static_cast<std::int32_t>(RecordCountAsNumber());
+  return static_cast<int>(RecordLineText(count).size());
+}
+
+}  // namespace
+
+void DrawBrowseFrame() {
+  const BrowseState& b = g_browse;
+  g_entry.ClearBoxes = true;
+  g_entry.Colors.BoxFill = g_entry.Colors.Standard;
+  Box(ClampByte(b.Top - 1), ClampByte(b.Left - 1), ClampByte(b.Bottom + 1),
+      ClampByte(b.Right + 1), b.frame);
+  const auto centred = [&](std::string_view text, int row, std::uint8_t attr,
+                           int end_before) {
+    if (text.empty()) {
+      return;
+    }
+    const int room = std::max(b.Right - b.Left - 2, 0);
+    text = text.substr(
+        0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(room)));
+    const int start =
+        (b.Left + b.Right - static_cast<int>(text.size())) / 2 + 1;
+    const int fits = std::max(end_before - start, 0);
+    if (static_cast<int>(text.size()) > fits) {
+      text = text.substr(0, static_cast<std::size_t>(fits));
+    }
+    WriteClipped(row, start, attr, text);
+  };
+  // The title ends before the record number, which ShowRecordNumber writes
+  // at the right end of the same line.
+  centred(b.TitleText, b.Top - 1, g_entry.Colors.Custom1,
+          b.Right - RecordLineWidth() + 1);
+  centred(b.KeyLineText, b.Bottom + 1, g_entry.Colors.Custom2, b.Right + 1);
+}
+
+void LayoutColumns(GridState& state) {
+  const std::uint8_t standard = g_entry.Colors.Standard;
+  g_entry.Colors.Standard = g_entry.Colors.Custom3;
+  g_entry.EditWidth = kScreenCols;
+  state.ShownWidths.clear();
+  state.FirstColumnCut = false;
+  int x = state.Left + 2;
+  int n = state.LeftCol;
+  ColumnDescription info;
+  if (state.ColCount < 1 || n > state.ColCount || !ColumnInfo(n, &info)) {
+    state.LastCol = n - 1;
+    g_entry.CutFieldNumber = 0;
+    g_entry.Colors.Standard = standard;
+    return;
+  }
+  int end = x;
+  bool stopped = false;
+  do {
+    int cut = 0;
+    if (!ColumnInfo(n, &info)) {
+      --n;
+      break;
+    }
+    state.ColX[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(x);
+    int w = std::max<int>(info.width, static_cast<int>(info.name.size()));
+    end = x + 1 + w;
+    if (end > state.Right) {
+      end = state.Right;
+      w = state.Right - x - 1;
+      cut = w;
+      if (n == state.LeftCol) {
+        state.FirstColumnCut = true;
+      } else if (info.type == 'D' || info.type == 'N') {
+        w = 0;  // a date or number is never shown cut, but leftmost
+      }
+    }
+    if (w <= 0) {
+      --n;
+      stopped = true;
+      break;
+    }
+    SayAt(state.Top, x, PadRight(info.name, w, '-'));
+    if (cut != 0) {
+      SayAt(state.Top, x + w, "\x1A");
+    }
+    x = end;
+    state.ShownWidths.push_back(cut != 0 ? cut : info.width);
+    if (end < state.Right) {
+      ++n;
+    }
+  } while (!stopped && end < state.Right && n <= state.ColCount);
+  n = std::min(n, state.ColCount);
+  state.LastCol = n;
+  g_entry.CutFieldNumber = 0;
+  if (!state.FirstColumnCut && !state.ShownWidths.empty() &&
+      ColumnInfo(state.LastCol, &info)) {
+    const int shown = state.ShownWidths.back();
+    if (shown > 0 && shown < info.width && info.type == 'C') {
+      g_entry.CutFieldNumber =
+          static_cast<std::uint16_t>(state.LastCol - state.LeftCol + 1);
+    }
+  }
+  g_entry.Colors.Standard = standard;
+}
+
+void ClearGrid() {
+  Rect r;
+  MakeRect(r, ClampByte(g_browse.Left + 1), ClampByte(g_browse.Top + 1),
+           ClampByte(g_browse.Right + 1), ClampByte(g_browse.Bottom + 1));
+  ScrollRect(r, 0, g_entry.Colors.Standard);
+}
+
+namespace {
+
+// Blanks the inner area of row from column Left on.
+void BlankRow(const GridState& state, int row) {
+  const std::uint16_t edit_width = g_entry.EditWidth;
+  const int width = state.Right - state.Left + 1;
+  g_entry.EditWidth = static_cast<std::uint16_t>(std::max(width, 1));
+  SayAt(row, state.Left,
+        std::string(static_cast<std::size_t>(std::max(width, 0)), ' '));
+  g_entry.EditWidth = edit_width;
+}
+
+}  // namespace
+
+void FillGrid(GridState& state) {
+  int remembered = state.CurRow;
+  if (state.RowRecords[1] != 0) {
+    tb_Go(state.RowRecords[1]);
+  }
+  GoToAcceptedRecord(true);
+  state.RowRecords.fill(0);
+  state.CurRow = state.Top + 1;
+  const bool any = CurrentRecordNumber() != 0;
+  int skipped = 0;
+  if (any) {
+    int k = 1;
+    do {
+      state.RowRecords[static_cast<std::size_t>(k++)] = CurrentRecordNumber();
+      PaintRow(state);
+      ++state.CurRow;
+      tb_Skip(1);
+      if (!IsEof()) {
+        ++skipped;
+      }
+    } while (!IsEof() && state.CurRow <= state.Bottom && k <= kGridRows);
+  }
+  for (int row = state.CurRow; row <= state.Bottom; ++row) {
+    BlankRow(state, row);
+  }
+  if (!any) {
+    state.CurRow = state.Top + 1;
+    return;
+  }
+  tb_Skip((remembered - state.Top - 1) - skipped);
+  for (int k = 1; k <= kGridRows; ++k) {
+    if (state.RowRecords[static_cast<std::size_t>(k)] == 0 &&
+        remembered - state.Top >= k - 1) {
+      remembered = state.Top + k - 1;
+      break;
+    }
+  }
+  state.CurRow = remembered;
+}
+
+namespace {
+
+// The picture of a numeric column: "#" for every position, with the point
+// at position width - decimals when it falls between digit positions.
+std::string NumberPicture(int width, int decimals) {
+  std::string picture(static_cast<std::size_t>(width), '#');
+  if (decimals > 0 && decimals < width) {
+    picture[static_cast<std::size_t>(width - decimals - 1)] = '.';
+  }
+  return picture;
+}
+
+// Builds the read-only field of column n of the current row, bound to the
+// column's slot in the row's storage.
+void BuildCellField(GridState& state, std::size_t slot, int col,
+                    const ColumnDescription& info, std::string_view raw,
+                    int shown) {
+  std::string& buffer = state.field_buffers[slot];
+  const int width = info.width;
+  if (width < 1) {
+    return;  // nothing to show
+  }
+  const bool cut = shown < width;
+  const auto cells = static_cast<std::uint8_t>(std::clamp(shown, 1, width));
+  if (info.type == 'C') {
+    buffer.assign(raw);
+    NewTextField(state.CurRow, col, buffer, info.width, cells,
+                 std::string(info.width, 'X'));
+  } else if (info.type == 'N' && !cut) {
+    Real& cell = state.number_cells[slot];
+    cell = NumericFieldValue(raw);
+    NewNumberField(state.CurRow, col, cell, info.width, info.decimals,
+                   NumberPicture(width, info.decimals));
+  } else if (info.type == 'D' && !cut) {
+    buffer = StorageToScreen(raw);
+    NewDateField(state.CurRow, col, buffer);
+  } else if (info.type == 'L') {
+    buffer.assign(raw);
+    NewTextField(state.CurRow, col, buffer, info.width, cells,
+                 std::string(info.width, '!'));
+  } else {
+    // A cut leftmost number or date scrolls inside its display width; a
+    // memo or a field of another type shows its raw text, clipped.
+    buffer = info.type == 'D' ? StorageToScreen(raw) : std::string(raw);
+    int field_width = static_cast<int>(buffer.size());
+    if (info.type != 'N' && info.type != 'D') {
+      field_width = std::min(field_width, shown);
+      buffer.resize(static_cast<std::size_t>(field_width));
+    }
+    if (field_width < 1) {
+      return;
+    }
+    NewTextField(state.CurRow, col, buffer,
+                 static_cast<std::uint8_t>(field_width),
+                 static_cast<std::uint8_t>(std::min(field_width, shown)),
+                 std::string(static_cast<std::size_t>(field_width), 'X'));
+  }
+  SetReadOnly();
+}
+
+// Paints the value of one cell, never wider than shown.
+void PaintCell(int row, int col, const ColumnDescription& info,
+               std::string_view raw, int shown) {
+  const auto clip = [shown](std::string_view s) {
+    return s.substr(
+        0, std::min<std::size_t>(s.size(), static_cast<std::size_t>(shown)));
+  };
+  if (info.type == 'D') {
+    const std::string date = StorageToScreen(raw);
+    if (shown >= static_cast<int>(kDateTemplate.size())) {
+      SayDate(row, col, date);
+    } else {
+      SayAt(row, col, clip(date));
+    }
+    return;
+  }
+  SayAt(row, col, clip(raw));
+}
+
+}  // namespace
+
+void PaintRow(GridState& state) {
+  const bool there = CurrentRecordNumber() != 0;
+  SayAt(state.CurRow, state.Left + 1,
+        there && CurrentRecordDeleted() ? "*" : " ");
+  const int count = state.LastCol - state.LeftCol + 1;
+  if (!state.DisplayOnly) {
+    state.field_buffers.assign(static_cast<std::size_t>(std::max(count, 0)),
+                               std::string());
+    state.number_cells.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
+  }
+  for (int n = state.LeftCol; n <= state.LastCol; ++n) {
+    const auto slot = static_cast<std::size_t>(n - state.LeftCol);
+    ColumnDescription info;
+    if (slot >= state.ShownWidths.size() || !ColumnInfo(n, &info)) {
+      break;
+    }
+    const int shown = state.ShownWidths[slot];
+    const int col = state.ColX[static_cast<std::size_t>(n)];
+    if (!there) {
+      // No record: the cell stays blank.
+      if (state.DisplayOnly) {
+        SayAt(state.CurRow, col,
+              std::string(static_cast<std::size_t>(shown), ' '));
+      }
+      continue;
+    }
+    const std::string_view raw =
+        FieldTextOf(info.work_area, info.record_offset, info.width);
+    if (state.DisplayOnly) {
+      PaintCell(state.CurRow, col, info, raw, shown);
+    } else {
+      BuildCellField(state, slot, col, info, raw, shown);
+    }
+  }
+}
+
+void ShowRecordNumber(const GridState& state) {
+  const int k = state.CurRow - state.Top;
+  const std::int32_t record =
+      k >= 1 && k <= kGridRows ? state.RowRecords[static_cast<std::size_t>(k)]
+                               : 0;
+  const std::string text = RecordLineText(record);
+  WriteClipped(state.Top - 1, state.Right - static_cast<int>(text.size()) + 1,
+               g_entry.Colors.Custom1, text);
+}
+
+}  // namespace virno

@@ -1,0 +1,259 @@
+// The application shell in the test program: NormaliseWindow, the window
+// taken from and written back into the communication area, the usage text,
+// the index names (SplitIndexNames, SelectIndexByName), SetGridFields, and
+// the boxes kept on the screen.
+#include "app/app.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "browse/browse_test_util.h"
+
+namespace virno {
+namespace {
+
+using test::Cells;
+
+const std::string kSample = std::string(VIRNO_SOURCE_DIR) + "/samples/";
+
+void StartApp(std::string_view keys = "") {
+  test::StartBrowse(keys);
+  AppReset();
+}
+
+void OpenSample(std::string_view indexes) {
+  g_error.HaltOnError = false;
+  g_error.ShowErrors = false;
+  std::string list;
+  for (std::size_t at = 0; at < indexes.size();) {
+    const std::size_t comma = std::min(indexes.find(',', at), indexes.size());
+    if (!list.empty()) list += ',';
+    list += kSample + std::string(indexes.substr(at, comma - at));
+    at = comma + 1;
+  }
+  tb_Use(kSample + "CUSTOMER", nullptr, list);
+  ASSERT_EQ(g_error.ErrorStatus, kOk);
+}
+
+TEST(NormaliseWindow, PutsAnyWindowInOrder) {
+  struct Case {
+    int in[4];  // left, top, right, bottom
+    int out[4];
+  };
+  const Case cases[] = {
+      {{10, 5, 45, 20}, {10, 5, 45, 20}},   // as given
+      {{45, 20, 10, 5}, {10, 5, 45, 20}},   // corners swapped
+      {{0, 0, 100, 30}, {0, 0, 79, 24}},    // cut to the screen
+      {{70, 0, 100, 24}, {39, 0, 79, 24}},  // cut, then too narrow
+      {{10, 0, 20, 24}, {10, 0, 30, 24}},   // widened to 21 columns
+      {{0, 10, 79, 12}, {0, 10, 79, 14}},   // made five rows high
+      {{0, 21, 79, 30}, {0, 20, 79, 24}},   // cut, then moved up
+      {{0, 24, 79, 24}, {0, 20, 79, 24}},
+  };
+  for (const Case& c : cases) {
+    int w[4] = {c.in[0], c.in[1], c.in[2], c.in[3]};
+    NormaliseWindow(w[0], w[1], w[2], w[3]);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(w[i], c.out[i]) << c.in[0] << "," << c.in[1] << "," << c.in[2]
+                                << "," << c.in[3] << " [" << i << "]";
+    }
+  }
+}
+
+TEST(RunProgram, TakesTheWindowFromTheCommunicationAreaAndWritesItBack) {
+  struct Case {
+    std::uint8_t area[4];
+    std::uint8_t after[4];
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0}, {0, 0, 79, 24}},        // too small: the screen
+      {{10, 5, 45, 20}, {10, 5, 45, 20}},    // used as it is
+      {{70, 0, 100, 24}, {39, 0, 79, 24}},   // normalised
+      {{10, 21, 45, 30}, {10, 20, 45, 24}},  // five rows at the bottom
+      {{10, 5, 35, 20}, {0, 0, 79, 24}},     // narrower than 30 columns
+  };
+  const std::string table = kSample + "CUSTOMER";
+  const char* const argv[] = {table.c_str(), "/u"};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(HeadlessStartForTests("Esc"));
+    for (int i = 0; i < 4; ++i) {
+      SetBiosByte(static_cast<std::uint16_t>(kBiosCommArea + i), c.area[i]);
+    }
+    EXPECT_EQ(RunProgram(2, argv), 0);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(BiosByte(static_cast<std::uint16_t>(kBiosCommArea + i)),
+                c.after[i])
+          << int{c.area[0]} << "," << int{c.area[1]} << " [" << i << "]";
+    }
+    EXPECT_EQ(CurrentWorkArea(), nullptr);  // closed
+    EXPECT_TRUE(g_entry.BrowseStyle);
+  }
+}
+
+TEST(RunProgram, WithoutArgumentsPrintsTheUsageOnly) {
+  ASSERT_TRUE(HeadlessStartForTests(""));
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(RunProgram(0, nullptr), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            " This program browses DBF files.\n"
+            " SYNTAX: VIRNO filenameofDBF [filenameofNDX]\n");
+  EXPECT_EQ(CurrentWorkArea(), nullptr);
+}
+
+TEST(IndexNames, SplitKeepsSevenNamesOfTwentyCharacters) {
+  StartApp();
+  g_table.WorkAreas[0] = std::make_unique<WorkArea>();
+  g_table.WorkAreas[0]->index_names =
+      "A,B,ABCDEFGHIJKLMNOPQRSTUVWXYZ,D,E,F,G,H";
+  SplitIndexNames();
+  EXPECT_EQ(g_app.index_count, 7);
+  EXPECT_EQ(g_app.IndexNames[2], "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(g_app.IndexNames[6], "G");
+  EXPECT_EQ(g_app.index_names, "A,B,ABCDEFGHIJKLMNOPQRST,D,E,F,G");
+  g_table.WorkAreas[0]->index_names = "";
+  SplitIndexNames();
+  EXPECT_EQ(g_app.index_count, 0);
+  EXPECT_EQ(g_app.index_names, "");
+  TableReset();
+}
+
+TEST(IndexNames, SelectByNameReordersTheNamesAndTheTitle) {
+  StartApp();
+  OpenSample("CUSTNAME,CUSTCITY,CUSTDATE,CUSTAMT");
+  g_app.alias = CurrentWorkArea()->alias;
+  SplitIndexNames();
+  EXPECT_TRUE(SelectIndexByName("CUSTDATE"));
+  EXPECT_EQ(CurrentWorkArea()->order, 3);
+  EXPECT_EQ(g_app.index_names, "CUSTDATE,CUSTNAME,CUSTCITY,CUSTAMT");
+  EXPECT_EQ(g_app.form_title,
+            " Database: CUSTOMER   Indexes: CUSTDATE,CUSTNAME,CUSTCITY,"
+            "CUSTAMT ");
+  // The comparison is exact; nothing changes for a name that is not open.
+  EXPECT_FALSE(SelectIndexByName("custamt"));
+  EXPECT_FALSE(SelectIndexByName("CUSTAM"));
+  EXPECT_EQ(CurrentWorkArea()->order, 3);
+  EXPECT_EQ(g_app.index_names, "CUSTDATE,CUSTNAME,CUSTCITY,CUSTAMT");
+  TableReset();
+}
+
+TEST(SetGridFields, StopsAtTheFirstNameThatFails) {
+  StartApp();
+  OpenSample("");
+  std::string failed;
+  SetGridFields("NAME,CITY,since", &failed);
+  EXPECT_EQ(g_error.ErrorStatus, kOk);
+  EXPECT_EQ(g_browse.GridColumns.size(), 3u);
+  AddGridField("", false);
+  SetGridFields("NAME, CITY,SINCE", &failed);  // a blank after the comma
+  EXPECT_EQ(g_error.ErrorStatus, kErrNotFound);
+  EXPECT_EQ(failed, " CITY");
+  EXPECT_EQ(g_browse.GridColumns.size(), 1u);
+  SetGridFields("", &failed);
+  EXPECT_TRUE(g_browse.GridColumns.empty());
+  TableReset();
+}
+
+TEST(Boxes, StayOnTheScreenWithTheirWordsInsideTheFrame) {
+  StartApp();
+  // A message asked for below the screen and too far right.
+  MessageBox(26, 70, "Invalid Filter Expression");
+  EXPECT_EQ(Cells(23, 53, 27), "\xBAInvalid Filter Expression\xBA");
+  EXPECT_EQ(Cells(24, 53, 1), "\xC8");
+  // "Press Any Key" within the corners of a box narrower than it.
+  ASSERT_TRUE(HeadlessStartForTests("Enter"));
+  EXPECT_EQ(PressAnyKeyBox(5, 10, "Short"), kKeyEnter);
+  EXPECT_EQ(Cells(6, 9, 7), "\xC8Press\xBC");
+  // A prompt of 240 characters asked on row 23 moves up so that its five
+  // rows and its frame fit; "ESC to Cancel" stays on its bottom line.
+  ASSERT_TRUE(HeadlessStartForTests("\"abc\" Enter"));
+  // The answer is the whole field, blank-padded.
+  EXPECT_EQ(PromptBox(23, 10, 240, "Search Filter: ", "x"),
+            "xabc" + std::string(236, ' '));
+  EXPECT_EQ(Cells(19, 9, 20), "\xBASearch Filter: xabc");
+  EXPECT_EQ(Cells(18, 9, 1), "\xC9");
+  EXPECT_EQ(Cells(24, 9, 1), "\xC8");
+  EXPECT_EQ(Cells(24, 35, 15),
+            "\xCD"
+            "ESC to Cancel"
+            "\xCD");
+  // Esc gives an empty answer and no exit key.
+  ASSERT_TRUE(HeadlessStartForTests("\"abc\" Esc"));
+  EXPECT_EQ(PromptBox(3, 10, 10, "Record Number: ", ""), "");
+  EXPECT_EQ(g_entry.LastExitKey, 0);
+  EXPECT_EQ(g_entry.EditWidth, 80);
+  EXPECT_FALSE(g_entry.CursorAtEndDefault);
+  EXPECT_EQ(g_entry.color_depth, 0);
+}
+
+TEST(Boxes, TheCommandMenuFillsItsBox) {
+  StartApp();
+  ShowCommandMenu();
+  EXPECT_EQ(
+      Cells(7, 11, 59),
+      "\xBA F1- Menu of Commands         SF1-                       \xBA");
+  EXPECT_EQ(
+      Cells(17, 11, 59),
+      "\xBA ctrHOME- Go First Field      ctrEND- Go Last Field      \xBA");
+  EXPECT_EQ(test::AttrAt(7, 12), 0x1E);
+  EXPECT_EQ(test::AttrAt(7, 13), 0x1F);  // the key names
+  EXPECT_EQ(test::AttrAt(14, 42), 0x1F);
+  EXPECT_EQ(test::AttrAt(6, 33), 0x4E);  // " BROWSE Commands "
+  EXPECT_EQ(g_entry.Colors.Standard, 0x4E);
+  EXPECT_EQ(g_entry.Colors.FrameColor, 0x1F);
+}
+
+// Random key sessions on the sample: every command, prompt, menu and view
+// in any order (Esc left out, so that sessions run their length) must end
+// normally once enough Escs follow, leaving the colour stack, key lists
+// and work area as a session leaves them.
+TEST(RandomSessions, EndCleanlyWhateverTheKeys) {
+  static const char* const kKeys[] = {"Down",         "Up",
+                                      "PgDn",         "PgUp",
+                                      "C-PgDn",       "C-PgUp",
+                                      "Tab",          "S-Tab",
+                                      "Left",         "Right",
+                                      "Home",         "End",
+                                      "C-Home",       "C-End",
+                                      "Enter",        "Bksp",
+                                      "Del",          "Ins",
+                                      "F1",           "F2",
+                                      "F3",           "F4",
+                                      "F5",           "F6",
+                                      "F7",           "F8",
+                                      "F9",           "F10",
+                                      "S-F1",         "S-F3",
+                                      "S-F6",         "C-D",
+                                      "C-Y",          "\"5\"",
+                                      "\"a\"",        "\"AMOUNT > 0\"",
+                                      "\"CUSTCITY\"", "\"NAME,AMOUNT\"",
+                                      "\"01/01/99\"", "[Down Down Down]",
+                                      "[Up F7 Up]"};
+  const std::string table = kSample + "CUSTOMER";
+  const std::string indexes =
+      kSample + "CUSTNAME," + kSample + "CUSTAMT," + kSample + "CUSTDATE";
+  const char* const argv[] = {table.c_str(), indexes.c_str()};
+  for (unsigned seed = 1; seed <= 100; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kKeys) - 1);
+    std::string keys;
+    for (int i = 0; i < 400; ++i) {
+      keys += std::string(kKeys[pick(rng)]) + " ";
+    }
+    keys += "Snap Esc Esc Esc Esc Esc Esc Esc Esc Esc Esc";
+    ASSERT_TRUE(HeadlessStartForTests(keys)) << seed;
+    EXPECT_EQ(RunProgram(2, argv), 0) << seed;
+    EXPECT_EQ(HeadlessSnaps().size(), 1u) << seed;  // every key was read
+    EXPECT_EQ(CurrentWorkArea(), nullptr) << seed;
+    EXPECT_EQ(g_entry.color_depth, 0) << seed;
+    EXPECT_TRUE(g_screen.TrapKeys.empty()) << seed;
+    EXPECT_TRUE(InKeySet(g_entry.NextKeys, kKeyDown)) << seed;
+    EXPECT_FALSE(InKeySet(g_entry.ExitKeys, kKeyCtrlPgUp)) << seed;
+    EXPECT_EQ(g_error.ErrorStatus, kOk) << seed;
+    EXPECT_TRUE(g_error.HaltOnError) << seed;
+  }
+}
+
+}  // namespace
+}  // namespace virno
