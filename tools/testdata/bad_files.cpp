@@ -312,7 +312,9 @@ const std::vector<CaseMaker>& Makers() {
          [](const std::string& dir, std::string* e) {
            TableSpec t = People();
            t.records = {
-               {{std::string("A\0B\x07C\x1B[2J", 9),
+               {{std::string("A\0B\x07"
+                             "C\x1B[2J",
+                             9),
                  "\r\n\t\xFF\xFE\x1B]0;X\x07", "1E999", "99999999",
                  std::string(1, '\0')}},
                {{"\x1B[31mRED", "\x08\x08\x7F", "--5", "2024-1-1", "?"}},
