@@ -9,10 +9,10 @@
 //                 accepts, which lies at the end (a scan of the table);
 //   FilterBottom  then Ctrl-PgDn (found at once: the last record);
 //   FilterTop     then Ctrl-PgUp (a scan of the whole table from record 1).
-// Each prints its wall time and the peak resident size of the program
-// (getrusage of the child). Memory stays flat when the peak of the scans is
-// that of Open. After each session its last screen is checked: the grid's
-// first row shows the last record and nothing else is shown.
+// Each runs three times and prints its mean wall time and the peak resident
+// size of the program (getrusage of the child). Memory stays flat when the peak
+// of the scans is that of Open. After each session its last screen is checked:
+// the grid's first row shows the last record and nothing else is shown.
 //
 // VIRNO_LOAD_RECORDS changes the number of records (e.g. 100000 for a quick
 // run). bench/load.sh builds and runs this.
@@ -203,19 +203,19 @@ void BM_FilterTop(benchmark::State& state) {
 BENCHMARK(BM_Open)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(1);
+    ->Iterations(3);
 BENCHMARK(BM_Filter)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(1);
+    ->Iterations(3);
 BENCHMARK(BM_FilterBottom)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(1);
+    ->Iterations(3);
 BENCHMARK(BM_FilterTop)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(1);
+    ->Iterations(3);
 
 // After the usual report: the cost of each key (the difference between a
 // session and the one before it) and the peak resident sizes side by side.
