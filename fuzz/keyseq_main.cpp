@@ -77,6 +77,7 @@ struct Session {
   const Target* target = nullptr;
   std::vector<std::string> steps;  // script tokens
   std::vector<std::pair<std::string, std::string>> env;
+  bool same_ends = false;  // the last two Snaps must show the same screen
 };
 
 struct Outcome {
@@ -110,8 +111,10 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 // ---------------------------------------------------------------------------
 // Random scripts
 
-const char* const kCommandKeys[] = {"F1", "F2", "F3", "F4",  "F5",   "F6",
-                                    "F7", "F8", "F9", "F10", "S-F3", "S-F6"};
+// Commands that ask for a text, and the others (menus, views, boxes).
+const char* const kPromptKeys[] = {"F2", "F3", "F5", "F9", "S-F3"};
+const char* const kCommandKeys[] = {"F1", "F4",  "F6",  "F7",
+                                    "F8", "F10", "S-F6"};
 const char* const kMoveKeys[] = {
     "Up",     "Down",    "Left",   "Right",  "PgUp",   "PgDn",
     "Home",   "End",     "C-PgUp", "C-PgDn", "C-Home", "C-End",
@@ -229,15 +232,17 @@ std::vector<std::string> RandomScript(std::mt19937_64& rng, const Target& t) {
   const int length = 3 + static_cast<int>(rng() % 120);
   while (static_cast<int>(steps.size()) < length) {
     const int r = static_cast<int>(rng() % 100);
-    if (r < 30) {  // a command, usually answered
-      steps.push_back(Pick(rng, kCommandKeys));
+    if (r < 18) {  // a prompt, usually answered, sometimes left with Esc
+      steps.push_back(Pick(rng, kPromptKeys));
       const int answer = static_cast<int>(rng() % 10);
-      if (answer < 6) {
+      if (answer < 7) {
         steps.push_back(RandomText(rng, t));
         steps.push_back(rng() % 5 == 0 ? "Esc" : "Enter");
-      } else if (answer < 8) {
+      } else if (answer < 9) {
         steps.push_back("Esc");
       }
+    } else if (r < 30) {  // Esc after these often ends the program
+      steps.push_back(Pick(rng, kCommandKeys));
     } else if (r < 65) {
       steps.push_back(Pick(rng, kMoveKeys));
     } else if (r < 72) {  // type-ahead
@@ -250,12 +255,40 @@ std::vector<std::string> RandomScript(std::mt19937_64& rng, const Target& t) {
       steps.push_back(RandomText(rng, t));
     } else if (r < 92) {
       steps.push_back(Pick(rng, kOtherKeys));
-    } else if (r < 97) {
+    } else if (r < 99) {
       steps.push_back("Snap");
     } else {
       steps.push_back("Esc");
     }
   }
+  return steps;
+}
+
+// Movement keys only, then Ctrl-PgUp (or Ctrl-PgDn) and Ctrl-Home, a Snap,
+// more movement keys, the same two keys and a Snap again: going to the top
+// (or bottom) and the first column must show the same screen whatever the
+// moves before it.
+std::vector<std::string> ReturnScript(std::mt19937_64& rng) {
+  std::vector<std::string> steps;
+  auto moves = [&](int most) {
+    for (int n = static_cast<int>(rng() % static_cast<unsigned>(most)); n > 0;
+         --n) {
+      if (rng() % 6 == 0) {
+        std::string group = "[";
+        for (int k = 1 + static_cast<int>(rng() % 20); k > 0; --k) {
+          group += " " + Pick(rng, kMoveKeys);
+        }
+        steps.push_back(group + " ]");
+      } else {
+        steps.push_back(Pick(rng, kMoveKeys));
+      }
+    }
+  };
+  const std::string anchor = rng() % 2 == 0 ? "C-PgUp" : "C-PgDn";
+  moves(30);
+  steps.insert(steps.end(), {anchor, "C-Home", "Snap"});
+  moves(60);
+  steps.insert(steps.end(), {anchor, "C-Home", "Snap", "Esc"});
   return steps;
 }
 
@@ -377,6 +410,23 @@ std::string Judge(const Session& s, const Outcome& o) {
       o.err.find(" in SetBrowseWindow") == std::string::npos) {
     return "fatal box on a sound table";
   }
+  if (s.same_ends && o.status == 0) {
+    // The screens of the last two Snaps; the last screen of all is the one
+    // the program leaves at its end.
+    std::vector<std::string> screens(1);
+    std::istringstream in(o.screens);
+    for (std::string line; std::getline(in, line);) {
+      if (line == "--") {
+        screens.emplace_back();
+      } else {
+        screens.back() += line + "\n";
+      }
+    }
+    if (screens.size() >= 4 &&
+        screens[screens.size() - 4] != screens[screens.size() - 3]) {
+      return "the same keys showed another screen";
+    }
+  }
   return {};
 }
 
@@ -449,6 +499,7 @@ std::string Reproducer(const Session& s, const Outcome& o) {
   for (const auto& [name, value] : s.env) {
     text += "env " + name + "=" + value + "\n";
   }
+  if (s.same_ends) text += "same-ends\n";
   text += "keys " + Script(s.steps) + "\n";
   text += "# standard error:\n";
   std::istringstream err(o.err);
@@ -552,6 +603,37 @@ void AddFixtures(std::vector<Target>* targets) {
   }
 }
 
+// How the sessions on a target ended so far.
+struct FatalOnly {
+  long sessions = 0;
+  long fatal = 0;  // = sessions while every one ended in the fatal box
+};
+
+// Half the sessions go to the sound tables, half to the damaged ones. A
+// damaged target whose every session (three or more) ended in the fatal box
+// fails before any key counts, so it is chosen a twentieth as often.
+const Target* ChooseTarget(std::mt19937_64& rng,
+                           const std::vector<Target>& targets,
+                           const std::map<const Target*, FatalOnly>& seen) {
+  const bool sound = rng() % 2 == 0;
+  std::vector<std::pair<const Target*, double>> pool;
+  double total = 0;
+  for (const Target& t : targets) {
+    if (t.sound != sound) continue;
+    const auto it = seen.find(&t);
+    const bool dead = it != seen.end() && it->second.fatal >= 3 &&
+                      it->second.fatal == it->second.sessions;
+    pool.emplace_back(&t, dead ? 0.05 : 1.0);
+    total += pool.back().second;
+  }
+  double pick = std::uniform_real_distribution<double>(0, total)(rng);
+  for (const auto& [t, weight] : pool) {
+    if (pick < weight) return t;
+    pick -= weight;
+  }
+  return pool.back().first;
+}
+
 // ---------------------------------------------------------------------------
 
 bool ParseOptions(int argc, char** argv, Options* o) {
@@ -597,6 +679,7 @@ int Replay(const Options& opt, const std::vector<Target>& targets) {
     const std::string rest =
         blank == std::string::npos ? "" : line.substr(blank + 1);
     if (word == "keys") s.steps = {rest};
+    if (word == "same-ends") s.same_ends = true;
     if (word == "env") {
       const std::size_t eq = rest.find('=');
       s.env.emplace_back(rest.substr(0, eq), rest.substr(eq + 1));
@@ -661,18 +744,14 @@ int main(int argc, char** argv) {
   long sessions = 0;
   std::vector<std::pair<Session, Outcome>> failures;
   std::map<std::string, bool> fault_seen;  // one finding per target and fault
+  std::map<const Target*, FatalOnly> fatal_only;
   while (Clock::now() < deadline || !running.empty()) {
     while (Clock::now() < deadline &&
            static_cast<int>(running.size()) < opt.jobs) {
-      // Half the sessions on the sound tables, half on the damaged ones.
-      const bool sound = rng() % 2 == 0;
-      std::vector<const Target*> pool;
-      for (const Target& t : targets) {
-        if (t.sound == sound) pool.push_back(&t);
-      }
       Session s;
-      s.target = pool[rng() % pool.size()];
-      s.steps = RandomScript(rng, *s.target);
+      s.target = ChooseTarget(rng, targets, fatal_only);
+      s.same_ends = rng() % 4 == 0;
+      s.steps = s.same_ends ? ReturnScript(rng) : RandomScript(rng, *s.target);
       s.env = RandomEnv(rng);
       running.push_back(Start(opt, s));
     }
@@ -684,6 +763,9 @@ int main(int argc, char** argv) {
       }
       ++sessions;
       ++by_status[o.status];
+      FatalOnly& f = fatal_only[running[i].session.target];
+      f.fatal = (f.sessions == f.fatal && o.status == 1) ? f.fatal + 1 : 0;
+      ++f.sessions;
       if (!o.fault.empty()) failures.emplace_back(running[i].session, o);
       running.erase(running.begin() + static_cast<long>(i));
     }
