@@ -19,7 +19,9 @@
 // or 1 with the fatal line on standard error, with nothing else on standard
 // error, every recorded screen 25 lines of 80 characters, and every file
 // under the table's folder as it was. The fatal box counts as a fault on a
-// sound table (unless the random window was too low to browse in). A crash,
+// sound table (unless the random window was too low to browse in). A quarter
+// of the sessions only move about, between two returns to the top (or the
+// bottom) and the first column, whose screens must be the same. A crash,
 // a sanitizer report, a hang (10 s) or anything else is a finding: its
 // script is shortened while the fault stays, and written to the out folder
 // as a file --replay takes (program arguments, environment, script).
