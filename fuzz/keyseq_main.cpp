@@ -7,7 +7,8 @@
 //                 [--out DIR] [--replay FILE]
 //
 // Defaults: 120 seconds (VIRNO_KEYFUZZ_SECONDS), a seed from the clock, two
-// sessions at a time, build-asan/virno, findings into keyfuzz-findings/. Run
+// sessions at a time, build-asan/virno, findings into
+// build-asan/keyfuzz-findings/. Run
 // from the project root.
 //
 // The keys lean toward what breaks a browser: the command keys F1-F10,
@@ -61,7 +62,7 @@ struct Options {
   std::uint64_t seed = 0;
   int jobs = 2;
   std::string program = "build-asan/virno";
-  std::string out = "keyfuzz-findings";
+  std::string out = "build-asan/keyfuzz-findings";
   std::string replay;
 };
 
