@@ -8,8 +8,7 @@
 //
 // Defaults: 120 seconds (VIRNO_KEYFUZZ_SECONDS), a seed from the clock, two
 // sessions at a time, build-asan/virno, findings into
-// build-asan/keyfuzz-findings/. Run
-// from the project root.
+// build-asan/keyfuzz-findings/. Run from the project root.
 //
 // The keys lean toward what breaks a browser: the command keys F1-F10,
 // Shift-F3 and Shift-F6, the movement keys (alone and as type-ahead groups),
