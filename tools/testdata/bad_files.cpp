@@ -52,14 +52,6 @@ TableSpec People() {
   return t;
 }
 
-std::int64_t HeaderLength(const TableSpec& t) {
-  return NaturalHeaderLength(t);
-}
-
-std::int64_t RecordLength(const TableSpec& t) {
-  return NaturalRecordLength(t);
-}
-
 // An index of the good table: its key of each record from key_of (given
 // the record's five values), character keys of key_length or numeric keys.
 NdxSpec PeopleIndex(
@@ -93,20 +85,18 @@ std::string DateKey(const char* storage) {
   return NumericKey(DayFromStorage(Padded(storage, 8)));
 }
 
-// A table of n one- to eight-byte fields of the types C, N, D and L in turn,
+// A table of n fields, C(3), N(4,1), D and L in turn, named F001, F002, ...,
 // with three generated records.
 TableSpec ManyFields(int n) {
   TableSpec t;
-  constexpr std::array<char, 4> kTypes = {'C', 'N', 'D', 'L'};
+  const std::array<FieldSpec, 4> kKinds = {
+      {{"", 'C', 3, 0}, {"", 'N', 4, 1}, {"", 'D', 8, 0}, {"", 'L', 1, 0}}};
   char name[8];
   for (int i = 1; i <= n; ++i) {
     std::snprintf(name, sizeof name, "F%03d", i);
-    const char type = kTypes[static_cast<std::size_t>(i - 1) % kTypes.size()];
-    t.fields.push_back({name, type,
-                        type == 'C'   ? 3
-                        : type == 'N' ? 4
-                                      : 0,
-                        type == 'N' ? 1 : 0});
+    FieldSpec f = kKinds[static_cast<std::size_t>(i - 1) % kKinds.size()];
+    f.name = name;
+    t.fields.push_back(f);
   }
   t.generated = 3;
   return t;
@@ -232,8 +222,8 @@ const std::vector<CaseMaker>& Makers() {
   static const std::vector<CaseMaker> makers = [] {
     std::vector<CaseMaker> m;
     const TableSpec people = People();
-    const std::int64_t header = HeaderLength(people);
-    const std::int64_t record = RecordLength(people);
+    const std::int64_t header = NaturalHeaderLength(people);
+    const std::int64_t record = NaturalRecordLength(people);
     const auto records = static_cast<std::int64_t>(kPeople.size());
 
     // DBF damage.
