@@ -92,7 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     (void)virno::NdxTop(*ndx, &key, &record);
     const std::string first = key;
     (void)virno::NdxSeek(*ndx, first, &key, &record);
-    (void)virno::NdxFindRecord(*ndx, first, record + 1);
+    // A record other than the one found (wrapping: entries may name any
+    // 32-bit number).
+    const auto other =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(record) + 1u);
+    (void)virno::NdxFindRecord(*ndx, first, other);
     (void)virno::NdxFind(*ndx, "K00", &key, &record);
     (void)virno::NdxSeek(*ndx, std::string(8, '\x7F'), &key, &record);
     (void)virno::NdxClose(&ndx);

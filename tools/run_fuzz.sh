@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a build folder for a number of seconds each,
-# starting from its seed corpus in fuzz/corpus/<target>/ when there is one.
-#   tools/run_fuzz.sh BUILD_DIR SECONDS
+# starting from its seed corpus in fuzz/corpus/<target>/ when there is one,
+# then the key-sequence fuzzer (virno-keyfuzz) on the whole program for
+# KEYFUZZ_SECONDS (default: twice SECONDS).
+#   tools/run_fuzz.sh BUILD_DIR SECONDS [KEYFUZZ_SECONDS]
 set -euo pipefail
 build=${1:?build folder}
 seconds=${2:-60}
+keyfuzz_seconds=${3:-$((2 * seconds))}
 here=$(cd "$(dirname "$0")/.." && pwd)
 shopt -s nullglob
 found=0
@@ -30,3 +33,21 @@ for bin in "$build"/fuzz/*_fuzz; do
   rm -f "$log"
 done
 [ $found -eq 1 ] || echo "(no fuzz targets built)"
+
+keyfuzz="$build/fuzz/virno-keyfuzz"
+if [ -x "$keyfuzz" ]; then
+  echo "-- virno-keyfuzz for ${keyfuzz_seconds}s"
+  findings=$(mktemp -d)
+  if ! (cd "$here" && "$keyfuzz" --seconds "$keyfuzz_seconds" \
+          --program "$(cd "$build" && pwd)/virno" --out "$findings"); then
+    for f in "$findings"/*.txt; do
+      echo "== $f" >&2
+      cat "$f" >&2
+    done
+    echo "the key-sequence fuzzer found faults (reproducers above; replay" \
+         "with virno-keyfuzz --replay FILE)" >&2
+    rm -rf "$findings"
+    exit 1
+  fi
+  rm -rf "$findings"
+fi

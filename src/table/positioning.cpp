@@ -87,14 +87,15 @@ void IndexEnd(WorkArea& wa, bool forward) {
 // First (forward) or last accepted record in record-number order.
 void NaturalEnd(WorkArea& wa, bool forward) {
   const std::int32_t count = wa.table->record_count;
-  std::int32_t n = forward ? 1 : count;
+  // In 64 bits, so the step after record 2147483647 does not overflow.
+  std::int64_t n = forward ? 1 : count;
   for (;;) {
     if (n < 1 || n > count) {
       NoCurrentRecord();
       return;
     }
-    wa.record_number = n;
-    const ErrorCode c = GetRecord(n);
+    wa.record_number = static_cast<std::int32_t>(n);
+    const ErrorCode c = GetRecord(wa.record_number);
     if (ReadFailed(c)) {
       NoCurrentRecord();
       return;
@@ -283,8 +284,11 @@ void tb_Skip(Real count) {
         return;
       }
     } else {
-      n = wa->record_number + (forward ? 1 : -1);
-      at_end = forward ? n > wa->table->record_count : n < 1;
+      // In 64 bits: tb_Go leaves any 32-bit number, the last one included.
+      const std::int64_t next =
+          std::int64_t{wa->record_number} + (forward ? 1 : -1);
+      at_end = forward ? next > wa->table->record_count : next < 1;
+      if (!at_end) n = static_cast<std::int32_t>(next);
     }
     if (at_end) {
       (forward ? wa->eof : wa->bof) = true;

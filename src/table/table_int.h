@@ -26,7 +26,9 @@ ErrorCode IndexKeyOf(WorkArea& wa, int i, const std::uint8_t* record,
                      std::string* key);
 
 // Puts the controlling index on the entry of record n, whose image is
-// record. The outcome is not an error: a record the index leaves out keeps
+// record: found by its key, or, when the index does not file the record
+// under that key (an index of another table or a stale one), by its record
+// number. The outcome is not an error: a record the index leaves out keeps
 // the position NdxFindRecord gives. A DOS code or 509 of the index is
 // returned.
 ErrorCode PositionIndexOn(WorkArea& wa, std::int32_t n,

@@ -162,10 +162,25 @@ ErrorCode PositionIndexOn(WorkArea& wa, std::int32_t n,
                           const std::uint8_t* record) {
   if (wa.order == 0 || record == nullptr) return kOk;
   const std::size_t i = wa.order - 1u;
+  NDXIndex& ndx = *wa.indexes[i];
   std::string key;
-  if (IndexKeyOf(wa, static_cast<int>(i), record, &key) != kOk) return kOk;
-  const ErrorCode rc = NdxFindRecord(*wa.indexes[i], key, n);
-  return rc == kErrKeyNotFound ? kOk : rc;
+  const bool keyed = IndexKeyOf(wa, static_cast<int>(i), record, &key) == kOk;
+  ErrorCode rc = keyed ? NdxFindRecord(ndx, key, n) : kErrKeyNotFound;
+  if (rc != kErrKeyNotFound) return rc;
+  // The index does not file the record under the key it gives now: an index
+  // of another table, or one not rebuilt after the record changed. Its own
+  // entry, if it has one, is found by its record number, so that the next
+  // skip goes on from there. Without one the position stays where the
+  // search for the key left it.
+  std::string entry_key;
+  std::int32_t entry = 0;
+  for (rc = NdxTop(ndx, &entry_key, &entry); rc == kOk && entry != n;) {
+    rc = NdxNext(ndx, &entry_key, &entry);
+  }
+  if (rc == kOk) return kOk;
+  if (rc != kErrIndexEnd) return rc;
+  if (keyed) (void)NdxFindRecord(ndx, key, n);
+  return kOk;
 }
 
 void tb_Use(std::string_view name, ValuesBuffer* values,

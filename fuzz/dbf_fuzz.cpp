@@ -1,0 +1,142 @@
+// dbf_fuzz.cpp - libFuzzer target for the DBF reader: the input is a table
+// file. It is opened; every field is looked up by name and its text taken;
+// every record the file holds is read in order, backwards and by jumps (so
+// the record window both refills and shrinks its runs) and turned into its
+// typed values; then the table is closed. Any outcome but a crash, an
+// out-of-bounds access or a hang is fine, yet what an open accepts must keep
+// the promises the table engine relies on: records long enough for their
+// fields, a field count that fits its byte, reads inside the record count.
+//
+// The seed corpus in fuzz/corpus/dbf_fuzz/ is written by this binary:
+//   VIRNO_DBF_SEEDS=fuzz/corpus/dbf_fuzz build-asan/fuzz/dbf_fuzz -runs=0
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbf/dbf.h"
+#include "fuzz_files.h"
+#include "table/table.h"
+#include "testdata/testdata.h"
+
+namespace {
+
+using namespace virno;
+using testdata::TableSpec;
+
+// A table with a field of every type, a deleted record and odd values.
+TableSpec EveryType() {
+  TableSpec t;
+  t.fields = {{"NAME", 'C', 8}, {"AMOUNT", 'N', 7, 2}, {"BORN", 'D'},
+              {"OK", 'L'},      {"NOTES", 'M'},        {"QTY", 'N', 3},
+              {"F", 'F', 5, 1}, {"X", '?', 2}};
+  t.records = {{{"Anna", "12.5", "19990909", "T", "1", "7", "1.5", "zz"}},
+               {{"B\x8E", "-3", "", "", "", "", "", ""}, true},
+               {{"", "1E3", "2024022", "?", "  12", "-", "x", ""}}};
+  return t;
+}
+
+void WriteSeeds(const std::string& dir) {
+  TableSpec plain = EveryType();
+  TableSpec memo = EveryType();
+  memo.version = 0x83;
+  TableSpec empty = EveryType();
+  empty.records.clear();
+  TableSpec lying = EveryType();
+  lying.record_count = 9;
+  lying.eof_marker = false;
+  TableSpec wide;
+  for (int i = 0; i < 20; ++i) {
+    wide.fields.push_back({"W" + std::to_string(i), i % 2 ? 'N' : 'C', 4, 0});
+  }
+  wide.generated = 12;
+  const struct {
+    const char* name;
+    const TableSpec* spec;
+  } seeds[] = {{"every_type.dbf", &plain},
+               {"memo.dbf", &memo},
+               {"empty.dbf", &empty},
+               {"lying_count.dbf", &lying},
+               {"wide.dbf", &wide}};
+  for (const auto& s : seeds) {
+    std::string error;
+    if (!testdata::WriteDbf(dir + "/" + s.name, *s.spec, &error)) {
+      std::fprintf(stderr, "dbf_fuzz: %s\n", error.c_str());
+    }
+  }
+}
+
+// Reads record n and fills values from it; false when it cannot be read.
+bool Visit(DBFTable& t, std::int32_t n, std::vector<std::uint8_t>* values) {
+  const std::uint8_t* record = nullptr;
+  if (DbfReadRecord(t, n, &record) != kOk) return false;
+  if (record == nullptr) std::abort();
+  RecordToValues(t.fields, record, values->data());
+  return true;
+}
+
+void Exercise(DBFTable& t) {
+  std::size_t widths = 1;
+  for (const DBFField& f : t.fields) widths += f.width;
+  if (t.record_length < widths || t.fields.size() > kMaxFields ||
+      t.field_count != t.fields.size()) {
+    std::abort();  // DbfOpen accepted a header the engine cannot use
+  }
+  std::vector<std::uint8_t> values(ValuesBufferSize(t.fields));
+  std::vector<std::uint8_t> blank(t.record_length);
+  BlankRecord(t.fields, blank.data());
+  RecordToValues(t.fields, blank.data(), values.data());
+  for (const DBFField& f : t.fields) {
+    FieldRef ref;
+    (void)DbfFindField(t, f.name, &ref);
+    char type = 0;
+    std::string_view text;
+    if (DbfFieldText(t, f.name, blank.data(), &type, &text) == kOk &&
+        text.size() != ref.width) {
+      std::abort();
+    }
+  }
+  std::string name;
+  (void)DbfFieldName(t, 1, &name);
+  (void)DbfLastUpdate(t, &name);
+  // In order until the file ends (at most the records it can hold).
+  std::int32_t last = 0;
+  while (last < t.record_count && Visit(t, last + 1, &values)) ++last;
+  for (std::int32_t n = last; n >= 1; --n) (void)Visit(t, n, &values);
+  // Jumps across the table, as a walk in index order makes them.
+  for (std::int32_t i = 0, n = 1; i < 64 && last > 0; ++i) {
+    n = static_cast<std::int32_t>((n * 7919L + 13) % last) + 1;
+    (void)Visit(t, n, &values);
+  }
+  const std::uint8_t* record = nullptr;
+  (void)DbfReadRecord(t, 0, &record);
+  if (t.record_count < INT32_MAX) {
+    (void)DbfReadRecord(t, t.record_count + 1, &record);
+    if (record != nullptr) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* dir = std::getenv("VIRNO_DBF_SEEDS")) WriteSeeds(dir);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string path =
+      "/tmp/virno-dbf-fuzz-" + std::to_string(::getpid()) + ".dbf";
+  std::unique_ptr<DBFTable> table;
+  if (fuzz::WriteFile(path, data, size) && DbfOpen(path, &table) == kOk) {
+    Exercise(*table);
+    if (DbfClose(&table) != kOk) std::abort();
+  }
+  std::remove(path.c_str());
+  return 0;
+}

@@ -1,0 +1,231 @@
+// table_fuzz.cpp - libFuzzer target for the table engine over damaged files:
+// a table and an index, both from the input, are opened together with
+// tb_Use (fatal errors off) and the record pointer is moved every way the
+// browser moves it: to the top and bottom, skipping through both ends, going
+// to record numbers taken from the input (out of range included), seeking
+// keys, under a filter, in natural order and back in index order.
+//
+// Input: two bytes (little-endian) giving the length of the table file, the
+// table file, then the index file (none when it is empty). The last eight
+// bytes of the table part, when there are that many, also give two record
+// numbers, and its first three a seek text. A memo file of one header block
+// stands beside the table, so a table of version 0x83 opens.
+//
+// Beyond the sanitizers the engine must keep its promises: a walk ends (at
+// most as many steps as the index has entries or the table records, plus
+// one); a current record is always one of the table's records.
+//
+// The seed corpus in fuzz/corpus/table_fuzz/ is written by this binary:
+//   VIRNO_TABLE_SEEDS=fuzz/corpus/table_fuzz build-asan/fuzz/table_fuzz -runs=0
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "error/error.h"
+#include "fuzz_files.h"
+#include "table/table.h"
+#include "testdata/ndx_writer.h"
+#include "testdata/testdata.h"
+
+namespace {
+
+using namespace virno;
+
+testdata::TableSpec Table() {
+  testdata::TableSpec t;
+  t.fields = {{"NAME", 'C', 6},
+              {"AMOUNT", 'N', 6, 2},
+              {"JOINED", 'D'},
+              {"OK", 'L'},
+              {"NOTES", 'M'}};
+  const char* names[] = {"ADAMS", "BAKER", "CLARK", "ADAMS", "EVANS"};
+  for (int r = 0; r < 5; ++r) {
+    t.records.push_back({{names[r], std::to_string(r * 7 - 9),
+                          "2001010" + std::to_string(r), r % 2 ? "T" : "F", ""},
+                         r == 2});
+  }
+  return t;
+}
+
+testdata::NdxSpec NameIndex(int leaf_keys) {
+  testdata::NdxSpec n;
+  n.expression = "NAME";
+  n.key_length = 6;
+  n.leaf_keys = leaf_keys;
+  n.interior_keys = 2;
+  const char* names[] = {"ADAMS", "BAKER", "CLARK", "ADAMS", "EVANS"};
+  for (int r = 0; r < 5; ++r) n.entries.push_back({names[r], r + 1});
+  return n;
+}
+
+testdata::NdxSpec AmountIndex() {
+  testdata::NdxSpec n;
+  n.expression = "AMOUNT";
+  n.numeric = true;
+  for (int r = 0; r < 5; ++r) {
+    n.entries.push_back({testdata::NumericKey(r * 7.0 - 9), r + 1});
+  }
+  return n;
+}
+
+std::vector<std::uint8_t> Seed(const testdata::TableSpec& t,
+                               const testdata::NdxSpec* n) {
+  std::vector<std::uint8_t> dbf = testdata::BuildDbf(t);
+  std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(dbf.size()),
+                                   static_cast<std::uint8_t>(dbf.size() >> 8)};
+  out.insert(out.end(), dbf.begin(), dbf.end());
+  if (n != nullptr) {
+    const std::vector<std::uint8_t> ndx = testdata::BuildNdx(*n);
+    out.insert(out.end(), ndx.begin(), ndx.end());
+  }
+  return out;
+}
+
+void WriteSeeds(const std::string& dir) {
+  testdata::TableSpec memo = Table();
+  memo.version = 0x83;
+  testdata::TableSpec lying = Table();
+  lying.record_count = 9;
+  const testdata::NdxSpec flat = NameIndex(0);
+  const testdata::NdxSpec deep = NameIndex(1);
+  const testdata::NdxSpec amount = AmountIndex();
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } seeds[] = {
+      {"natural", Seed(Table(), nullptr)},
+      {"name_index", Seed(Table(), &flat)},
+      {"deep_index", Seed(memo, &deep)},
+      {"numeric_index", Seed(lying, &amount)},
+  };
+  for (const auto& s : seeds) {
+    std::string error;
+    if (!testdata::WriteBytes(dir + "/" + s.name, s.bytes, &error)) {
+      std::fprintf(stderr, "table_fuzz: %s\n", error.c_str());
+    }
+  }
+}
+
+struct Files {
+  std::string dir;
+  bool ready = false;
+};
+
+// The folder of the files, made once and removed at exit (the state is
+// never destroyed, so the exit handler can still read it).
+Files& Folder() {
+  static Files* f = [] {
+    auto* files = new Files;
+    files->dir = testdata::MakeTempDir("virno_table_fuzz");
+    testdata::MemoSpec memo;
+    std::string error;
+    files->ready = !files->dir.empty() &&
+                   testdata::WriteDbt(files->dir + "/T.DBT", memo, &error);
+    std::atexit(+[] { testdata::RemoveTree(Folder().dir); });
+    return files;
+  }();
+  return *f;
+}
+
+// The area's promises after a move.
+void Check(const WorkArea& wa) {
+  if (wa.record != nullptr &&
+      (wa.record_number < 1 || wa.record_number > wa.table->record_count)) {
+    std::abort();  // a record in hand that is not the one the number says
+  }
+}
+
+// Skips from the current record to an end; the steps a walk may take.
+void Walk(WorkArea& wa, bool forward, std::int64_t limit) {
+  for (std::int64_t steps = 0;; ++steps) {
+    if (steps > limit) std::abort();  // the walk does not end
+    g_error.ErrorStatus = kOk;
+    tb_Skip(forward ? 1 : -1);
+    Check(wa);
+    if (g_error.ErrorStatus != kOk || (forward ? wa.eof : wa.bof)) return;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* dir = std::getenv("VIRNO_TABLE_SEEDS")) WriteSeeds(dir);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const Files& files = Folder();
+  if (!files.ready || size < 2) return 0;
+  const std::size_t dbf_size =
+      std::min<std::size_t>(data[0] | std::size_t{data[1]} << 8, size - 2);
+  const std::uint8_t* dbf = data + 2;
+  const std::uint8_t* ndx = dbf + dbf_size;
+  const std::size_t ndx_size = size - 2 - dbf_size;
+  if (!fuzz::WriteFile(files.dir + "/T.DBF", dbf, dbf_size) ||
+      !fuzz::WriteFile(files.dir + "/I.NDX", ndx, ndx_size)) {
+    return 0;
+  }
+  std::int32_t numbers[2] = {0, 0};
+  if (dbf_size >= 8) std::memcpy(numbers, dbf + dbf_size - 8, 8);
+
+  ErrorReset();
+  TableInit();
+  g_error.HaltOnError = false;
+  g_error.ShowErrors = false;
+  tb_Use(files.dir + "/T", nullptr, ndx_size > 0 ? files.dir + "/I" : "");
+  WorkArea* wa = CurrentWorkArea();
+  if (wa != nullptr) {
+    Check(*wa);
+    // Walks are bounded by the entries an index can hold (its pages) or the
+    // records the table has, whichever the order follows.
+    const std::int64_t limit =
+        static_cast<std::int64_t>(ndx_size + dbf_size + 2);
+    for (int order = wa->index_count; order >= 0; --order) {
+      SetOrder(order);
+      tb_GoTop();
+      Check(*wa);
+      Walk(*wa, true, limit);
+      tb_GoBottom();
+      Check(*wa);
+      Walk(*wa, false, limit);
+      // Record numbers from -1 to count + 1, as the browser asks for them
+      // (beyond that tb_Skip back would pass over each missing number).
+      const std::int64_t count = wa->table->record_count;
+      auto in_range = [count](std::int64_t n) {
+        return static_cast<std::int32_t>(std::min<std::int64_t>(
+            INT32_MAX, ((n % (count + 3)) + count + 3) % (count + 3) - 1));
+      };
+      const auto last = static_cast<std::int32_t>(count);
+      for (const std::int32_t n :
+           {in_range(numbers[0]), in_range(numbers[1]), 0, 1, last,
+            last < INT32_MAX ? last + 1 : last}) {
+        tb_Go(n);
+        Check(*wa);
+        tb_Skip(1);
+        Check(*wa);
+        tb_Skip(-2.5);
+        Check(*wa);
+      }
+      tb_Seek(std::string(reinterpret_cast<const char*>(dbf),
+                          std::min<std::size_t>(dbf_size, 3)));
+      Check(*wa);
+      tb_Seek(static_cast<Real>(numbers[0]));
+      Check(*wa);
+      SetFilter("OK .AND. .NOT. DELETED()");
+      tb_GoBottom();
+      Walk(*wa, false, limit);
+      SetFilter("");
+    }
+    tb_UnUse();
+  }
+  TableReset();
+  return 0;
+}
