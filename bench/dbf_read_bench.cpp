@@ -65,6 +65,26 @@ std::unique_ptr<virno::DBFTable> OpenTable(benchmark::State& state) {
   return t;
 }
 
+// Reports the rate of n records per iteration as records/s.
+void CountRecords(benchmark::State& state, std::int64_t n) {
+  state.counters["records/s"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Reads record n and converts it into values; false (and the benchmark
+// skipped) when the read fails.
+bool ReadValues(benchmark::State& state, virno::DBFTable& t, std::int32_t n,
+                std::vector<std::uint8_t>& values) {
+  const std::uint8_t* record = nullptr;
+  if (virno::DbfReadRecord(t, n, &record) != virno::kOk) {
+    state.SkipWithError("read failed");
+    return false;
+  }
+  virno::RecordToValues(t.fields, record, values.data());
+  benchmark::DoNotOptimize(values.data());
+  return true;
+}
+
 void PlainSequentialRead(benchmark::State& state) {
   int fd = open(g_bench.table.c_str(), O_RDONLY);
   if (fd < 0) {
@@ -96,9 +116,7 @@ void PlainSequentialRead(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(deleted);
   }
-  state.counters["records/s"] =
-      benchmark::Counter(static_cast<double>(kRecords),
-                         benchmark::Counter::kIsIterationInvariantRate);
+  CountRecords(state, kRecords);
   close(fd);
 }
 
@@ -108,18 +126,10 @@ void ReadRecordAndValues(benchmark::State& state) {
   std::vector<std::uint8_t> values(virno::ValuesBufferSize(t->fields));
   for (auto _ : state) {
     for (std::int32_t n = 1; n <= t->record_count; ++n) {
-      const std::uint8_t* record = nullptr;
-      if (virno::DbfReadRecord(*t, n, &record) != virno::kOk) {
-        state.SkipWithError("read failed");
-        break;
-      }
-      virno::RecordToValues(t->fields, record, values.data());
-      benchmark::DoNotOptimize(values.data());
+      if (!ReadValues(state, *t, n, values)) break;
     }
   }
-  state.counters["records/s"] =
-      benchmark::Counter(static_cast<double>(kRecords),
-                         benchmark::Counter::kIsIterationInvariantRate);
+  CountRecords(state, kRecords);
   (void)virno::DbfClose(&t);
 }
 
@@ -138,9 +148,7 @@ void ReadRecordOnly(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(deleted);
   }
-  state.counters["records/s"] =
-      benchmark::Counter(static_cast<double>(kRecords),
-                         benchmark::Counter::kIsIterationInvariantRate);
+  CountRecords(state, kRecords);
   (void)virno::DbfClose(&t);
 }
 
@@ -158,18 +166,10 @@ void RandomWalk(benchmark::State& state) {
         t->window.sparse_refills = 0;
         t->window.run = t->window.capacity;
       }
-      const std::uint8_t* record = nullptr;
-      if (virno::DbfReadRecord(*t, n, &record) != virno::kOk) {
-        state.SkipWithError("read failed");
-        break;
-      }
-      virno::RecordToValues(t->fields, record, values.data());
-      benchmark::DoNotOptimize(values.data());
+      if (!ReadValues(state, *t, n, values)) break;
     }
   }
-  state.counters["records/s"] =
-      benchmark::Counter(static_cast<double>(kWalkLength),
-                         benchmark::Counter::kIsIterationInvariantRate);
+  CountRecords(state, kWalkLength);
   (void)virno::DbfClose(&t);
 }
 

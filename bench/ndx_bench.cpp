@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "error/error.h"
+#include "name_table.h"
 #include "table/table.h"
 #include "testdata/ndx_writer.h"
 #include "testdata/testdata.h"
@@ -34,45 +35,23 @@ namespace {
 using namespace virno;
 
 constexpr std::int64_t kRecords = 1'000'000;
-constexpr int kKeyLength = 20;
+constexpr int kKeyLength = bench::kNameKeyLength;
 constexpr int kSeeks = 10'000;
 constexpr int kFirstRecords = 22;
 
-struct BenchData {
-  std::string dir;
-  std::string table;  // path of the DBF file
-  std::string index;  // path of the NDX file
+struct BenchData : bench::NameTable {
   std::vector<std::string> seek_keys;
-  testdata::NdxLayout layout;
 };
 
 const BenchData& Data() {
   static const BenchData data = [] {
     BenchData d;
-    d.dir = testdata::MakeTempDir("virno-ndx-bench");
-    d.table = d.dir + "/BIG.DBF";
-    d.index = d.dir + "/BIGNAME.NDX";
-    testdata::TableSpec table;
-    table.fields = {{"NAME", 'C', kKeyLength, 0}, {"CITY", 'C', 12, 0}};
-    table.generated = kRecords;
-    std::string error;
-    if (!testdata::WriteDbf(d.table, table, &error)) std::abort();
-    testdata::NdxSpec ndx;
-    ndx.expression = "NAME";
-    ndx.key_length = kKeyLength;
-    ndx.entries.reserve(static_cast<std::size_t>(kRecords));
-    for (std::int64_t r = 1; r <= kRecords; ++r) {
-      ndx.entries.push_back(
-          {testdata::StoredValue(table.fields[0],
-                                 testdata::GeneratedValue(table.fields[0], r)),
-           static_cast<std::int32_t>(r)});
-    }
-    if (!testdata::WriteNdx(d.index, ndx, &error, &d.layout)) std::abort();
+    static_cast<bench::NameTable&>(d) =
+        bench::WriteNameTable("virno-ndx-bench", kRecords);
     std::mt19937 rng(1234);
     std::uniform_int_distribution<std::int64_t> pick(1, kRecords);
     for (int i = 0; i < kSeeks; ++i) {
-      d.seek_keys.push_back(
-          ndx.entries[static_cast<std::size_t>(pick(rng) - 1)].key);
+      d.seek_keys.push_back(bench::NameKey(pick(rng)));
     }
     return d;
   }();
@@ -242,9 +221,8 @@ void BM_FloorWalkLeavesAndMappedRecords(benchmark::State& state) {
   std::int64_t records = 0;
   std::uint64_t sum = 0;
   auto visit = [&](std::int32_t rec) {
-    const std::uint8_t* p =
-        m.base + m.header_length +
-        static_cast<std::size_t>(rec - 1) * m.record_length;
+    const std::uint8_t* p = m.base + m.header_length +
+                            static_cast<std::size_t>(rec - 1) * m.record_length;
     sum += p[1] + p[kKeyLength];
     ++records;
   };
@@ -345,7 +323,9 @@ BENCHMARK(BM_FloorWalkLeavesAndMappedRecords)
 BENCHMARK(BM_FloorSequentialIndexRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekWarm)->Unit(benchmark::kMicrosecond)->Iterations(kSeeks);
 BENCHMARK(BM_SeekCold)->Unit(benchmark::kMicrosecond)->Iterations(kSeeks);
-BENCHMARK(BM_FloorSeekPreads)->Unit(benchmark::kMicrosecond)->Iterations(kSeeks);
+BENCHMARK(BM_FloorSeekPreads)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kSeeks);
 BENCHMARK(BM_UseToFirst22)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorOpenFirst22)->Unit(benchmark::kMicrosecond);
 

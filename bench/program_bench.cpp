@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "name_table.h"
 #include "platform/platform.h"
 #include "testdata/ndx_writer.h"
 #include "testdata/testdata.h"
@@ -29,46 +30,18 @@ namespace {
 using namespace virno;
 
 constexpr std::int64_t kRecords = 1'000'000;
-constexpr int kKeyLength = 20;
 constexpr int kKeys = 10'000;
 
-struct BenchData {
-  std::string dir;
-  std::string table;
-  std::string index;
-};
-
-const BenchData& Data() {
-  static const BenchData data = [] {
-    BenchData d;
-    d.dir = testdata::MakeTempDir("virno-program-bench");
-    d.table = d.dir + "/BIG.DBF";
-    d.index = d.dir + "/BIGNAME.NDX";
-    testdata::TableSpec table;
-    table.fields = {{"NAME", 'C', kKeyLength, 0}, {"CITY", 'C', 12, 0}};
-    table.generated = kRecords;
-    std::string error;
-    if (!testdata::WriteDbf(d.table, table, &error)) std::abort();
-    testdata::NdxSpec ndx;
-    ndx.expression = "NAME";
-    ndx.key_length = kKeyLength;
-    ndx.entries.reserve(static_cast<std::size_t>(kRecords));
-    for (std::int64_t r = 1; r <= kRecords; ++r) {
-      ndx.entries.push_back(
-          {testdata::StoredValue(table.fields[0],
-                                 testdata::GeneratedValue(table.fields[0], r)),
-           static_cast<std::int32_t>(r)});
-    }
-    if (!testdata::WriteNdx(d.index, ndx, &error)) std::abort();
-    return d;
-  }();
+const bench::NameTable& Data() {
+  static const bench::NameTable data =
+      bench::WriteNameTable("virno-program-bench", kRecords);
   return data;
 }
 
 // Seconds the program takes from start-up to its end on the key script
 // (which must end the browse).
 double TimedSession(const std::string& keys) {
-  const BenchData& d = Data();
+  const bench::NameTable& d = Data();
   if (!HeadlessStartForTests(keys)) std::abort();
   const char* const argv[] = {d.table.c_str(), d.index.c_str()};
   const auto start = std::chrono::steady_clock::now();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_files.h"
 #include "ndx/ndx.h"
 #include "testdata/ndx_writer.h"
 
@@ -79,12 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string path =
       "/tmp/virno-ndx-fuzz-" + std::to_string(::getpid()) + ".ndx";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  const bool written = std::fwrite(data, 1, size, f) == size;
-  std::fclose(f);
   std::unique_ptr<virno::NDXIndex> ndx;
-  if (written && virno::NdxOpen(path, &ndx) == virno::kOk) {
+  if (virno::fuzz::WriteFile(path, data, size) &&
+      virno::NdxOpen(path, &ndx) == virno::kOk) {
     Walk(*ndx, true);
     Walk(*ndx, false);
     std::string key;

@@ -380,21 +380,13 @@ void SetFilter(std::string_view text) {
 }
 
 bool IsEof() {
-  WorkArea* wa = CurrentWorkArea();
-  if (wa == nullptr) {
-    Fail(kErrDbfNotOpen);
-    return false;
-  }
-  return wa->eof;
+  const WorkArea* wa = AreaOrFail();
+  return wa != nullptr && wa->eof;
 }
 
 bool IsBof() {
-  WorkArea* wa = CurrentWorkArea();
-  if (wa == nullptr) {
-    Fail(kErrDbfNotOpen);
-    return false;
-  }
-  return wa->bof;
+  const WorkArea* wa = AreaOrFail();
+  return wa != nullptr && wa->bof;
 }
 
 Real RecordCountAsNumber() {

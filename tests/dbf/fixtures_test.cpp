@@ -6,6 +6,7 @@
 #include "dbf/dbf_test_util.h"
 #include "dbf/oracle_dbf.h"
 #include "util/util.h"
+#include "fixtures.h"
 
 namespace virno {
 namespace {
@@ -119,11 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         "real/ndbfreaderex/test_ix.DBF", "real/xbasej/class.dbf",
         "real/xbasej/testupdidx.dbf"),
     [](const ::testing::TestParamInfo<const char*>& param) {
-      std::string name = param.param;
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
+      return test::FixtureTestName(param.param);
     });
 
 }  // namespace

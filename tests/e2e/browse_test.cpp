@@ -13,25 +13,11 @@ namespace virno {
 namespace {
 
 using e2e::Has;
+using e2e::Repeat;
 using e2e::Result;
+using e2e::RunOk;
 using e2e::ScreenRow;
 using e2e::Starts;
-
-std::string Repeat(const std::string& key, int n) {
-  std::string keys;
-  for (int i = 0; i < n; ++i) {
-    keys += key + " ";
-  }
-  return keys;
-}
-
-// Runs a session that must end normally (status 0).
-Result RunOk(const e2e::Session& s) {
-  Result r = e2e::Run(s);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  return r;
-}
 
 TEST(Grid, FirstScreen) {
   const Result r = RunOk(e2e::Sample("Snap Esc"));

@@ -137,6 +137,21 @@ std::string Row(const std::string& screen, int row) {
   return {};
 }
 
+Result RunOk(const Session& session) {
+  Result r = Run(session);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  return r;
+}
+
+std::string Repeat(const std::string& key, int n) {
+  std::string keys;
+  for (int i = 0; i < n; ++i) {
+    keys += key + " ";
+  }
+  return keys;
+}
+
 ::testing::AssertionResult MatchesGolden(const Result& r,
                                          const std::string& name) {
   const fs::path path =

@@ -52,6 +52,10 @@ std::string Row(const std::string& screen, int row);
 // VIRNO_UPDATE_GOLDEN=1 the file is written instead.
 ::testing::AssertionResult MatchesGolden(const Result& r,
                                          const std::string& name);
+// Runs a session that must end normally: status 0, nothing on standard error.
+Result RunOk(const Session& session);
+// n times the key name key, each followed by a blank ("Down Down ").
+std::string Repeat(const std::string& key, int n);
 
 }  // namespace virno::e2e
 

@@ -21,20 +21,14 @@ namespace virno {
 namespace {
 
 using e2e::Has;
+using e2e::Repeat;
 using e2e::Result;
+using e2e::RunOk;
 using e2e::ScreenRow;
 using e2e::Starts;
 using testdata::FieldSpec;
 using testdata::NdxSpec;
 using testdata::TableSpec;
-
-std::string Repeat(const std::string& key, int n) {
-  std::string keys;
-  for (int i = 0; i < n; ++i) {
-    keys += key + " ";
-  }
-  return keys;
-}
 
 namespace test_tables {
 
@@ -47,13 +41,6 @@ TableSpec Fifty() {
 }
 
 }  // namespace test_tables
-
-Result RunOk(const e2e::Session& s) {
-  Result r = e2e::Run(s);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  return r;
-}
 
 // 30 fields: F01..F30 of width 8, F05 of width 100 (two rows on the form),
 // F10 numeric, F11 a date, F12 logical; five generated records.

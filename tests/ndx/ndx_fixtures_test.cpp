@@ -10,6 +10,7 @@
 #include "ndx/ndx.h"
 #include "ndx/ndx_test_util.h"
 #include "util/util.h"
+#include "fixtures.h"
 
 namespace virno {
 namespace {
@@ -115,13 +116,7 @@ TEST_P(NdxFixtureTest, AgreesWithTheOracle) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, NdxFixtureTest,
                          ::testing::ValuesIn(kIndexes),
                          [](const ::testing::TestParamInfo<const char*>& p) {
-                           std::string n = p.param;
-                           for (char& c : n) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) {
-                               c = '_';
-                             }
-                           }
-                           return n;
+                           return test::FixtureTestName(p.param);
                          });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ndx/ndx_test_util.h"
 #include "table/table.h"
 #include "table/table_test_util.h"
+#include "fixtures.h"
 
 namespace virno {
 namespace {
@@ -117,13 +118,7 @@ TEST_P(TableFixtureTest, WalksGoesAndSeeksAsTheOracleSays) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, TableFixtureTest,
                          ::testing::ValuesIn(kPairs),
                          [](const ::testing::TestParamInfo<FixturePair>& p) {
-                           std::string n = p.param.index;
-                           for (char& c : n) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) {
-                               c = '_';
-                             }
-                           }
-                           return n;
+                           return test::FixtureTestName(p.param.index);
                          });
 
 }  // namespace

@@ -1,0 +1,39 @@
+#include "name_table.h"
+
+#include <cstdlib>
+
+#include "testdata/testdata.h"
+
+namespace virno::bench {
+namespace {
+
+const testdata::FieldSpec kName{"NAME", 'C', kNameKeyLength, 0};
+
+}  // namespace
+
+std::string NameKey(std::int64_t r) {
+  return testdata::StoredValue(kName, testdata::GeneratedValue(kName, r));
+}
+
+NameTable WriteNameTable(const std::string& tag, std::int64_t records) {
+  NameTable t;
+  t.dir = testdata::MakeTempDir(tag);
+  t.table = t.dir + "/BIG.DBF";
+  t.index = t.dir + "/BIGNAME.NDX";
+  testdata::TableSpec table;
+  table.fields = {kName, {"CITY", 'C', 12, 0}};
+  table.generated = records;
+  std::string error;
+  if (!testdata::WriteDbf(t.table, table, &error)) std::abort();
+  testdata::NdxSpec ndx;
+  ndx.expression = "NAME";
+  ndx.key_length = kNameKeyLength;
+  ndx.entries.reserve(static_cast<std::size_t>(records));
+  for (std::int64_t r = 1; r <= records; ++r) {
+    ndx.entries.push_back({NameKey(r), static_cast<std::int32_t>(r)});
+  }
+  if (!testdata::WriteNdx(t.index, ndx, &error, &t.layout)) std::abort();
+  return t;
+}
+
+}  // namespace virno::bench
