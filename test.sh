@@ -5,7 +5,9 @@
 #      with the libFuzzer targets): the same tests, then every fuzz target for
 #      VIRNO_FUZZ_SECONDS seconds (60 by default), then the key-sequence
 #      fuzzer on the whole program for VIRNO_KEYFUZZ_SECONDS (120 by default,
-#      twice VIRNO_FUZZ_SECONDS when only that is set).
+#      twice VIRNO_FUZZ_SECONDS when only that is set). The fuzzers start
+#      from the seed VIRNO_FUZZ_SEED (1 by default, so that a run can be
+#      repeated; VIRNO_FUZZ_SEED= with no value lets each pick its own).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -29,6 +31,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 echo "== Fuzz targets"
 fuzz_seconds=${VIRNO_FUZZ_SECONDS:-60}
+export VIRNO_FUZZ_SEED=${VIRNO_FUZZ_SEED-1}
 tools/run_fuzz.sh build-asan "$fuzz_seconds" \
   "${VIRNO_KEYFUZZ_SECONDS:-$((2 * fuzz_seconds))}"
 echo "All tests passed."
