@@ -1,6 +1,9 @@
 #include "name_table.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
+#include <vector>
 
 #include "testdata/testdata.h"
 
@@ -8,6 +11,9 @@ namespace virno::bench {
 namespace {
 
 const testdata::FieldSpec kName{"NAME", 'C', kNameKeyLength, 0};
+
+// The folders WriteNameTable made.
+std::vector<std::string> g_written;
 
 }  // namespace
 
@@ -18,6 +24,7 @@ std::string NameKey(std::int64_t r) {
 NameTable WriteNameTable(const std::string& tag, std::int64_t records) {
   NameTable t;
   t.dir = testdata::MakeTempDir(tag);
+  g_written.push_back(t.dir);
   t.table = t.dir + "/BIG.DBF";
   t.index = t.dir + "/BIGNAME.NDX";
   testdata::TableSpec table;
@@ -34,6 +41,15 @@ NameTable WriteNameTable(const std::string& tag, std::int64_t records) {
   }
   if (!testdata::WriteNdx(t.index, ndx, &error, &t.layout)) std::abort();
   return t;
+}
+
+int RunThenRemoveNameTables(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const std::string& dir : g_written) testdata::RemoveTree(dir);
+  return 0;
 }
 
 }  // namespace virno::bench

@@ -24,6 +24,10 @@ struct NameTable {
 NameTable WriteNameTable(const std::string& tag, std::int64_t records);
 // The key the index stores for record r.
 std::string NameKey(std::int64_t r);
+// The main of a benchmark on name tables: runs the benchmarks the arguments
+// select, then removes the folders of the tables written meanwhile (none
+// when no benchmark needed one).
+int RunThenRemoveNameTables(int argc, char** argv);
 
 }  // namespace virno::bench
 

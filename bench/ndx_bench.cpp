@@ -27,7 +27,6 @@
 #include "name_table.h"
 #include "table/table.h"
 #include "testdata/ndx_writer.h"
-#include "testdata/testdata.h"
 #include "util/util.h"
 
 namespace {
@@ -332,10 +331,5 @@ BENCHMARK(BM_FloorOpenFirst22)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  testdata::RemoveTree(Data().dir);
-  return 0;
+  return virno::bench::RunThenRemoveNameTables(argc, argv);
 }

@@ -22,8 +22,6 @@
 #include "app/app.h"
 #include "name_table.h"
 #include "platform/platform.h"
-#include "testdata/ndx_writer.h"
-#include "testdata/testdata.h"
 
 namespace {
 
@@ -95,10 +93,5 @@ BENCHMARK_CAPTURE(BM_Key, CtrlPgDn, std::string("C-PgDn"))
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  testdata::RemoveTree(Data().dir);
-  return 0;
+  return virno::bench::RunThenRemoveNameTables(argc, argv);
 }
