@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "entry/entry.h"
 #include "screen/screen.h"
 
 namespace virno {
@@ -32,7 +33,7 @@ struct BrowseLayout {
   // Slots 1..7 of the colour set: Standard, GetColor, ActiveGet,
   // FrameColor, Custom1 (title, record number), Custom2 (key line), Custom3
   // (the grid's header line).
-  std::array<std::uint8_t, 7> colours{0x0E, 0x1E, 0x2F, 0x34, 0x1E, 0x1E, 0x0C};
+  ColorSlots colours{0x0E, 0x1E, 0x2F, 0x34, 0x1E, 0x1E, 0x0C};
   std::string title = " Database: ";           // at most 80 characters
   std::string keyLine = " F1-Menu  ESC-End ";  // at most 80 characters
 };

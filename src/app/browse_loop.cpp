@@ -132,16 +132,7 @@ bool RunBrowseLoop(BrowseLayout& layout) {
       SetGridFields(g_app.FieldsText, &failed);
     }
     SetGridWindow(layout);
-    if (g_screen.VideoMode != 7) {
-      ColorSet& c = g_entry.Colors;
-      c.Standard = layout.colours[0];
-      c.GetColor = layout.colours[1];
-      c.ActiveGet = layout.colours[2];
-      c.FrameColor = layout.colours[3];
-      c.Custom1 = layout.colours[4];
-      c.Custom2 = layout.colours[5];
-      c.Custom3 = layout.colours[6];
-    }
+    if (g_screen.VideoMode != 7) SetColorSlots(layout.colours);
     layout.title = DatabaseTitle().substr(0, kScreenCols);
     g_browse.TitleText = layout.title;
     g_browse.KeyLineText = layout.keyLine;

@@ -73,15 +73,9 @@ void WriteFormTitle(std::string_view title) {
 }
 
 void DrawFormScreen(std::string_view title, std::string_view key_line) {
+  // The grid's scheme with light red on black as Standard.
   if (g_screen.VideoMode != 7) {
-    ColorSet& c = g_entry.Colors;
-    c.Standard = 0x0C;
-    c.GetColor = 0x1E;
-    c.ActiveGet = 0x2F;
-    c.FrameColor = 0x34;
-    c.Custom1 = 0x1E;
-    c.Custom2 = 0x1E;
-    c.Custom3 = 0x0C;
+    SetColorSlots({0x0C, 0x1E, 0x2F, 0x34, 0x1E, 0x1E, 0x0C});
   }
   if (g_browse.RedrawHook != nullptr) {
     return;

@@ -93,6 +93,17 @@ void SetColors(std::uint8_t standard, std::uint8_t get) {
   g_entry.Colors.GetColor = get;
 }
 
+void SetColorSlots(const ColorSlots& slots) {
+  ColorSet& c = g_entry.Colors;
+  c.Standard = slots[0];
+  c.GetColor = slots[1];
+  c.ActiveGet = slots[2];
+  c.FrameColor = slots[3];
+  c.Custom1 = slots[4];
+  c.Custom2 = slots[5];
+  c.Custom3 = slots[6];
+}
+
 // ---------------------------------------------------------------------------
 // Boxes and text
 

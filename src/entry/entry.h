@@ -194,6 +194,11 @@ void tb_PopColors();
 // back * 16 + (fore mod 16), kept to eight bits.
 std::uint8_t MakeAttr(std::uint8_t fore, std::uint8_t back);
 void SetColors(std::uint8_t standard, std::uint8_t get);
+// Slots 1..7 of a colour set in order: Standard, GetColor, ActiveGet,
+// FrameColor, Custom1, Custom2, Custom3 (BoxFill is not among them).
+using ColorSlots = std::array<std::uint8_t, 7>;
+// Sets slots 1..7 of Colors.
+void SetColorSlots(const ColorSlots& slots);
 // Clears the rectangle (0-based, inclusive) in BoxFill when ClearBoxes is on
 // and draws frame around it in FrameColor (eight blanks when frame is
 // empty). Cells off the screen are neither cleared nor drawn. The CRT window

@@ -311,14 +311,7 @@ void CheckRowColours(const EditView& view) {
 
 TEST_F(GridTest, TheCurrentRowIsReadInTheFieldColours) {
   SetBrowseWindow(0, 0, 24, 79, kDoubleFrame);
-  ColorSet& c = g_entry.Colors;
-  c.Standard = 0x0E;
-  c.GetColor = 0x1E;
-  c.ActiveGet = 0x2F;
-  c.FrameColor = 0x34;
-  c.Custom1 = 0x1E;
-  c.Custom2 = 0x1E;
-  c.Custom3 = 0x0C;
+  SetColorSlots({0x0E, 0x1E, 0x2F, 0x34, 0x1E, 0x1E, 0x0C});
   g_entry.BrowseStyle = true;
   ASSERT_TRUE(HeadlessStartForTests("Esc"));
   g_entry.edit_observer = CheckRowColours;
