@@ -25,7 +25,9 @@ WorkArea* AreaOrFail() {
   return wa;
 }
 
-NDXIndex& Controlling(WorkArea& wa) { return *wa.indexes[wa.order - 1u]; }
+NDXIndex& Controlling(WorkArea& wa) {
+  return *wa.indexes[wa.order - 1u];
+}
 
 // Reads record n met in the index: like GetRecord, but a number outside the
 // table only gives 502, without touching EOF or BOF.
@@ -39,7 +41,9 @@ ErrorCode ReadIndexed(WorkArea& wa, std::int32_t n) {
 }
 
 // Whether the step landed on a record that counts: read and accepted.
-bool Landed(ErrorCode c) { return c == kOk && Accept(); }
+bool Landed(ErrorCode c) {
+  return c == kOk && Accept();
+}
 
 // A code of GetRecord other than 0 and 502, reported; true when there was one.
 bool ReadFailed(ErrorCode c) {
@@ -256,9 +260,13 @@ void tb_Go(std::int32_t n) {
   g_table.FoundFlag = true;
 }
 
-void tb_GoTop() { GoEnd("tb_GoTop", true); }
+void tb_GoTop() {
+  GoEnd("tb_GoTop", true);
+}
 
-void tb_GoBottom() { GoEnd("tb_GoBottom", false); }
+void tb_GoBottom() {
+  GoEnd("tb_GoBottom", false);
+}
 
 void tb_Skip(Real count) {
   if (count == 0 || std::isnan(count)) return;
@@ -296,8 +304,7 @@ void tb_Skip(Real count) {
       return;
     }
     wa->record_number = n;
-    const ErrorCode c =
-        wa->order > 0 ? ReadIndexed(*wa, n) : GetRecord(n);
+    const ErrorCode c = wa->order > 0 ? ReadIndexed(*wa, n) : GetRecord(n);
     if (ReadFailed(c)) return;
     if (Landed(c)) {
       accepted += 1;
@@ -306,25 +313,32 @@ void tb_Skip(Real count) {
   } while (accepted < wanted);
 }
 
-void tb_Seek(std::string_view value) {
+namespace {
+
+// The start of both seeks: the current area with FoundFlag and the end flags
+// cleared, or null (nothing to seek) when no area is open or no index
+// controls the order.
+WorkArea* SeekArea() {
   SetErrorWhere("tb_Seek");
   WorkArea* wa = AreaOrFail();
-  if (wa == nullptr) return;
+  if (wa == nullptr) return nullptr;
   g_table.FoundFlag = false;
   wa->eof = false;
   wa->bof = false;
-  if (wa->order == 0) return;
+  return wa->order == 0 ? nullptr : wa;
+}
+
+}  // namespace
+
+void tb_Seek(std::string_view value) {
+  WorkArea* wa = SeekArea();
+  if (wa == nullptr) return;
   Seek(*wa, SearchKeyOf(*wa, value));
 }
 
 void tb_Seek(Real value) {
-  SetErrorWhere("tb_Seek");
-  WorkArea* wa = AreaOrFail();
+  WorkArea* wa = SeekArea();
   if (wa == nullptr) return;
-  g_table.FoundFlag = false;
-  wa->eof = false;
-  wa->bof = false;
-  if (wa->order == 0) return;
   const std::size_t i = wa->order - 1u;
   std::string search(8, '\0');
   if (wa->key_types[i] == kKeyNumeric ||
@@ -364,8 +378,7 @@ void SetFilter(std::string_view text) {
     std::uint16_t length = 0;
     std::uint16_t type = 0;
     rc = ex_evaluate(wa->table.get(), EvaluationRecord(*wa), key.data(),
-                     &result, &length, &type, wa->filter_code.get(),
-                     kExprSize);
+                     &result, &length, &type, wa->filter_code.get(), kExprSize);
     if (rc == kOk && type != kResultLogical) rc = kErrExpression;
   } else {
     rc = kErrExpression;
