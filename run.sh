@@ -6,6 +6,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/tools/ensure_deps.sh"
 ensure_deps run
+if [ ! -f "$here/build/virno" ]; then
+  echo "Building VIRNO (the first build takes about half a minute)..." >&2
+fi
 if [ ! -f "$here/build/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release \
         -DVIRNO_TESTS=OFF -DVIRNO_BENCH=OFF >/dev/null

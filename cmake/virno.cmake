@@ -25,7 +25,7 @@ endfunction()
 # Builds every *_test.cpp of the calling folder into one GoogleTest binary
 # virno_<name>_tests and registers its tests with CTest. Tests run with the
 # project root as working directory, so fixtures are found as
-# ../shared/fixtures/... and tools as tools/...
+# tests/data/... and tools as tools/...
 function(virno_layer_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)

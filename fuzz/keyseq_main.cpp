@@ -562,7 +562,7 @@ bool AddSample(const std::string& root, std::vector<Target>* targets,
 
 // The sound fixture tables made by other programs, browsed in place.
 void AddFixtures(std::vector<Target>* targets) {
-  const std::string base = "../shared/fixtures/";
+  const std::string base = "tests/data/";
   if (!fs::exists(base)) return;
   const struct {
     const char* name;

@@ -1,4 +1,4 @@
-// fixtures.h - where the shared files made by other programs lie (relative
+// fixtures.h - where the test files made by other programs lie (relative
 // to the project root, where every test runs) and the test name a
 // parameterised test gives each of them.
 #ifndef VIRNO_TESTS_FIXTURES_H_
@@ -9,7 +9,7 @@
 
 namespace virno::test {
 
-inline constexpr const char* kFixtureDir = "../shared/fixtures/";
+inline constexpr const char* kFixtureDir = "tests/data/";
 
 // A relative path as a test name: every character but letters and digits
 // becomes "_" ("real/xbasej/class.dbf" gives "real_xbasej_class_dbf").

@@ -1,4 +1,4 @@
-// Agreement with an independent reader: every table of the shared fixtures
+// Agreement with an independent reader: every table of the fixtures in tests/data
 // reads record for record and field for field as its oracle output says.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // oracle_dbf.h - reads the output of the fixtures' independent DBF reader
-// (../shared/fixtures/expected/...): header lines "name<TAB>value", field
+// (tests/data/expected/...): header lines "name<TAB>value", field
 // lines, then one line per record "recno<TAB>flag<TAB>field1<TAB>...", with
 // field bytes as stored, escaped (\\ \t \r \n \xNN) and bytes above 127
 // shown as their code page 437 characters in UTF-8.
@@ -15,7 +15,7 @@
 
 namespace virno {
 
-constexpr const char* kFixtures = "../shared/fixtures/";
+constexpr const char* kFixtures = "tests/data/";
 
 struct OracleField {
   std::string name;

@@ -1,6 +1,6 @@
 // Sessions on damaged files: the corpus of tools/testdata/bad_files.h,
 // written by build/tools/virno-mkbad into a temporary folder, and the
-// damaged fixtures of ../shared/fixtures. Each session ends in the fatal box
+// damaged fixtures of tests/data. Each session ends in the fatal box
 // with its code, message and location, or browses what is there; its screens
 // are golden files (bad_<case>.txt), its exit status and standard error are
 // checked, and no file under the table's folder may change.
@@ -106,10 +106,10 @@ struct Fixture {
 const Fixture kFixtures[] = {
     {{"fixture_corrupt_trunc", 1,
       "virno: FATAL ERROR 100 Disk Read Error in GetRecord\n"},
-     "../shared/fixtures/generated/corrupt_trunc.dbf"},
+     "tests/data/generated/corrupt_trunc.dbf"},
     {{"fixture_missing_memo", 1,
       "virno: FATAL ERROR 2 File Not Found in tb_Use\n"},
-     "../shared/fixtures/real/infused-dbf/dbase_83_missing_memo.dbf"},
+     "tests/data/real/infused-dbf/dbase_83_missing_memo.dbf"},
 };
 
 const Expectation* ExpectationOf(const std::string& name) {

@@ -52,9 +52,9 @@ TEST(Startup, PathNotFound) {
 
 TEST(Startup, TableNamesWithoutExtensionOrCase) {
   const char* names[] = {
-      "../shared/fixtures/generated/people",
-      "../shared/fixtures/generated/PEOPLE.DBF",
-      "..\\shared\\fixtures\\generated\\People",
+      "tests/../tests/data/generated/people",
+      "tests/data/generated/PEOPLE.DBF",
+      "tests\\data\\generated\\People",
   };
   for (const char* name : names) {
     const e2e::Result r = e2e::Run({.args = {name}, .keys = "Esc"});

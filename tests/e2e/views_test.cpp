@@ -382,7 +382,7 @@ TEST(Files, EveryFileUnderTheBrowsedTableIsUnchanged) {
   const Case cases[] = {
       {e2e::kSampleDir, e2e::kSampleArgs, "CUSTAMT", "AMOUNT > 0",
        "NAME,AMOUNT"},
-      {std::string(VIRNO_SOURCE_DIR) + "/../shared/fixtures/generated",
+      {std::string(VIRNO_SOURCE_DIR) + "/tests/data/generated",
        {"people", "people_name,people_amount,people_birth"},
        "PEOPLE_AMOUNT",
        "QTY > 0",

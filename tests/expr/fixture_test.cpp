@@ -1,4 +1,4 @@
-// fixture_test.cpp - expressions on the shared fixture tables: filters over
+// fixture_test.cpp - expressions on the fixture tables of tests/data: filters over
 // people.dbf select what a direct computation on the record bytes selects,
 // and every index key expression gives, record by record, the key the
 // independent reader lists for that index.
@@ -18,7 +18,7 @@
 namespace virno {
 namespace {
 
-const std::string kFixtures = "../shared/fixtures/";
+const std::string kFixtures = "tests/data/";
 
 // ---------------------------------------------------------------------------
 // Filters over people.dbf

@@ -1,4 +1,4 @@
-// Every NDX file of the shared fixtures against what the fixture oracle (an
+// Every NDX file of the fixtures in tests/data against what the fixture oracle (an
 // independent reader) saw in it: header, depth, the order of a full walk both
 // ways, its recorded seeks, and a seek and a record lookup of every key.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 namespace virno {
 namespace {
 
-constexpr const char* kFixtures = "../shared/fixtures/";
+constexpr const char* kFixtures = "tests/data/";
 
 const char* const kIndexes[] = {
     "generated/people_name.ndx",     "generated/people_upper.ndx",

@@ -1,6 +1,6 @@
-// The builder's NDX files as the fixture oracle (another program's NDX
-// reader) sees them: header fields, depth, and every entry in order. Skipped
-// where the oracle's Perl module is missing.
+// The builder's NDX files as another program's NDX reader (Perl's XBase
+// module, through tools/ndx_walk.pl) sees them: header fields, depth, and
+// every entry in order. Skipped where that Perl module is missing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -91,8 +91,7 @@ TEST(NdxWriterOracle, TheOracleReadsWhatTheBuilderWrites) {
     const std::string ndx = test::WriteIndex(dir, "t.ndx", spec, &layout);
     ASSERT_EQ(layout.depth, c.depth);
     const std::string out = dir.File("oracle.txt");
-    const std::string command = "../shared/fixtures/oracle_ndx " +
-                                dir.File("t.dbf") + " " + ndx + " > " + out;
+    const std::string command = "tools/ndx_walk.pl " + ndx + " > " + out;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     test::OracleIndex oracle;
     ASSERT_TRUE(test::ReadOracle(out, &oracle));

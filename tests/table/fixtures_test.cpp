@@ -1,4 +1,4 @@
-// The table engine on every index of the shared fixtures with its table: the
+// The table engine on every index of the fixtures in tests/data with its table: the
 // order of tb_GoTop and tb_Skip(1) to the end is the fixture oracle's order,
 // tb_Go finds every record's entry (the next skip goes on from it), and a
 // seek of every key lands on the first record of that key with FoundFlag.
@@ -34,7 +34,7 @@ const FixturePair kPairs[] = {
     {"real/xbasej/testupdidx.ndx", "real/xbasej/testupdidx.dbf"},
 };
 
-const std::string kFixtures = "../shared/fixtures/";
+const std::string kFixtures = "tests/data/";
 
 // What to type to seek the key the oracle printed: a number as printed, a
 // date (YYYYMMDD, in the third column of a numeric date key or as the text

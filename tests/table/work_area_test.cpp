@@ -73,7 +73,7 @@ TEST_F(TableTest, UseOpensTableMemoAndIndexes) {
 }
 
 TEST_F(TableTest, MemoTableWithoutItsMemoFileDoesNotOpen) {
-  tb_Use("../shared/fixtures/real/infused-dbf/dbase_83_missing_memo", nullptr,
+  tb_Use("tests/data/real/infused-dbf/dbase_83_missing_memo", nullptr,
          "");
   EXPECT_EQ(g_error.ErrorStatus, kErrFileNotFound);
   EXPECT_EQ(g_error.ErrorWhere, "tb_Use");
@@ -165,8 +165,8 @@ TEST_F(TableTest, KeyTypesAgreeWithTheHeader) {
 // An empty table has no current record: the key is typed against the blank
 // record.
 TEST_F(TableTest, IndexOfAnEmptyTableOpens) {
-  tb_Use("../shared/fixtures/generated/empty.dbf", nullptr,
-         "../shared/fixtures/generated/empty_name.ndx");
+  tb_Use("tests/data/generated/empty.dbf", nullptr,
+         "tests/data/generated/empty_name.ndx");
   ASSERT_EQ(g_error.ErrorStatus, kOk);
   const WorkArea* wa = CurrentWorkArea();
   EXPECT_EQ(wa->index_count, 1);
