@@ -38,12 +38,12 @@
 
 namespace virno {
 
-constexpr std::size_t kMaxFields = 255;          // descriptors a table may have
+constexpr std::size_t kMaxFields = 255;  // descriptors a table may have
 constexpr std::size_t kRecordWindowSize = 60000;  // bytes
 
 struct DBFField {
-  std::string name;        // up to 10 characters, case as stored
-  char type = 0;           // descriptor byte 11, not validated
+  std::string name;  // up to 10 characters, case as stored
+  char type = 0;     // descriptor byte 11, not validated
   std::uint8_t width = 0;
   std::uint8_t decimals = 0;  // type N only, else 0
   std::uint8_t flags = 0;  // descriptor byte 18: the Visual FoxPro field flags
@@ -83,7 +83,6 @@ struct DBFTable {
   RecordWindow window;
 };
 
-
 // Opens the named file (complete name with extension, resolved as
 // DosResolveName does) and builds its DBFTable: header, fields, offsets,
 // field hash, and the record window filled from record 1.
@@ -97,10 +96,10 @@ ErrorCode DbfClose(std::unique_ptr<DBFTable>* table);
 
 struct DbfFieldListInfo {
   std::uint16_t record_length = 0;
-  std::uint8_t day = 0;    // last update, header bytes 3, 2, 1
+  std::uint8_t day = 0;  // last update, header bytes 3, 2, 1
   std::uint8_t month = 0;
-  std::uint8_t year = 0;   // years since 1900
-  int count = 0;           // fields read
+  std::uint8_t year = 0;  // years since 1900
+  int count = 0;          // fields read
 };
 // Reads the field descriptors from the file into list (cleared first).
 // 506 when the table is not properly open; 503 for more than 255.
@@ -108,7 +107,7 @@ ErrorCode DbfReadFieldList(DBFTable& table, DbfFieldListInfo* info,
                            std::vector<DBFField>* list);
 
 struct FieldRef {
-  int number = 0;        // 1-based; 0 = not found
+  int number = 0;  // 1-based; 0 = not found
   char type = 0;
   std::uint8_t width = 0;
   std::uint16_t offset = 0;
@@ -182,9 +181,9 @@ enum class MemoLayout : std::uint8_t {
   kFpt,   // FoxPro .FPT
 };
 
-constexpr std::size_t kMemoHeaderSize = 512;      // header bytes of every layout
-constexpr std::uint64_t kMemoCap = 16u << 20;     // most bytes read of a memo
-constexpr std::size_t kMemoSniffSize = 8192;  // first bytes looked at for NULs
+constexpr std::size_t kMemoHeaderSize = 512;   // header bytes of every layout
+constexpr std::uint64_t kMemoCap = 16u << 20;  // most bytes read of a memo
+constexpr std::size_t kMemoSniffSize = 8192;   // first bytes looked at for NULs
 
 struct MemoFile {
   std::int16_t OpenMark = 0;  // 505 while properly open
@@ -192,11 +191,11 @@ struct MemoFile {
   MemoLayout layout = MemoLayout::kDbt3;  // of the file as a whole: the
                                           // extension, and for a .DBT the
                                           // first memo block or the version
-  std::uint32_t block_size = 512;  // bytes; 0 = unusable (an FPT saying 0)
+  std::uint32_t block_size = 512;       // bytes; 0 = unusable (an FPT saying 0)
   std::uint32_t dbt4_block_size = 512;  // .DBT: where dBASE IV block headers
                                         // are looked for (header bytes 20-21)
-  std::uint32_t next_free = 0;  // the header's next free block
-  std::int64_t size = 0;        // bytes of the file when opened
+  std::uint32_t next_free = 0;          // the header's next free block
+  std::int64_t size = 0;                // bytes of the file when opened
   // Why the file as a whole cannot place a memo (every memo in it reads as
   // damaged): "empty memo file", "memo file shorter than its header",
   // "memo block size 0"; null for a sound header.
@@ -216,8 +215,8 @@ struct MemoInfo {
   std::uint64_t size = 0;  // bytes of the memo in the file (a length past the
                            // end of the file counts what is there); at most
                            // kMemoCap for a dBASE III text
-  bool cut = false;  // the memo is longer than kMemoCap ("memo cut at
-                     // 16 MB"): only its first kMemoCap bytes are read
+  bool cut = false;        // the memo is longer than kMemoCap ("memo cut at
+                           // 16 MB"): only its first kMemoCap bytes are read
   // What is wrong with a damaged memo, null when sound: a reference past
   // the end of the file or inside its header, a length past the end or
   // shorter than the block header, an unknown block type, a file that
@@ -289,7 +288,6 @@ ErrorCode MemoRead(const MemoFile& memo, std::uint64_t block, char field_type,
 // to its 0x1A with a small buffer).
 ErrorCode MemoStat(const MemoFile& memo, std::uint64_t block, char field_type,
                    std::uint8_t field_flags, MemoInfo* info);
-
 
 }  // namespace virno
 

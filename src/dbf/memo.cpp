@@ -26,7 +26,7 @@ constexpr std::uint32_t kDbt3Block = 512;
 constexpr std::uint64_t kBlockHeader = 8;
 constexpr std::uint8_t kDbt4Mark[4] = {0xFF, 0xFF, 0x08, 0x00};
 constexpr std::uint8_t kTextEnd = 0x1A;
-constexpr std::uint8_t kBinaryFlag = 0x04;   // Visual FoxPro field flag
+constexpr std::uint8_t kBinaryFlag = 0x04;     // Visual FoxPro field flag
 constexpr std::uint8_t kTableMemoFlag = 0x02;  // FoxPro table flags, byte 28
 constexpr std::uint32_t kFptTextBlock = 1;
 constexpr std::uint32_t kFptLastType = 2;
@@ -39,7 +39,8 @@ constexpr const char* kEmptyFile = "empty memo file";
 constexpr const char* kShortFile = "memo file shorter than its header";
 constexpr const char* kBlockSizeZero = "memo block size 0";
 constexpr const char* kPastEnd = "memo reference past the end of the memo file";
-constexpr const char* kInHeader = "memo reference inside the memo file's header";
+constexpr const char* kInHeader =
+    "memo reference inside the memo file's header";
 constexpr const char* kLengthPastEnd =
     "memo length past the end of the memo file";
 constexpr const char* kShortLength =
@@ -146,8 +147,8 @@ ErrorCode Locate(const MemoFile& m, std::uint64_t block, Place* p) {
       p->damage = kPastEnd;
       return kOk;
     }
-    const int dos = DosReadAt(m.file, static_cast<std::int64_t>(at), head,
-                              sizeof head);
+    const int dos =
+        DosReadAt(m.file, static_cast<std::int64_t>(at), head, sizeof head);
     if (dos != 0) return static_cast<ErrorCode>(dos);
     p->type = Big32(head);
     p->data = static_cast<std::int64_t>(at + kBlockHeader);
@@ -162,8 +163,8 @@ ErrorCode Locate(const MemoFile& m, std::uint64_t block, Place* p) {
     bool dbt4 = false;
     if (BlockOffset(block, m.dbt4_block_size, size, &at) &&
         size - at >= kBlockHeader) {
-      const int dos = DosReadAt(m.file, static_cast<std::int64_t>(at), head,
-                                sizeof head);
+      const int dos =
+          DosReadAt(m.file, static_cast<std::int64_t>(at), head, sizeof head);
       if (dos != 0) return static_cast<ErrorCode>(dos);
       dbt4 = std::memcmp(head, kDbt4Mark, sizeof kDbt4Mark) == 0;
     }
@@ -234,7 +235,8 @@ ErrorCode ScanText(const MemoFile& m, std::int64_t start, std::uint64_t limit,
     if (dos != 0) return static_cast<ErrorCode>(dos);
     const auto* end =
         static_cast<const std::uint8_t*>(std::memchr(into, kTextEnd, got));
-    const std::size_t used = end != nullptr ? static_cast<std::size_t>(end - into) : got;
+    const std::size_t used =
+        end != nullptr ? static_cast<std::size_t>(end - into) : got;
     if (total < kMemoSniffSize) {
       const auto look = static_cast<std::size_t>(
           std::min<std::uint64_t>(used, kMemoSniffSize - total));
@@ -354,9 +356,9 @@ bool TableHasMemo(const std::array<std::uint8_t, 32>& header,
   if (IsVisualFoxPro(version) && (header[28] & kTableMemoFlag) != 0) {
     return true;
   }
-  return std::any_of(fields.begin(), fields.end(), [version](const DBFField& f) {
-    return IsMemoType(f.type, version);
-  });
+  return std::any_of(
+      fields.begin(), fields.end(),
+      [version](const DBFField& f) { return IsMemoType(f.type, version); });
 }
 
 bool MemoBlockOf(std::string_view stored, std::uint64_t* block) {
@@ -437,8 +439,8 @@ ErrorCode MemoOpen(std::string_view name, std::uint8_t version,
   }
   if (got < kMemoHeaderSize) m->damage = got == 0 ? kEmptyFile : kShortFile;
   const std::string_view ext = Extension(m->file.path);
-  const bool fpt = SameNoCase(ext, "fpt") ||
-                   (!SameNoCase(ext, "dbt") && IsFoxPro(version));
+  const bool fpt =
+      SameNoCase(ext, "fpt") || (!SameNoCase(ext, "dbt") && IsFoxPro(version));
   if (fpt) {
     m->layout = MemoLayout::kFpt;
     m->next_free = got >= 4 ? Big32(header.data()) : 0;
@@ -450,9 +452,8 @@ ErrorCode MemoOpen(std::string_view name, std::uint8_t version,
     m->dbt4_block_size = stored != 0 ? stored : kDbt3Block;
     // The first block after the header tells the file's layout; a file
     // without memos goes by the version byte's dBASE IV memo bit.
-    const std::uint64_t first =
-        (kMemoHeaderSize + m->dbt4_block_size - 1) / m->dbt4_block_size *
-        m->dbt4_block_size;
+    const std::uint64_t first = (kMemoHeaderSize + m->dbt4_block_size - 1) /
+                                m->dbt4_block_size * m->dbt4_block_size;
     std::uint8_t head[4];
     bool dbt4 = (version & 0x88) == 0x88;
     if (static_cast<std::uint64_t>(m->size) >= first + kBlockHeader &&

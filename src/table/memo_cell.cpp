@@ -57,8 +57,8 @@ ErrorCode MemoCellOf(int n, MemoCell* cell) {
   } else if (info.kind == MemoKind::kText) {
     cell->mark = MemoMark::kText;
     const std::string_view bytes = wa->memo_bytes;
-    cell->text = bytes.substr(0, std::min(bytes.find_first_of("\r\n"),
-                                          kMemoLineMax));
+    cell->text =
+        bytes.substr(0, std::min(bytes.find_first_of("\r\n"), kMemoLineMax));
   }
   return kOk;
 }

@@ -118,14 +118,14 @@ struct WorkArea {
   std::string index_names;  // upper-cased base names, comma-separated
   const std::uint8_t* record = nullptr;  // current record in the table's
                                          // record window; null = none
-  std::vector<std::uint8_t> saved;  // copy of the current record (record
-                                    // length bytes), the blank record when
-                                    // there is none
-  std::string alias;                // at most 10 characters, upper case
-  std::string file_name;            // the table's name as opened
-  ValuesBuffer* values = nullptr;   // own_values or the caller's buffer
+  std::vector<std::uint8_t> saved;       // copy of the current record (record
+                                         // length bytes), the blank record when
+                                         // there is none
+  std::string alias;                     // at most 10 characters, upper case
+  std::string file_name;                 // the table's name as opened
+  ValuesBuffer* values = nullptr;        // own_values or the caller's buffer
   ValuesBuffer own_values;
-  std::size_t values_size = 0;  // size of own_values; 0 = caller's buffer
+  std::size_t values_size = 0;     // size of own_values; 0 = caller's buffer
   std::int32_t record_number = 0;  // 0 = no current record
   std::vector<DBFField> fields;
   std::uint16_t field_count = 0;
@@ -137,8 +137,8 @@ struct WorkArea {
 
 struct TableState {
   std::array<std::unique_ptr<WorkArea>, kWorkAreas> WorkAreas;  // slot n-1
-  std::uint16_t CurrentArea = 1;  // 1..10
-  bool FoundFlag = false;         // set by tb_Seek and tb_Go
+  std::uint16_t CurrentArea = 1;                                // 1..10
+  bool FoundFlag = false;  // set by tb_Seek and tb_Go
 };
 
 extern TableState g_table;
@@ -166,9 +166,9 @@ std::string BaseName(std::string_view name);
 // memo file and the indexes of index_list, replacing what the area held, and
 // goes to the first record. The memo file is looked for when TableHasMemo
 // says so, under MemoCompanionNames; one that is missing, unreadable or
-// damaged does not stop the table: memo_state says what was found. values is the caller's values
-// buffer (resized to fit) or null to have one allocated. A name of blanks
-// only closes the area. Location "tb_Use".
+// damaged does not stop the table: memo_state says what was found. values is
+// the caller's values buffer (resized to fit) or null to have one allocated. A
+// name of blanks only closes the area. Location "tb_Use".
 void tb_Use(std::string_view name, ValuesBuffer* values,
             std::string_view index_list);
 // Closes the current area's indexes, filter, memo file and table; the slot
@@ -249,11 +249,11 @@ constexpr std::size_t kMemoLineMax = kMaxText;
 
 struct MemoCell {
   MemoMark mark = MemoMark::kEmpty;
-  std::string text;         // kText: up to the first CR or LF, at most
-                            // kMemoLineMax bytes
-  std::uint64_t size = 0;   // bytes of the memo (kText, kBinary, kDamaged:
-                            // what is readable of it)
-  bool cut = false;         // longer than 16 MB ("memo cut at 16 MB")
+  std::string text;              // kText: up to the first CR or LF, at most
+                                 // kMemoLineMax bytes
+  std::uint64_t size = 0;        // bytes of the memo (kText, kBinary, kDamaged:
+                                 // what is readable of it)
+  bool cut = false;              // longer than 16 MB ("memo cut at 16 MB")
   const char* damage = nullptr;  // kDamaged: what is wrong, in a few words
 };
 

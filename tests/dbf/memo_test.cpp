@@ -104,10 +104,10 @@ TEST(MemoTypes, WhichFieldsAndTablesHaveMemos) {
     bool with_memo_field;
     bool has_memo;
   } cases[] = {
-      {0x03, 0, false, false}, {0x03, 0, true, true},
-      {0x83, 0, false, true},  {0x8B, 0, false, true},
-      {0x8C, 0, false, true},  {0xF5, 0, false, true},
-      {0x30, 0, false, false}, {0x30, 0x02, false, true},
+      {0x03, 0, false, false},    {0x03, 0, true, true},
+      {0x83, 0, false, true},     {0x8B, 0, false, true},
+      {0x8C, 0, false, true},     {0xF5, 0, false, true},
+      {0x30, 0, false, false},    {0x30, 0x02, false, true},
       {0x30, 0x01, false, false}, {0x03, 0x02, false, false},
   };
   for (const Case& c : cases) {
@@ -334,9 +334,21 @@ TEST_F(MemoTest, HeadersThatCannotPlaceMemos) {
   } cases[] = {
       {"empty.dbt", MemoFormat::kDbt3, {}, 0, "empty memo file"},
       {"empty.fpt", MemoFormat::kFpt, {}, 0, "empty memo file"},
-      {"short.dbt", MemoFormat::kDbt3, {}, 511, "memo file shorter than its header"},
-      {"short4.dbt", MemoFormat::kDbt4, {}, 100, "memo file shorter than its header"},
-      {"short.fpt", MemoFormat::kFpt, {}, 7, "memo file shorter than its header"},
+      {"short.dbt",
+       MemoFormat::kDbt3,
+       {},
+       511,
+       "memo file shorter than its header"},
+      {"short4.dbt",
+       MemoFormat::kDbt4,
+       {},
+       100,
+       "memo file shorter than its header"},
+      {"short.fpt",
+       MemoFormat::kFpt,
+       {},
+       7,
+       "memo file shorter than its header"},
       {"bs0.fpt", MemoFormat::kFpt, 0, {}, "memo block size 0"},
   };
   for (const Case& c : cases) {

@@ -17,8 +17,8 @@ namespace virno::testdata {
 enum class MemoFormat { kDbt3, kDbt4, kFpt };
 
 struct MemoEntry {
-  std::string data;             // the memo's bytes
-  std::uint32_t fpt_type = 1;   // FPT block type: 0 picture, 1 text, 2 OLE
+  std::string data;            // the memo's bytes
+  std::uint32_t fpt_type = 1;  // FPT block type: 0 picture, 1 text, 2 OLE
   // The length written in the block header instead of the true one (dBASE
   // IV: counting the 8 header bytes; FPT: not counting them).
   std::optional<std::uint32_t> stored_length;
@@ -33,8 +33,8 @@ struct MemoFileSpec {
   // The block size written in the header instead of the one used (dBASE IV,
   // FPT): 0 or an absurd value.
   std::optional<std::uint16_t> stored_block_size;
-  std::string table_name;        // dBASE IV: header bytes 8-15
-  std::vector<MemoEntry> memos;  // each from a new block, in file order
+  std::string table_name;            // dBASE IV: header bytes 8-15
+  std::vector<MemoEntry> memos;      // each from a new block, in file order
   std::optional<std::int64_t> size;  // file cut or zero-extended to this
   std::vector<std::pair<std::int64_t, std::uint8_t>> patches;  // set last
 };
