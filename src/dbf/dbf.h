@@ -38,12 +38,12 @@
 
 namespace virno {
 
-constexpr std::size_t kMaxFields = 255;  // descriptors a table may have
+constexpr std::size_t kMaxFields = 255;          // descriptors a table may have
 constexpr std::size_t kRecordWindowSize = 60000;  // bytes
 
 struct DBFField {
-  std::string name;  // up to 10 characters, case as stored
-  char type = 0;     // descriptor byte 11, not validated
+  std::string name;        // up to 10 characters, case as stored
+  char type = 0;           // descriptor byte 11, not validated
   std::uint8_t width = 0;
   std::uint8_t decimals = 0;  // type N only, else 0
   std::uint8_t flags = 0;  // descriptor byte 18: the Visual FoxPro field flags
@@ -96,10 +96,10 @@ ErrorCode DbfClose(std::unique_ptr<DBFTable>* table);
 
 struct DbfFieldListInfo {
   std::uint16_t record_length = 0;
-  std::uint8_t day = 0;  // last update, header bytes 3, 2, 1
+  std::uint8_t day = 0;    // last update, header bytes 3, 2, 1
   std::uint8_t month = 0;
-  std::uint8_t year = 0;  // years since 1900
-  int count = 0;          // fields read
+  std::uint8_t year = 0;   // years since 1900
+  int count = 0;           // fields read
 };
 // Reads the field descriptors from the file into list (cleared first).
 // 506 when the table is not properly open; 503 for more than 255.
@@ -107,7 +107,7 @@ ErrorCode DbfReadFieldList(DBFTable& table, DbfFieldListInfo* info,
                            std::vector<DBFField>* list);
 
 struct FieldRef {
-  int number = 0;  // 1-based; 0 = not found
+  int number = 0;        // 1-based; 0 = not found
   char type = 0;
   std::uint8_t width = 0;
   std::uint16_t offset = 0;

@@ -107,6 +107,7 @@ struct WorkArea {
   MemoFileState memo_state = MemoFileState::kNone;
   ErrorCode memo_error = kOk;  // kUnreadable: the DOS code of the open
   std::string memo_bytes;      // buffer of the memo cells (MemoCellOf)
+
   std::array<std::unique_ptr<NDXIndex>, kMaxIndexes> indexes;  // opening order
   std::array<std::unique_ptr<ExprCode>, kMaxIndexes> key_codes;
   std::array<std::uint16_t, kMaxIndexes> key_types{};  // kKey...
@@ -118,14 +119,14 @@ struct WorkArea {
   std::string index_names;  // upper-cased base names, comma-separated
   const std::uint8_t* record = nullptr;  // current record in the table's
                                          // record window; null = none
-  std::vector<std::uint8_t> saved;       // copy of the current record (record
-                                         // length bytes), the blank record when
-                                         // there is none
-  std::string alias;                     // at most 10 characters, upper case
-  std::string file_name;                 // the table's name as opened
-  ValuesBuffer* values = nullptr;        // own_values or the caller's buffer
+  std::vector<std::uint8_t> saved;  // copy of the current record (record
+                                    // length bytes), the blank record when
+                                    // there is none
+  std::string alias;                // at most 10 characters, upper case
+  std::string file_name;            // the table's name as opened
+  ValuesBuffer* values = nullptr;   // own_values or the caller's buffer
   ValuesBuffer own_values;
-  std::size_t values_size = 0;     // size of own_values; 0 = caller's buffer
+  std::size_t values_size = 0;  // size of own_values; 0 = caller's buffer
   std::int32_t record_number = 0;  // 0 = no current record
   std::vector<DBFField> fields;
   std::uint16_t field_count = 0;
@@ -137,8 +138,8 @@ struct WorkArea {
 
 struct TableState {
   std::array<std::unique_ptr<WorkArea>, kWorkAreas> WorkAreas;  // slot n-1
-  std::uint16_t CurrentArea = 1;                                // 1..10
-  bool FoundFlag = false;  // set by tb_Seek and tb_Go
+  std::uint16_t CurrentArea = 1;  // 1..10
+  bool FoundFlag = false;         // set by tb_Seek and tb_Go
 };
 
 extern TableState g_table;

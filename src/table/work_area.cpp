@@ -74,8 +74,8 @@ ErrorCode TypeKey(WorkArea& wa, std::size_t i, char header_type) {
   std::string text;
   std::uint16_t length = 0;
   std::uint16_t type = 0;
-  ErrorCode rc = ex_evaluate(wa.table.get(), record, key.data(), &text, &length,
-                             &type, wa.key_codes[i].get(), kExprSize);
+  ErrorCode rc = ex_evaluate(wa.table.get(), record, key.data(), &text,
+                             &length, &type, wa.key_codes[i].get(), kExprSize);
   if (rc != kOk) return rc;
   if (type == kResultNumeric && ExprDateMark(*wa.key_codes[i])) {
     type = kKeyDate;
@@ -160,9 +160,9 @@ ErrorCode IndexKeyOf(WorkArea& wa, int i, const std::uint8_t* record,
   std::string text;
   std::uint16_t length = 0;
   std::uint16_t type = 0;
-  ErrorCode rc =
-      ex_evaluate(wa.table.get(), record, bytes.data(), &text, &length, &type,
-                  wa.key_codes[slot].get(), kExprSize);
+  ErrorCode rc = ex_evaluate(wa.table.get(), record, bytes.data(), &text,
+                             &length, &type, wa.key_codes[slot].get(),
+                             kExprSize);
   if (rc != kOk) return rc;
   const char* chars = reinterpret_cast<const char*>(bytes.data());
   if (wa.date_text_keys[slot]) {
@@ -296,7 +296,8 @@ void OpenNDX(std::string_view name) {
   if (rc == kOk) rc = NdxInfo(*wa->indexes[i], &info);
   if (rc == kOk) {
     std::string message;
-    rc = ex_Parse(info.expression, &message, wa->key_codes[i].get(), kExprSize);
+    rc = ex_Parse(info.expression, &message, wa->key_codes[i].get(),
+                  kExprSize);
     if (rc != kOk) rc = kErrExpression;
   }
   if (rc == kOk) rc = TypeKey(*wa, i, info.type);

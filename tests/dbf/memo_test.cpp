@@ -13,15 +13,9 @@
 namespace virno {
 namespace {
 
-using testdata::MemoEntry;
+using testdata::Memo;
 using testdata::MemoFileSpec;
 using testdata::MemoFormat;
-
-MemoEntry M(std::string data, std::uint32_t fpt_type = 1,
-            std::optional<std::uint32_t> stored_length = std::nullopt,
-            bool end_marker = true) {
-  return {std::move(data), fpt_type, stored_length, end_marker};
-}
 
 TEST(MemoNames, CompanionByTheTablesOwnExtension) {
   struct Case {
@@ -156,11 +150,11 @@ TEST_F(MemoTest, EachLayoutReadsItsMemos) {
     return t + std::string(600, 'x');  // runs over several blocks
   }();
   const std::vector<MemoEntry> memos = {
-      M("Short memo."),
-      M(long_text),
-      M(""),
-      M(std::string("bin\0ary", 7)),  // a NUL: not text
-      M("\xC7\x80 code page bytes \x8D\x0A soft return"),
+      Memo("Short memo."),
+      Memo(long_text),
+      Memo(""),
+      Memo(std::string("bin\0ary", 7)),  // a NUL: not text
+      Memo("\xC7\x80 code page bytes \x8D\x0A soft return"),
   };
   const struct {
     const char* name;
@@ -214,8 +208,8 @@ TEST_F(MemoTest, EachLayoutReadsItsMemos) {
 TEST_F(MemoTest, BinaryByFieldFlagsBlockTypeOrNuls) {
   MemoFileSpec spec;
   spec.format = MemoFormat::kFpt;
-  spec.memos = {M("text"), M("picture", 0), M("ole", 2),
-                M(std::string(kMemoSniffSize, 'a') + std::string(1, '\0'))};
+  spec.memos = {Memo("text"), Memo("picture", 0), Memo("ole", 2),
+                Memo(std::string(kMemoSniffSize, 'a') + std::string(1, '\0'))};
   std::vector<std::uint32_t> blocks;
   auto memo = Open("k.fpt", spec, &blocks);
   ASSERT_TRUE(memo);
@@ -269,24 +263,27 @@ TEST_F(MemoTest, DamagedMemosSayWhatIsWrong) {
   };
   const std::string abc = "abc";
   std::vector<Case> cases = {
-      {"d3_past_end.dbt", spec(MemoFormat::kDbt3, {M(abc)}), 2, past_end, ""},
-      {"d3_far.dbt", spec(MemoFormat::kDbt3, {M(abc)}), 9999999999ull, past_end,
+      {"d3_past_end.dbt", spec(MemoFormat::kDbt3, {Memo(abc)}), 2, past_end,
        ""},
-      {"d4_past_end.dbt", spec(MemoFormat::kDbt4, {M(abc)}), 5, past_end, ""},
-      {"fpt_past_end.fpt", spec(MemoFormat::kFpt, {M(abc)}), 9, past_end, ""},
-      {"fpt_far.fpt", spec(MemoFormat::kFpt, {M(abc)}), 4294967295ull, past_end,
+      {"d3_far.dbt", spec(MemoFormat::kDbt3, {Memo(abc)}), 9999999999ull,
+       past_end, ""},
+      {"d4_past_end.dbt", spec(MemoFormat::kDbt4, {Memo(abc)}), 5, past_end,
        ""},
+      {"fpt_past_end.fpt", spec(MemoFormat::kFpt, {Memo(abc)}), 9, past_end,
+       ""},
+      {"fpt_far.fpt", spec(MemoFormat::kFpt, {Memo(abc)}), 4294967295ull,
+       past_end, ""},
       // Block 3 of 64 bytes lies inside the 512-byte header: a reference
       // that leads back into the file's own header.
-      {"fpt_loop.fpt", spec(MemoFormat::kFpt, {M(abc)}), 3, in_header, ""},
-      {"fpt_unknown_type.fpt", spec(MemoFormat::kFpt, {M(abc, 7)}), 0,
+      {"fpt_loop.fpt", spec(MemoFormat::kFpt, {Memo(abc)}), 3, in_header, ""},
+      {"fpt_unknown_type.fpt", spec(MemoFormat::kFpt, {Memo(abc, 7)}), 0,
        unknown_type, ""},
-      {"d4_short_length.dbt", spec(MemoFormat::kDbt4, {M(abc, 1, 7)}), 0,
+      {"d4_short_length.dbt", spec(MemoFormat::kDbt4, {Memo(abc, 1, 7)}), 0,
        short_length, ""},
       // Lengths past the end: what is there is read, and is damaged.
-      {"fpt_lie.fpt", spec(MemoFormat::kFpt, {M(abc, 1, 0xFFFFFFF0u)}), 0,
+      {"fpt_lie.fpt", spec(MemoFormat::kFpt, {Memo(abc, 1, 0xFFFFFFF0u)}), 0,
        length_past_end, abc + std::string(64 - 8 - 3, '\0')},
-      {"d4_lie.dbt", spec(MemoFormat::kDbt4, {M(abc, 1, 100000)}), 0,
+      {"d4_lie.dbt", spec(MemoFormat::kDbt4, {Memo(abc, 1, 100000)}), 0,
        length_past_end, abc + std::string(512 - 8 - 3, '\0')},
   };
   for (Case& c : cases) {
@@ -306,7 +303,8 @@ TEST_F(MemoTest, DamagedMemosSayWhatIsWrong) {
 
 TEST_F(MemoTest, DbaseIIITextWithoutEndMarkerEndsAtTheFileEnd) {
   MemoFileSpec spec;
-  spec.memos = {M("first"), M("last, never ended", 1, std::nullopt, false)};
+  spec.memos = {Memo("first"),
+                Memo("last, never ended", 1, std::nullopt, false)};
   spec.size = 512 * 2 + 17;  // the last text fills the file to its end
   std::vector<std::uint32_t> blocks;
   auto memo = Open("open.dbt", spec, &blocks);
@@ -324,7 +322,7 @@ TEST_F(MemoTest, DbaseIIITextWithoutEndMarkerEndsAtTheFileEnd) {
 // damaged. A dBASE IV block size of 0 means 512.
 TEST_F(MemoTest, HeadersThatCannotPlaceMemos) {
   MemoFileSpec text;
-  text.memos = {M("abc")};
+  text.memos = {Memo("abc")};
   struct Case {
     const char* name;
     MemoFormat format;
@@ -369,7 +367,7 @@ TEST_F(MemoTest, HeadersThatCannotPlaceMemos) {
   MemoFileSpec zero;
   zero.format = MemoFormat::kDbt4;
   zero.stored_block_size = 0;
-  zero.memos = {M("abc"), M("def")};
+  zero.memos = {Memo("abc"), Memo("def")};
   std::vector<std::uint32_t> blocks;
   auto memo = Open("bs0.dbt", zero, &blocks);
   ASSERT_TRUE(memo);
@@ -387,7 +385,7 @@ TEST_F(MemoTest, AbsurdBlockSizes) {
   MemoFileSpec fpt;
   fpt.format = MemoFormat::kFpt;
   fpt.stored_block_size = 65535;
-  fpt.memos = {M("abc")};
+  fpt.memos = {Memo("abc")};
   std::vector<std::uint32_t> blocks;
   auto memo = Open("huge.fpt", fpt, &blocks);
   ASSERT_TRUE(memo);
@@ -399,7 +397,7 @@ TEST_F(MemoTest, AbsurdBlockSizes) {
   MemoFileSpec dbt;
   dbt.format = MemoFormat::kDbt4;
   dbt.stored_block_size = 3;
-  dbt.memos = {M("abc")};
+  dbt.memos = {Memo("abc")};
   memo = Open("tiny.dbt", dbt, &blocks, 0x8B);
   ASSERT_TRUE(memo);
   const MemoInfo info = Read(*memo, blocks[0], &data);
@@ -414,7 +412,7 @@ TEST_F(MemoTest, AbsurdBlockSizes) {
 // header's bytes 20-21 say.
 TEST_F(MemoTest, LayoutFromExtensionAndFirstBlock) {
   MemoFileSpec d3;
-  d3.memos = {M("three")};
+  d3.memos = {Memo("three")};
   MemoFileSpec d4 = d3;
   d4.format = MemoFormat::kDbt4;
   MemoFileSpec none4;
@@ -459,10 +457,10 @@ TEST_F(MemoTest, LayoutFromExtensionAndFirstBlock) {
 TEST_F(MemoTest, CompanionFoundInAnyCase) {
   MemoFileSpec fpt;
   fpt.format = MemoFormat::kFpt;
-  fpt.memos = {M("fox")};
+  fpt.memos = {Memo("fox")};
   WriteFile("FOX.FPT", testdata::BuildMemoFile(fpt, nullptr));
   MemoFileSpec d3;
-  d3.memos = {M("dbase")};
+  d3.memos = {Memo("dbase")};
   WriteFile("Both.dbt", testdata::BuildMemoFile(d3, nullptr));
   WriteFile("both.fpt", testdata::BuildMemoFile(fpt, nullptr));
   struct Case {
@@ -494,11 +492,11 @@ TEST_F(MemoTest, CapAndLimit) {
   const std::string big(kMemoCap + 100, 'm');
   MemoFileSpec fpt;
   fpt.format = MemoFormat::kFpt;
-  fpt.memos = {M(big)};
+  fpt.memos = {Memo(big)};
   MemoFileSpec d3;
-  d3.memos = {M(big, 1, std::nullopt, false), M("after")};
+  d3.memos = {Memo(big, 1, std::nullopt, false), Memo("after")};
   MemoFileSpec d3_exact;
-  d3_exact.memos = {M(std::string(kMemoCap, 'e'))};
+  d3_exact.memos = {Memo(std::string(kMemoCap, 'e'))};
   const struct {
     const char* name;
     const MemoFileSpec* spec;
@@ -563,7 +561,7 @@ TEST_F(MemoTest, ReadsOnlyWhatTheMemoNeeds) {
     SCOPED_TRACE(c.name);
     MemoFileSpec spec;
     spec.format = c.format;
-    spec.memos = {M("a short memo", 1, c.stored_length, c.end_marker)};
+    spec.memos = {Memo("a short memo", 1, c.stored_length, c.end_marker)};
     std::vector<std::uint32_t> blocks;
     WriteFile(c.name, testdata::BuildMemoFile(spec, &blocks));
     std::filesystem::resize_file(Path(c.name), kTwoGb);

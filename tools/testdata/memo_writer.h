@@ -25,6 +25,13 @@ struct MemoEntry {
   bool end_marker = true;  // dBASE III: the text ends with 1A 1A
 };
 
+// A memo entry in one call.
+inline MemoEntry Memo(std::string data, std::uint32_t fpt_type = 1,
+                      std::optional<std::uint32_t> stored_length = std::nullopt,
+                      bool end_marker = true) {
+  return {std::move(data), fpt_type, stored_length, end_marker};
+}
+
 struct MemoFileSpec {
   MemoFormat format = MemoFormat::kDbt3;
   // Block size in bytes; 0: the layout's usual one (512; FPT 64). dBASE III
