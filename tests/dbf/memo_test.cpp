@@ -14,6 +14,7 @@ namespace virno {
 namespace {
 
 using testdata::Memo;
+using testdata::MemoEntry;
 using testdata::MemoFileSpec;
 using testdata::MemoFormat;
 
