@@ -6,6 +6,7 @@
 
 #include "table/table.h"
 #include "table/table_test_util.h"
+#include "testdata/bad_files.h"
 #include "testdata/memo_writer.h"
 
 namespace virno {
@@ -188,6 +189,83 @@ TEST_F(MemoAreaTest, CellsShowFirstLineBinaryDamagedOrEmpty) {
   EXPECT_EQ(Cell(2).mark, MemoMark::kEmpty);
   tb_UnUse();
   EXPECT_EQ(MemoCellOf(2, &cell), kErrDbfNotOpen);
+}
+
+// The memo cases of the bad-file corpus, record by record: each table opens
+// and each memo shows its mark.
+TEST_F(MemoAreaTest, CorpusMemoCasesShowTheirMarks) {
+  const std::string dir = testdata::MakeTempDir("virno-badmemo-");
+  ASSERT_FALSE(dir.empty());
+  std::string error;
+  ASSERT_TRUE(testdata::WriteBadFiles(dir, &error)) << error;
+  const char* past_end = "memo reference past the end of the memo file";
+  const char* in_header = "memo reference inside the memo file's header";
+  const char* length = "memo length past the end of the memo file";
+  struct Mark {
+    MemoMark mark;
+    const char* damage = nullptr;
+  };
+  const MemoMark text = MemoMark::kText;
+  const MemoMark bad = MemoMark::kDamaged;
+  const struct {
+    const char* name;
+    MemoFileState state;
+    std::vector<Mark> marks;  // NOTES of records 1, 2, ...
+  } cases[] = {
+      {"memo_references_damaged",
+       MemoFileState::kOpen,
+       {{text},
+        {bad, past_end},
+        {bad, past_end},
+        {bad, "memo reference is not a block number"},
+        {MemoMark::kEmpty}}},
+      {"memo_fpt_loop",
+       MemoFileState::kOpen,
+       {{text},
+        {bad, in_header},
+        {bad, in_header},
+        {bad, "unknown memo block type"}}},
+      {"memo_fpt_lying_sizes",
+       MemoFileState::kOpen,
+       {{text}, {bad, length}, {bad, "unknown memo block type"}}},
+      {"memo_fpt_block_size_65535", MemoFileState::kOpen, {{bad, past_end}}},
+      {"memo_fpt_block_size_0",
+       MemoFileState::kDamaged,
+       {{bad, "memo block size 0"}}},
+      {"memo_dbt4_lying_lengths",
+       MemoFileState::kOpen,
+       {{text},
+        {bad, length},
+        {bad, "memo length shorter than its block header"}}},
+      // No dBASE IV block header at 3-byte blocks: the block is read as a
+      // dBASE III text, whose header bytes hold NULs.
+      {"memo_dbt4_block_size_3", MemoFileState::kOpen, {{MemoMark::kBinary}}},
+      {"memo_dbt_empty", MemoFileState::kDamaged, {{bad, "empty memo file"}}},
+      {"memo_dbt_text_unended", MemoFileState::kOpen, {{text}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testdata::BadFileCase* found = nullptr;
+    for (const testdata::BadFileCase& b : testdata::BadFileCases()) {
+      if (b.name == c.name) found = &b;
+    }
+    ASSERT_NE(found, nullptr);
+    tb_Use(dir + "/" + found->args[0], nullptr, "");
+    ASSERT_EQ(g_error.ErrorStatus, kOk);
+    ASSERT_NE(CurrentWorkArea(), nullptr);
+    EXPECT_EQ(CurrentWorkArea()->memo_state, c.state);
+    ASSERT_EQ(RecordCountAsNumber(), static_cast<Real>(c.marks.size()));
+    for (std::size_t r = 0; r < c.marks.size(); ++r) {
+      tb_Go(static_cast<std::int32_t>(r + 1));
+      const MemoCell cell = Cell(2);
+      EXPECT_EQ(cell.mark, c.marks[r].mark) << r + 1;
+      if (c.marks[r].damage != nullptr) {
+        EXPECT_STREQ(cell.damage, c.marks[r].damage) << r + 1;
+      }
+    }
+  }
+  tb_UnUse();
+  testdata::RemoveTree(dir);
 }
 
 }  // namespace
