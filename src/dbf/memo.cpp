@@ -193,8 +193,11 @@ ErrorCode Locate(const MemoFile& m, std::uint64_t block, Place* p) {
   return kOk;
 }
 
-// Grows *data to n bytes; false when the memory cannot be had.
+// Makes *data hold at least n bytes; false when the memory cannot be had.
+// Bytes it already holds are not cleared: a buffer read into again and again
+// is filled only where it grows.
 bool Grow(std::string* data, std::size_t n) {
+  if (data->size() >= n) return true;
   try {
     data->resize(n);
   } catch (const std::bad_alloc&) {
@@ -222,7 +225,7 @@ ErrorCode ScanText(const MemoFile& m, std::int64_t start, std::uint64_t limit,
     if (n == 0) break;
     std::uint8_t* into = nullptr;
     if (data != nullptr && total < limit) {
-      const std::size_t held = data->size();
+      const auto held = static_cast<std::size_t>(total);
       if (!Grow(data, held + n)) return kErrMemory;
       into = reinterpret_cast<std::uint8_t*>(data->data()) + held;
     } else {
@@ -267,11 +270,16 @@ ErrorCode ReadMemo(const MemoFile& m, std::uint64_t block, char field_type,
                    std::uint8_t field_flags, std::uint64_t limit,
                    std::string* data, MemoInfo* info) {
   *info = MemoInfo{};
-  if (data != nullptr) data->clear();
-  if (m.OpenMark != kOpenMark) return Done(kErrDbtNotOpen);
+  if (m.OpenMark != kOpenMark) {
+    if (data != nullptr) data->clear();
+    return Done(kErrDbtNotOpen);
+  }
   Place p;
   ErrorCode rc = Locate(m, block, &p);
-  if (rc != kOk) return Done(rc);
+  if (rc != kOk) {
+    if (data != nullptr) data->clear();
+    return Done(rc);
+  }
   info->damage = p.damage;
   info->block_type = p.type;
   limit = std::min(limit, kMemoCap);
@@ -288,13 +296,15 @@ ErrorCode ReadMemo(const MemoFile& m, std::uint64_t block, char field_type,
     const std::uint64_t want = std::min(p.size, limit);
     const auto sniff = static_cast<std::size_t>(
         std::min<std::uint64_t>(p.size, kMemoSniffSize));
-    if (data != nullptr && want > 0) {
-      if (!Grow(data, static_cast<std::size_t>(want))) return Done(kErrMemory);
-      const int dos = DosReadAt(m.file, p.data, data->data(), data->size());
-      if (dos != 0) {
+    if (data != nullptr) {
+      const auto n = static_cast<std::size_t>(want);
+      if (!Grow(data, n)) {
         data->clear();
-        return Done(dos);
+        return Done(kErrMemory);
       }
+      const int dos = n == 0 ? 0 : DosReadAt(m.file, p.data, data->data(), n);
+      data->resize(dos == 0 ? n : 0);
+      if (dos != 0) return Done(dos);
     }
     if (data != nullptr && data->size() >= sniff) {
       nul = std::memchr(data->data(), 0, sniff) != nullptr;

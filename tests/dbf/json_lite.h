@@ -10,7 +10,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace virno::json {
@@ -18,21 +17,21 @@ namespace virno::json {
 struct Value {
   enum Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = kNull;
   bool boolean = false;
-  std::string text;          // kString: UTF-8; kNumber: as written
-  std::vector<Value> items;  // kArray
-  std::vector<std::pair<std::string, Value>> members;  // kObject, in order
+  std::string text;               // kString: UTF-8; kNumber: as written
+  std::vector<Value> items;       // kArray; kObject: the member values
+  std::vector<std::string> keys;  // kObject: the member names, in order
 
   // The member named key; a null value when there is none.
   const Value& operator[](std::string_view key) const {
     static const Value none;
-    for (const auto& [name, value] : members) {
-      if (name == key) return value;
+    for (std::size_t i = 0; i < keys.size() && i < items.size(); ++i) {
+      if (keys[i] == key) return items[i];
     }
     return none;
   }
   bool Has(std::string_view key) const {
-    for (const auto& m : members) {
-      if (m.first == key) return true;
+    for (const std::string& k : keys) {
+      if (k == key) return true;
     }
     return false;
   }
@@ -154,7 +153,8 @@ struct Reader {
           failed = true;
           return v;
         }
-        v.members.emplace_back(std::move(key), Parse());
+        v.keys.push_back(std::move(key));
+        v.items.push_back(Parse());
       } while (!failed && Take(','));
       if (!Take('}')) failed = true;
     } else if (c == '[') {
