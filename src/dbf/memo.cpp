@@ -13,6 +13,7 @@
 // length that would lead back into the header or past the end is where a
 // memo "loops", and that is damage.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -32,6 +33,9 @@ constexpr std::uint32_t kFptTextBlock = 1;
 constexpr std::uint32_t kFptLastType = 2;
 constexpr std::size_t kFirstScan = 512;      // first read of a dBASE III text
 constexpr std::size_t kMaxScan = 64 * 1024;  // largest read of a text scan
+// The first read at a memo's block takes this much, so that a short memo
+// costs one read: its block header and its bytes together.
+constexpr std::size_t kHeadRead = 512;
 // A block number is at most this in any field: 10 digits, or 32 bits.
 constexpr std::uint64_t kMaxBlock = 9999999999ull;
 
@@ -112,7 +116,44 @@ struct Place {
   bool scan = false;       // a dBASE III text: its end is the first 0x1A
   std::uint32_t type = kFptTextBlock;
   const char* damage = nullptr;
+  std::int64_t head_at = 0;  // the bytes read first at the block
+  std::size_t head_n = 0;
+  std::array<std::uint8_t, kHeadRead> head;
 };
+
+// Reads the first bytes at offset at (as many as the file has, up to
+// kHeadRead) into p's head. 100 when fewer than need are there.
+int ReadHead(const MemoFile& m, std::uint64_t at, std::size_t need, Place* p) {
+  p->head_at = static_cast<std::int64_t>(at);
+  const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(
+      kHeadRead, static_cast<std::uint64_t>(m.size) - at));
+  const int dos =
+      DosReadAtMost(m.file, p->head_at, p->head.data(), n, &p->head_n);
+  if (dos != 0) return dos;
+  return p->head_n < need ? static_cast<int>(kErrDiskRead) : 0;
+}
+
+// Reads up to n bytes at offset at into dst, from p's head when it holds
+// them; *got receives the count.
+int ReadBytes(const MemoFile& m, const Place& p, std::int64_t at,
+              std::uint8_t* dst, std::size_t n, std::size_t* got) {
+  if (at >= p.head_at && at + static_cast<std::int64_t>(n) <=
+                             p.head_at + static_cast<std::int64_t>(p.head_n)) {
+    std::memcpy(dst, p.head.data() + (at - p.head_at), n);
+    *got = n;
+    return 0;
+  }
+  return DosReadAtMost(m.file, at, dst, n, got);
+}
+
+// The same for exactly n bytes: 100 when fewer are there.
+int ReadExactly(const MemoFile& m, const Place& p, std::int64_t at,
+                std::uint8_t* dst, std::size_t n) {
+  std::size_t got = 0;
+  const int dos = ReadBytes(m, p, at, dst, n, &got);
+  if (dos != 0) return dos;
+  return got < n ? static_cast<int>(kErrDiskRead) : 0;
+}
 
 // Offset of block n of size bs, or false when it lies at or past the end.
 bool BlockOffset(std::uint64_t n, std::uint32_t bs, std::uint64_t file_size,
@@ -132,7 +173,7 @@ ErrorCode Locate(const MemoFile& m, std::uint64_t block, Place* p) {
     return kOk;
   }
   const auto size = static_cast<std::uint64_t>(m.size);
-  std::uint8_t head[kBlockHeader];
+  const std::uint8_t* head = p->head.data();
   std::uint64_t at = 0;
   if (m.layout == MemoLayout::kFpt) {
     if (!BlockOffset(block, m.block_size, size, &at)) {
@@ -147,8 +188,7 @@ ErrorCode Locate(const MemoFile& m, std::uint64_t block, Place* p) {
       p->damage = kPastEnd;
       return kOk;
     }
-    const int dos =
-        DosReadAt(m.file, static_cast<std::int64_t>(at), head, sizeof head);
+    const int dos = ReadHead(m, at, kBlockHeader, p);
     if (dos != 0) return static_cast<ErrorCode>(dos);
     p->type = Big32(head);
     p->data = static_cast<std::int64_t>(at + kBlockHeader);
@@ -163,8 +203,7 @@ ErrorCode Locate(const MemoFile& m, std::uint64_t block, Place* p) {
     bool dbt4 = false;
     if (BlockOffset(block, m.dbt4_block_size, size, &at) &&
         size - at >= kBlockHeader) {
-      const int dos =
-          DosReadAt(m.file, static_cast<std::int64_t>(at), head, sizeof head);
+      const int dos = ReadHead(m, at, kBlockHeader, p);
       if (dos != 0) return static_cast<ErrorCode>(dos);
       dbt4 = std::memcmp(head, kDbt4Mark, sizeof kDbt4Mark) == 0;
     }
@@ -210,8 +249,9 @@ bool Grow(std::string* data, std::size_t n) {
 // the file or kMemoCap + 1 bytes. Its first min(size, limit) bytes go to
 // *data when data is not null; *nul tells whether its first kMemoSniffSize
 // bytes hold a NUL.
-ErrorCode ScanText(const MemoFile& m, std::int64_t start, std::uint64_t limit,
+ErrorCode ScanText(const MemoFile& m, const Place& p, std::uint64_t limit,
                    std::string* data, MemoInfo* info, bool* nul) {
+  const std::int64_t start = p.data;
   std::unique_ptr<std::uint8_t[]> scratch;
   std::uint64_t total = 0;  // text bytes found so far
   std::int64_t pos = start;
@@ -234,7 +274,7 @@ ErrorCode ScanText(const MemoFile& m, std::int64_t start, std::uint64_t limit,
       into = scratch.get();
     }
     std::size_t got = 0;
-    const int dos = DosReadAtMost(m.file, pos, into, n, &got);
+    const int dos = ReadBytes(m, p, pos, into, n, &got);
     if (dos != 0) return static_cast<ErrorCode>(dos);
     const auto* end =
         static_cast<const std::uint8_t*>(std::memchr(into, kTextEnd, got));
@@ -285,7 +325,7 @@ ErrorCode ReadMemo(const MemoFile& m, std::uint64_t block, char field_type,
   limit = std::min(limit, kMemoCap);
   bool nul = false;
   if (p.scan) {
-    rc = ScanText(m, p.data, limit, data, info, &nul);
+    rc = ScanText(m, p, limit, data, info, &nul);
     if (rc != kOk) {
       if (data != nullptr) data->clear();
       return Done(rc);
@@ -302,7 +342,11 @@ ErrorCode ReadMemo(const MemoFile& m, std::uint64_t block, char field_type,
         data->clear();
         return Done(kErrMemory);
       }
-      const int dos = n == 0 ? 0 : DosReadAt(m.file, p.data, data->data(), n);
+      const int dos =
+          n == 0
+              ? 0
+              : ReadExactly(m, p, p.data,
+                            reinterpret_cast<std::uint8_t*>(data->data()), n);
       data->resize(dos == 0 ? n : 0);
       if (dos != 0) return Done(dos);
     }
@@ -310,7 +354,7 @@ ErrorCode ReadMemo(const MemoFile& m, std::uint64_t block, char field_type,
       nul = std::memchr(data->data(), 0, sniff) != nullptr;
     } else if (sniff > 0) {
       std::uint8_t head[kMemoSniffSize];
-      const int dos = DosReadAt(m.file, p.data, head, sniff);
+      const int dos = ReadExactly(m, p, p.data, head, sniff);
       if (dos != 0) return Done(dos);
       nul = std::memchr(head, 0, sniff) != nullptr;
     }
