@@ -69,6 +69,14 @@ std::string DatabaseTitle() {
   if (!g_app.index_names.empty()) {
     title += "  Indexes: " + g_app.index_names + " ";
   }
+  const WorkArea* wa = CurrentWorkArea();
+  if (wa != nullptr && wa->memo_state == MemoFileState::kMissing) {
+    title += "  memo file missing ";
+  } else if (wa != nullptr && wa->memo_state == MemoFileState::kUnreadable) {
+    title += "  memo file unreadable ";
+  } else if (wa != nullptr && wa->memo_state == MemoFileState::kDamaged) {
+    title += "  memo file damaged ";
+  }
   return title;
 }
 

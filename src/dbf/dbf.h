@@ -1,7 +1,8 @@
 // dbf.h - dBASE III table files (DBF): the header and field descriptors kept
 // as a DBFTable, the field-name hash, field lookup and field text, the record
-// window through which every record is read without copying, and the DBT
-// memo file that must stand beside a table with memo fields.
+// window through which every record is read without copying, and the memo
+// files beside a table with memo fields (dBASE III and IV/7 .DBT, FoxPro
+// .FPT; their layout is at the memo section below).
 //
 // DBF file layout (little-endian):
 //   offset  size  meaning
@@ -45,6 +46,8 @@ struct DBFField {
   char type = 0;           // descriptor byte 11, not validated
   std::uint8_t width = 0;
   std::uint8_t decimals = 0;  // type N only, else 0
+  std::uint8_t flags = 0;  // descriptor byte 18: the Visual FoxPro field flags
+                           // (0x04 binary); other families leave it unused
 };
 
 // The block of consecutive records read with one positioned read.
@@ -78,11 +81,6 @@ struct DBFTable {
   std::uint8_t field_count = 0;
   std::array<std::uint8_t, 32> header{};  // the file's first 32 bytes
   RecordWindow window;
-};
-
-struct DBTMemo {
-  DosFile file;
-  std::int16_t OpenMark = 0;  // 505 while properly open
 };
 
 // Opens the named file (complete name with extension, resolved as
@@ -141,14 +139,155 @@ ErrorCode DbfReadRecord(DBFTable& table, std::int32_t n,
 // window then holds the whole records read. 100 when the file ends first.
 ErrorCode FillWindow(DBFTable& table, std::int32_t start);
 
-// Opens the memo file: it must exist and hold a full 512-byte header.
-// On failure *memo is null. DOS codes (100 when shorter than 512 bytes), 514.
-ErrorCode DbtOpen(std::string_view name, std::unique_ptr<DBTMemo>* memo);
-ErrorCode DbtClose(std::unique_ptr<DBTMemo>* memo);
+// ---------------------------------------------------------------------------
+// Memo files
+//
+// A memo field of a record holds a block number into the memo file beside
+// the table; block 0 (or a blank field) is no memo. Three layouts:
+//
+// dBASE III .DBT (512-byte blocks, little-endian):
+//   offset   size  meaning
+//   0        4     next free block
+//   n*512    ...   memo n: its text up to the first 0x1A (writers end it with
+//                  1A 1A and pad the block); it may run over several blocks.
+//                  A text with no 0x1A ends at the end of the file.
+// dBASE IV and 7 .DBT (little-endian):
+//   0        4     next free block
+//   8        8     the table's base name (dBASE IV)
+//   20       2     block size in bytes; 0 means 512
+//   n*bs     4     FF FF 08 00: the block header of a memo
+//   n*bs+4   4     length, counting these 8 header bytes
+//   n*bs+8   ...   the memo: length - 8 bytes, over as many blocks as needed
+// FoxPro .FPT (big-endian):
+//   0        4     next free block
+//   6        2     block size in bytes
+//   n*bs     4     block type: 0 picture, 1 text, 2 OLE object
+//   n*bs+4   4     data length, not counting the header
+//   n*bs+8   ...   the data
+//   Blocks that would start inside the first 512 bytes hold no memo.
+//
+// Which layout a memo has is decided memo by memo: in an .FPT file, FoxPro's;
+// in a .DBT file, dBASE IV's when the referenced block (at the header's
+// block size) begins with FF FF 08 00, else dBASE III's.
+//
+// A memo is read with bounded work: never more than kMemoCap bytes of it,
+// never a buffer larger than the bytes the file really holds, and no more of
+// the file than the memo needs (a dBASE III text is scanned block by block
+// up to its 0x1A).
+
+enum class MemoLayout : std::uint8_t {
+  kDbt3,  // dBASE III .DBT
+  kDbt4,  // dBASE IV / 7 .DBT
+  kFpt,   // FoxPro .FPT
+};
+
+constexpr std::size_t kMemoHeaderSize = 512;   // header bytes of every layout
+constexpr std::uint64_t kMemoCap = 16u << 20;  // most bytes read of a memo
+constexpr std::size_t kMemoSniffSize = 8192;   // first bytes looked at for NULs
+
+struct MemoFile {
+  std::int16_t OpenMark = 0;  // 505 while properly open
+  DosFile file;
+  MemoLayout layout = MemoLayout::kDbt3;  // of the file as a whole: the
+                                          // extension, and for a .DBT the
+                                          // first memo block or the version
+  std::uint32_t block_size = 512;       // bytes; 0 = unusable (an FPT saying 0)
+  std::uint32_t dbt4_block_size = 512;  // .DBT: where dBASE IV block headers
+                                        // are looked for (header bytes 20-21)
+  std::uint32_t next_free = 0;          // the header's next free block
+  std::int64_t size = 0;                // bytes of the file when opened
+  // Why the file as a whole cannot place a memo (every memo in it reads as
+  // damaged): "empty memo file", "memo file shorter than its header",
+  // "memo block size 0"; null for a sound header.
+  const char* damage = nullptr;
+};
+
+enum class MemoKind : std::uint8_t {
+  kEmpty,   // no memo (block 0, a blank field) or a memo of 0 bytes
+  kText,    // text: shown in the table's code page
+  kBinary,  // binary: an FPT picture or OLE block, a G/P/W/B field, a
+            // binary-flagged field, or NUL bytes among its first
+            // kMemoSniffSize bytes
+};
+
+struct MemoInfo {
+  MemoKind kind = MemoKind::kEmpty;
+  std::uint64_t size = 0;  // bytes of the memo in the file (a length past the
+                           // end of the file counts what is there); at most
+                           // kMemoCap for a dBASE III text
+  bool cut = false;        // the memo is longer than kMemoCap ("memo cut at
+                           // 16 MB"): only its first kMemoCap bytes are read
+  // What is wrong with a damaged memo, null when sound: a reference past
+  // the end of the file or inside its header, a length past the end or
+  // shorter than the block header, an unknown block type, a file that
+  // cannot place memos (MemoFile::damage).
+  const char* damage = nullptr;
+  std::uint32_t block_type = 1;  // FPT block type; 1 for .DBT memos
+};
+
+// Whether a field of this type holds a memo reference in a table with this
+// version byte: M, G, P, W, and B outside Visual FoxPro (0x30-0x32), where B
+// is a double.
+bool IsMemoType(char type, std::uint8_t version);
+// Whether the version byte says the table is Visual FoxPro (0x30-0x32).
+bool IsVisualFoxPro(std::uint8_t version);
+// Whether the table should have a memo file: a memo-type field, a version
+// byte of a table with memo (0x83, 0x8B, 0x8C, 0xCB, 0xF5), or a Visual
+// FoxPro table whose flags (header byte 28) have 0x02.
+bool TableHasMemo(const std::array<std::uint8_t, 32>& header,
+                  const std::vector<DBFField>& fields);
+
+// The block number a memo field's stored bytes hold: a 4-byte field is a
+// little-endian number (Visual FoxPro), any other width ASCII digits with
+// blanks (or NULs) around them; blanks only are block 0 (no memo).
+// False (and *block 0) for anything else: not a reference.
+bool MemoBlockOf(std::string_view stored, std::uint64_t* block);
+
 // The memo file's name for a table file name: the third character of the
 // file name's own extension (after the last "." of the base name) becomes
 // 'T' ("../data/people.dbf" gives "../data/people.dbt").
 std::string DbtNameFor(std::string_view table_name);
+// The FoxPro memo file's name: a ".dbf" extension (any case) becomes ".fpt"
+// in the same case letter by letter; other names as DbtNameFor.
+std::string FptNameFor(std::string_view table_name);
+// The names under which a table's memo file is looked for, most likely
+// first: the FoxPro name first for a FoxPro version byte (0x30-0x32, 0xF5),
+// else the dBASE name; each is resolved as DosOpen does (as written,
+// upper-cased, then without regard to case).
+std::vector<std::string> MemoCompanionNames(std::string_view table_name,
+                                            std::uint8_t version);
+
+// Opens a memo file and reads its header. The layout comes from the name's
+// extension (.fpt FoxPro, .dbt dBASE; another extension: FoxPro for a
+// FoxPro version byte, else dBASE), and for a .DBT from the block at the
+// first data block (a dBASE IV block header) or, when that block holds no
+// memo, the version byte (bit 3 with bit 7: dBASE IV-style memo). A file
+// shorter than its header opens, with MemoFile::damage set.
+// On failure *memo is null. DOS codes (2 when the file is missing), 514.
+ErrorCode MemoOpen(std::string_view name, std::uint8_t version,
+                   std::unique_ptr<MemoFile>* memo);
+// Opens the first of MemoCompanionNames that exists. 2 when none does; the
+// DOS code of the first name found that fails to open.
+ErrorCode MemoOpenCompanion(std::string_view table_name, std::uint8_t version,
+                            std::unique_ptr<MemoFile>* memo);
+// Closes and frees; 519 when the memo file is not properly open.
+ErrorCode MemoClose(std::unique_ptr<MemoFile>* memo);
+
+// Reads memo block (a block number from MemoBlockOf) of a field of type
+// field_type with field_flags (descriptor byte 18 in Visual FoxPro, else
+// 0): *data receives its first min(size, limit, kMemoCap) bytes (its
+// capacity is kept for the next read), *info what it is. A damaged memo is
+// not an error: info->damage says what is wrong and *data holds the bytes
+// that are there. Returns 0; 519 when the file is not open; a DOS code when
+// a read fails; 514 when the buffer cannot be had.
+ErrorCode MemoRead(const MemoFile& memo, std::uint64_t block, char field_type,
+                   std::uint8_t field_flags, std::uint64_t limit,
+                   std::string* data, MemoInfo* info);
+// The same *info as MemoRead, without the memo's bytes: reads the block
+// header and the first kMemoSniffSize bytes (a dBASE III text is scanned up
+// to its 0x1A with a small buffer).
+ErrorCode MemoStat(const MemoFile& memo, std::uint64_t block, char field_type,
+                   std::uint8_t field_flags, MemoInfo* info);
 
 }  // namespace virno
 

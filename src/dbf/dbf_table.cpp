@@ -34,6 +34,7 @@ DBFField FieldFromDescriptor(const std::uint8_t* d) {
   f.type = static_cast<char>(d[11]);
   f.width = d[16];
   f.decimals = f.type == 'N' ? d[17] : 0;
+  f.flags = d[18];
   return f;
 }
 

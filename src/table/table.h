@@ -90,9 +90,24 @@ constexpr std::uint16_t kKeyNumeric = 1;
 constexpr std::uint16_t kKeyLogical = 2;
 constexpr std::uint16_t kKeyDate = 3;
 
+// The memo file of a work area, as tb_Use found it.
+enum class MemoFileState : std::uint8_t {
+  kNone,        // the table has no memo fields and its header names no memo
+  kOpen,        // open and sound
+  kDamaged,     // open, but shorter than its header or with block size 0:
+                // every memo in it shows as damaged
+  kMissing,     // no file of any companion name beside the table
+  kUnreadable,  // there, but it could not be opened (memo_error says why)
+};
+
 struct WorkArea {
   std::unique_ptr<DBFTable> table;
-  std::unique_ptr<DBTMemo> memo;  // null when the table has no memo file
+  std::unique_ptr<MemoFile> memo;  // the memo file (kOpen, kDamaged); its
+                                   // layout, name and block size are there
+  MemoFileState memo_state = MemoFileState::kNone;
+  ErrorCode memo_error = kOk;  // kUnreadable: the DOS code of the open
+  std::string memo_bytes;      // buffer of the memo cells (MemoCellOf)
+
   std::array<std::unique_ptr<NDXIndex>, kMaxIndexes> indexes;  // opening order
   std::array<std::unique_ptr<ExprCode>, kMaxIndexes> key_codes;
   std::array<std::uint16_t, kMaxIndexes> key_types{};  // kKey...
@@ -149,10 +164,12 @@ std::string FileNameWithDefault(std::string_view name,
 std::string BaseName(std::string_view name);
 
 // Opens table name (".DBF" added when needed) in the current area with its
-// memo file (version byte 0x83) and the indexes of index_list, replacing what
-// the area held, and goes to the first record. values is the caller's values
-// buffer (resized to fit) or null to have one allocated. A name of blanks
-// only closes the area. Location "tb_Use".
+// memo file and the indexes of index_list, replacing what the area held, and
+// goes to the first record. The memo file is looked for when TableHasMemo
+// says so, under MemoCompanionNames; one that is missing, unreadable or
+// damaged does not stop the table: memo_state says what was found. values is
+// the caller's values buffer (resized to fit) or null to have one allocated. A
+// name of blanks only closes the area. Location "tb_Use".
 void tb_Use(std::string_view name, ValuesBuffer* values,
             std::string_view index_list);
 // Closes the current area's indexes, filter, memo file and table; the slot
@@ -215,6 +232,41 @@ Real RecordCountAsNumber();
 // Leaves the area without a current record: EOF and BOF set, record number
 // 0, the blank record in the saved copy and the values buffer.
 void NoCurrentRecord();
+
+// ---------------------------------------------------------------------------
+// Memo cells: what a memo field of the current record shows.
+
+enum class MemoMark : std::uint8_t {
+  kEmpty,    // no memo, or a memo of 0 bytes
+  kText,     // text: its first line is in MemoCell::text
+  kBinary,   // binary: a mark with its size
+  kDamaged,  // the memo cannot be read as stored: MemoCell::damage says why
+  kMissing,  // the memo file is missing or could not be opened
+};
+
+// The longest first line a memo cell carries (the grid and the form cut it
+// further to their columns).
+constexpr std::size_t kMemoLineMax = kMaxText;
+
+struct MemoCell {
+  MemoMark mark = MemoMark::kEmpty;
+  std::string text;              // kText: up to the first CR or LF, at most
+                                 // kMemoLineMax bytes
+  std::uint64_t size = 0;        // bytes of the memo (kText, kBinary, kDamaged:
+                                 // what is readable of it)
+  bool cut = false;              // longer than 16 MB ("memo cut at 16 MB")
+  const char* damage = nullptr;  // kDamaged: what is wrong, in a few words
+};
+
+// What field n (1-based) of the current record shows as a memo: its kind
+// and size, and for a text its first line (MemoRead of its first
+// kMemoLineMax + 1 bytes: never the whole memo). A blank reference is
+// kEmpty even without a memo file. Without a current record the cell is
+// kEmpty. Never calls HandleError: a read failure shows as kDamaged with the
+// damage "memo file unreadable" and its code is returned.
+// Returns 0; 506 when the area is empty; 515 when n is not a field; 501 when
+// field n is not a memo field (IsMemoType); a DOS code or 514 from reading.
+ErrorCode MemoCellOf(int n, MemoCell* cell);
 
 }  // namespace virno
 

@@ -21,8 +21,6 @@ TableState g_table;
 
 namespace {
 
-constexpr std::uint8_t kMemoVersion = 0x83;
-
 std::unique_ptr<WorkArea>& CurrentSlot() {
   return g_table.WorkAreas[static_cast<std::size_t>(g_table.CurrentArea - 1)];
 }
@@ -90,6 +88,26 @@ ErrorCode TypeKey(WorkArea& wa, std::size_t i, char header_type) {
   }
   wa.key_types[i] = type;
   return kOk;
+}
+
+// Opens the memo file of a table that should have one. Whatever is found,
+// the table stays open: a missing, unreadable or damaged memo file is kept
+// as the area's memo state, and the memos show marks instead of text.
+void OpenMemoFile(WorkArea& wa) {
+  wa.memo_state = MemoFileState::kNone;
+  if (!TableHasMemo(wa.table->header, wa.fields)) return;
+  const ErrorCode rc =
+      MemoOpenCompanion(wa.file_name, wa.table->header[0], &wa.memo);
+  if (rc == kOk) {
+    wa.memo_state = wa.memo->damage != nullptr ? MemoFileState::kDamaged
+                                               : MemoFileState::kOpen;
+  } else if (rc == kErrFileNotFound || rc == kErrPathNotFound) {
+    wa.memo_state = MemoFileState::kMissing;
+  } else {
+    wa.memo_state = MemoFileState::kUnreadable;
+    wa.memo_error = rc;
+  }
+  g_error.LastError = kOk;
 }
 
 }  // namespace
@@ -230,18 +248,9 @@ void tb_Use(std::string_view name, ValuesBuffer* values,
     return;
   }
   wa.field_count = static_cast<std::uint16_t>(wa.fields.size());
+  OpenMemoFile(wa);
   CurrentSlot() = std::move(area);
   tb_GoTop();
-  if (wa.table->header[0] == kMemoVersion) {
-    SetErrorWhere("tb_Use");
-    rc = DbtOpen(DbtNameFor(wa.file_name), &wa.memo);
-    if (rc != kOk) {
-      (void)DbfClose(&wa.table);
-      CurrentSlot().reset();
-      Fail(rc);
-      return;
-    }
-  }
   OpenIndexList(index_list);
 }
 
@@ -258,7 +267,7 @@ void tb_UnUse() {
   CloseIndexes();
   SetErrorWhere("tb_UnUse");
   ErrorCode memo_rc = kOk;
-  if (wa->memo) memo_rc = DbtClose(&wa->memo);
+  if (wa->memo) memo_rc = MemoClose(&wa->memo);
   const ErrorCode table_rc = DbfClose(&wa->table);
   CurrentSlot().reset();
   if (memo_rc != kOk) Fail(memo_rc);

@@ -91,12 +91,12 @@ TEST_P(FixtureTableTest, ReadsAsTheOracleSays) {
 
   // A table with memo fields needs its memo file: there for all but one.
   if (t->header[0] == 0x83) {
-    std::unique_ptr<DBTMemo> memo;
-    ErrorCode memo_rc = DbtOpen(DbtNameFor(path), &memo);
+    std::unique_ptr<MemoFile> memo;
+    ErrorCode memo_rc = MemoOpenCompanion(path, t->header[0], &memo);
     if (memo_text) {
       EXPECT_EQ(memo_rc, kOk);
       if (memo) {
-        EXPECT_EQ(DbtClose(&memo), kOk);
+        EXPECT_EQ(MemoClose(&memo), kOk);
       }
     } else {
       EXPECT_EQ(memo_rc, kErrFileNotFound);

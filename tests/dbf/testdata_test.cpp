@@ -79,10 +79,10 @@ TEST_F(MkdataToolTest, WritesATableAndItsMemoFile) {
   EXPECT_EQ(AsText(record, t->record_length), "*" + name + amount + blanks);
   ASSERT_EQ(DbfReadRecord(*t, 5, &record), kOk);
   EXPECT_EQ(AsText(record + 1, 8), "R5-NAME ");
-  std::unique_ptr<DBTMemo> memo;
-  EXPECT_EQ(DbtOpen(DbtNameFor(table), &memo), kOk);
+  std::unique_ptr<MemoFile> memo;
+  EXPECT_EQ(MemoOpen(DbtNameFor(table), t->header[0], &memo), kOk);
   EXPECT_EQ(ReadWholeFile(Path("people.dbt")).size(), 1024u);
-  EXPECT_EQ(DbtClose(&memo), kOk);
+  EXPECT_EQ(MemoClose(&memo), kOk);
   EXPECT_EQ(DbfClose(&t), kOk);
 
   command = tool + " " + Path("missing.txt") + " " + table + " 2>/dev/null";

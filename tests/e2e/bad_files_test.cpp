@@ -51,10 +51,8 @@ const Expectation kExpectations[] = {
      "virno: FATAL ERROR 508 File not in .DBF format in tb_Use\n"},
     {"dbf_record_length_short", 1,
      "virno: FATAL ERROR 508 File not in .DBF format in tb_Use\n"},
-    {"dbf_memo_without_dbt", 1,
-     "virno: FATAL ERROR 2 File Not Found in tb_Use\n"},
-    {"dbf_memo_dbt_511", 1,
-     "virno: FATAL ERROR 100 Disk Read Error in tb_Use\n"},
+    {"dbf_memo_without_dbt", 0, "", "Snap Esc"},
+    {"dbf_memo_dbt_511", 0, "", "Snap Esc"},
     {"dbf_300_descriptors", 1,
      "virno: FATAL ERROR 503 Number of Fields Out of Range for DBF in "
      "tb_Use\n"},
@@ -96,6 +94,15 @@ const Expectation kExpectations[] = {
     {"names_lower_case", 0, "", "Snap Esc"},
     {"names_with_paths", 0, "", "Snap Esc"},
     {"names_with_dots", 0, "", "Snap Esc"},
+    {"memo_references_damaged", 0, "", "Snap Esc"},
+    {"memo_fpt_loop", 0, "", "Snap Esc"},
+    {"memo_fpt_lying_sizes", 0, "", "Snap Esc"},
+    {"memo_fpt_block_size_65535", 0, "", "Snap Esc"},
+    {"memo_fpt_block_size_0", 0, "", "Snap Esc"},
+    {"memo_dbt4_lying_lengths", 0, "", "Snap Esc"},
+    {"memo_dbt4_block_size_3", 0, "", "Snap Esc"},
+    {"memo_dbt_empty", 0, "", "Snap Esc"},
+    {"memo_dbt_text_unended", 0, "", "Snap Esc"},
 };
 
 // The damaged fixtures, browsed in place from the project root.
@@ -107,8 +114,7 @@ const Fixture kFixtures[] = {
     {{"fixture_corrupt_trunc", 1,
       "virno: FATAL ERROR 100 Disk Read Error in GetRecord\n"},
      "tests/data/generated/corrupt_trunc.dbf"},
-    {{"fixture_missing_memo", 1,
-      "virno: FATAL ERROR 2 File Not Found in tb_Use\n"},
+    {{"fixture_missing_memo", 0, "", "Snap Esc"},
      "tests/data/real/infused-dbf/dbase_83_missing_memo.dbf"},
 };
 

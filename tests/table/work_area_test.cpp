@@ -47,6 +47,7 @@ TEST_F(TableTest, UseOpensTableMemoAndIndexes) {
   ASSERT_NE(wa, nullptr);
   EXPECT_EQ(wa->alias, "MEMO");
   EXPECT_TRUE(wa->memo);
+  EXPECT_EQ(wa->memo_state, MemoFileState::kOpen);
   EXPECT_EQ(wa->index_count, 2);
   EXPECT_EQ(wa->order, 1);
   EXPECT_EQ(wa->index_names, "NAME,AMOUNT");
@@ -72,13 +73,6 @@ TEST_F(TableTest, UseOpensTableMemoAndIndexes) {
   EXPECT_FALSE(g_error.area_names(&alias, &names));
 }
 
-TEST_F(TableTest, MemoTableWithoutItsMemoFileDoesNotOpen) {
-  tb_Use("tests/data/real/infused-dbf/dbase_83_missing_memo", nullptr,
-         "");
-  EXPECT_EQ(g_error.ErrorStatus, kErrFileNotFound);
-  EXPECT_EQ(g_error.ErrorWhere, "tb_Use");
-  EXPECT_EQ(CurrentWorkArea(), nullptr);
-}
 
 TEST_F(TableTest, BlankNameClosesTheArea) {
   tb_Use(File("PEOPLE"), nullptr, "");

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "testdata/bad_files_int.h"
 #include "testdata/ndx_writer.h"
 #include "testdata/testdata.h"
 #include "util/util.h"
@@ -414,6 +415,11 @@ const std::vector<CaseMaker>& Makers() {
                    return Table(dir + "/PEOPLE.2024.DBF", People(), e) &&
                           Index(dir + "/NAME.V1", NameIndex(), e);
                  }});
+
+    // Memo damage (bad_memo_files.cpp).
+    for (BadFileWriter& w : MemoBadFiles()) {
+      m.push_back({std::move(w.c), std::move(w.write)});
+    }
     return m;
   }();
   return makers;

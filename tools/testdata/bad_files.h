@@ -28,7 +28,8 @@ struct BadFileCase {
                                   // the corpus folder
 };
 
-// The cases in a fixed order (DBF damage, NDX damage, index lists, names).
+// The cases in a fixed order (DBF damage, NDX damage, index lists, names,
+// memo damage).
 const std::vector<BadFileCase>& BadFileCases();
 
 // Writes every file of the corpus into dir (which must exist; the
