@@ -95,56 +95,6 @@ void WriteTwoDigits(int v, char* out) {
   out[1] = static_cast<char>('0' + v % 10);
 }
 
-bool DaysFit(int year, int month, int day) {
-  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30,
-                                    31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) {
-    return false;
-  }
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month != 2 || day <= 28 || leap;
-}
-
-// CTOD: month, day and year as in MM/DD/YY, split like a date text: runs of
-// digits separated by any other character, blanks ignored. Month and day take
-// 1 or 2 digits; the year 1 or 2 digits (below 50 is 20YY, else 19YY) or 4.
-// Anything else, or a date that does not exist, is the empty date 0.
-Real DayFromDateText(std::string_view s) {
-  s = TrimRight(s);
-  int value[3] = {0, 0, 0};
-  int digits[3] = {0, 0, 0};
-  int part = 0;
-  for (char ch : s) {
-    if (ch == ' ') {
-      continue;
-    }
-    if (ch < '0' || ch > '9') {
-      if (++part > 2) {
-        return 0;
-      }
-      continue;
-    }
-    if (++digits[part] > 4) {
-      return 0;
-    }
-    value[part] = value[part] * 10 + (ch - '0');
-  }
-  if (part != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 ||
-      digits[1] > 2 || digits[2] < 1 || digits[2] == 3) {
-    return 0;
-  }
-  int year = value[2];
-  if (digits[2] <= 2) {
-    year += year < 50 ? 2000 : 1900;
-  } else if (year < 100) {
-    return 0;
-  }
-  if (!DaysFit(year, value[0], value[1])) {
-    return 0;
-  }
-  return DayFromParts(year, value[0], value[1]);
-}
-
 // IIF(c, a, b): the kind of b (LastKind) chooses the stack; the element's
 // type follows it. Texts keep the larger of the two widths.
 void RunIif(ExprElement* e) {
@@ -560,7 +510,7 @@ void RunLupdate(const DBFTable* table) {
   std::string storage = "19000000";
   std::string mdy;
   if (TableOpen(table) && DbfLastUpdate(*table, &mdy) == kOk) {
-    storage = MDYToStorage(mdy);
+    storage = StorageFromDay(DayFromDateText(mdy, DateOrder::kMonthDayYear));
   }
   PushText(storage, static_cast<std::int32_t>(storage.size()));
 }

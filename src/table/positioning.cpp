@@ -131,14 +131,8 @@ std::string SearchKeyOf(const WorkArea& wa, std::string_view value) {
     return std::string(reinterpret_cast<const char*>(k.data()), k.size());
   }
   if (type != kKeyDate) return std::string(value);
-  std::string text(TrimRightBlanks(value));
-  const DateCheck d = CheckDateText(text);
-  const Real day =
-      d.valid ? static_cast<Real>(DayFromPartsWindowed(d.year, d.month, d.day))
-              : 0;
-  if (wa.date_text_keys[i]) {
-    return d.valid ? MDYToStorage(text) : std::string(8, ' ');
-  }
+  const Real day = DayFromDateText(value);
+  if (wa.date_text_keys[i]) return StorageFromDay(day);
   Real v = day;
   std::string key(8, '\0');
   std::memcpy(key.data(), &v, 8);

@@ -196,9 +196,10 @@ void tb_GoBottom();
 void tb_Skip(Real count);
 // Soft seek in the controlling index: the first accepted record whose key is
 // not below value; FoundFlag when its key matches (a character key beginning
-// with the text; an equal numeric or date key). A date key reads value as a
-// date text (MM/DD/YY, "9/9/97" works; years below 50 are 20YY); a numeric
-// key reads it as a number.
+// with the text; an equal numeric or date key). A date key reads value with
+// DayFromDateText (MM/DD/YY, MM/DD/YYYY, YYYY-MM-DD in the date order of
+// g_util; a text that is no date seeks the empty date); a numeric key reads
+// it as a number.
 void tb_Seek(std::string_view value);
 // The same with a number: the key of a numeric index, the day number of a
 // date index.

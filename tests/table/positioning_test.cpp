@@ -198,6 +198,13 @@ TEST_F(SeekTest, SoftSeeksByKeyType) {
       {3, "01/01/76", 2, false, false},
       {3, "  /  /  ", 10, true, false},  // the empty date
       {3, "12/31/50", 8, false, false},  // 19YY from 50 on
+      // Four-digit years and ISO dates reach any century.
+      {3, "09/09/1997", 1, true, false},
+      {3, "1997-09-09", 1, true, false},
+      {3, "12/31/2049", 9, true, false},
+      {3, "01/01/1900", 6, false, false},  // before every date: 1 June 1950
+      {3, "2049-12-31", 9, true, false},
+      {3, "13/13/1997", 10, true, false},  // no date: the empty date
   };
   for (const SeekCase& c : cases) {
     SCOPED_TRACE(std::string("order ") + std::to_string(c.order) + " seek " +
