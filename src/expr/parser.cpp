@@ -22,6 +22,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "expr/expr.h"
 #include "expr/expr_int.h"
@@ -96,8 +97,7 @@ std::size_t GivenAt(const Source& src, std::size_t i) {
   return src.text.empty() ? src.given.size() : src.to[src.text.size() - 1];
 }
 
-// Records the first fault: pos is an index into the normalised text, or
-// given_pos (when not npos) a position in the text as given.
+// Records the first fault, at given_pos in the text as given.
 void FailAt(Compile& c, std::size_t given_pos, std::string message,
             ErrorCode code = kErrExpression) {
   if (c.failed) {
@@ -109,6 +109,7 @@ void FailAt(Compile& c, std::size_t given_pos, std::string message,
   c.check->position = std::min(given_pos, c.src.given.size());
 }
 
+// Records the first fault, at character pos of the normalised text.
 void Fail(Compile& c, std::size_t pos, std::string message) {
   FailAt(c, GivenAt(c.src, pos), std::move(message));
 }

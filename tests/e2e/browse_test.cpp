@@ -165,6 +165,26 @@ TEST(Commands, SeekOnCharacterNumericAndDateIndexes) {
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_seek"));
 }
 
+TEST(Commands, SeekADateWithAFourDigitYearOrInIso) {
+  // On CUSTDATE: 1990-01-01 and 01/01/1990 land where 01/01/90 does; a date
+  // of 2023 is reached with its four digits.
+  const Result r = RunOk(e2e::Sample(
+      "F5 C-Y Home C-Y \"custdate\" Enter F3 \"1990-01-01\" Enter Snap "
+      "F3 C-Y Home C-Y \"01/01/1990\" Enter Snap "
+      "F3 C-Y Home C-Y \"01/01/90\" Enter Snap "
+      "F3 C-Y Home C-Y \"04/18/2023\" Enter Snap Esc"));
+  ASSERT_EQ(r.screens.size(), 5u);
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 3),
+                     "║  Marta Fischer             Savannah             GA  "
+                     "     6912.71 01/11/90"));
+  EXPECT_EQ(r.screens[1], r.screens[0]);
+  EXPECT_EQ(r.screens[2], r.screens[0]);
+  EXPECT_TRUE(Starts(ScreenRow(r, 3, 3),
+                     "║  Tanja Kowalski            Tulsa                OK  "
+                     "     7914.42 04/18/23"));
+  EXPECT_TRUE(e2e::MatchesGolden(r, "command_seek_dates"));
+}
+
 TEST(Commands, KeyExpressionWithAndWithoutAnIndex) {
   const Result with = RunOk(e2e::Sample("F4 Snap Esc Esc"));
   ASSERT_EQ(with.screens.size(), 2u);
