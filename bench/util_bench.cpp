@@ -82,18 +82,16 @@ void BM_DayFromStorageAndBack(benchmark::State& state) {
 }
 BENCHMARK(BM_DayFromStorageAndBack);
 
-void BM_CheckDateText(benchmark::State& state) {
-  const std::array<std::string, 4> texts = {"1/5/90", "02/29/00", "13/01/90",
-                                            "  /  /  "};
+void BM_DayFromDateText(benchmark::State& state) {
+  const std::array<std::string, 4> texts = {"1/5/90", "02/29/2000",
+                                            "1990-01-05", "  /  /  "};
   std::size_t i = 0;
-  std::string text;
   for (auto _ : state) {
-    text = texts[i++ & 3];
-    benchmark::DoNotOptimize(virno::CheckDateText(text));
+    benchmark::DoNotOptimize(virno::DayFromDateText(texts[i++ & 3]));
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CheckDateText);
+BENCHMARK(BM_DayFromDateText);
 
 }  // namespace
 

@@ -2,11 +2,14 @@
 // input with ex_Parse and evaluates it with ex_evaluate against a record
 // image that also comes from the input.
 //
-// Input: one byte choosing the code size (0..20), the expression text up to
+// Input: one byte choosing the code size (0..255), the expression text up to
 // the first NUL, then the bytes of the record image (filled with blanks, or
 // cut, to the table's record length). The table's fields cover every type.
-// Beyond the sanitizers, the outputs of a successful evaluation are checked
-// against the contract: key length, result type and text length.
+// Beyond the sanitizers, the outputs are checked against the contract: a
+// compile checked against the table accepts nothing the one without a table
+// refuses and compiles the same code; a refused text has words and a place
+// inside it; and a successful evaluation has a fitting key length, result
+// type and text length.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -86,10 +89,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (ex_GetStack(&code, code_size) != kOk) {
     std::abort();
   }
+  std::unique_ptr<ExprCode> checked;
+  if (ex_GetStack(&checked, code_size) != kOk) {
+    std::abort();
+  }
+  ExprCheck check;
+  ErrorCode checked_rc =
+      ex_Compile(expression, table, checked.get(), code_size, &check);
+  if (checked_rc != check.code || (checked_rc != kOk) == check.message.empty() ||
+      check.position > std::min(expression.size(), kMaxText)) {
+    std::abort();
+  }
   std::string message;
   ErrorCode parsed = ex_Parse(expression, &message, code.get(), code_size);
   if (parsed == kOk && g_expr.ExprCount > code_size) {
     std::abort();
+  }
+  if (checked_rc == kOk) {
+    // The table only adds checks: the same text compiles to the same code.
+    if (parsed != kOk) {
+      std::abort();
+    }
+    for (std::size_t k = 0; k < code->elements.size(); ++k) {
+      const ExprElement& a = code->elements[k];
+      const ExprElement& b = checked->elements[k];
+      if (a.kind != b.kind || a.code != b.code || a.type != b.type ||
+          !(a.number == b.number) || a.name != b.name ||
+          ExprConstant(*code, a) != ExprConstant(*checked, b)) {
+        std::abort();
+      }
+    }
   }
   std::array<std::uint8_t, kMaxText> key{};
   std::string text;
@@ -124,5 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
   }
   ex_FreeStack(&code, code_size);
+  ex_FreeStack(&checked, code_size);
   return 0;
 }

@@ -58,6 +58,7 @@ struct AppState {
   bool start_saved = false;
   int prompt_top = -1;  // frame rows of the last PromptBox; -1 = none
   int prompt_bottom = -1;
+  bool prompt_cancelled = false;  // the last PromptBox ended with Esc
 };
 
 extern AppState g_app;
@@ -107,10 +108,12 @@ void MessageBox(int row, int col, std::string_view text);
 // returns it.
 KeyCode PressAnyKeyBox(int row, int col, std::string_view text);
 // A framed prompt: label at (row, col), then a text field of width
-// characters over a copy of default_text. The entered text, or "" after Esc.
-// The box stays on the screen.
+// characters over a copy of default_text, with the cursor before its
+// character cursor (0-based), or after it when cursor is -1. The entered
+// text, or "" after Esc (then g_app.prompt_cancelled is set). The box stays
+// on the screen.
 std::string PromptBox(int row, int col, int width, std::string_view label,
-                      std::string_view default_text);
+                      std::string_view default_text, int cursor = -1);
 // Makes the open index of that name (exact, upper case) the controlling
 // one, reorders the index names and rebuilds the form title; false when no
 // open index has that name.

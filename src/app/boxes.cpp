@@ -96,7 +96,7 @@ KeyCode PressAnyKeyBox(int row, int col, std::string_view text) {
 }
 
 std::string PromptBox(int row, int col, int width, std::string_view label,
-                      std::string_view default_text) {
+                      std::string_view default_text, int cursor) {
   const std::uint16_t edit_width = g_entry.EditWidth;
   col = std::clamp(col, 1, kScreenCols - 2);
   const int label_end = col + static_cast<int>(label.size());
@@ -127,11 +127,14 @@ std::string PromptBox(int row, int col, int width, std::string_view label,
   std::string value(default_text);
   NewTextField(row, label_end, value, static_cast<std::uint8_t>(width), 0,
                std::string(static_cast<std::size_t>(width), 'X'));
+  g_entry.StartCursor = cursor;
   ReadFields(0);
   CrtWindow(1, 1, kScreenCols, kScreenRows);
   g_entry.CursorAtEndDefault = false;
+  g_entry.StartCursor = -1;
   std::string result;
-  if (g_entry.LastExitKey == kKeyEsc) {
+  g_app.prompt_cancelled = g_entry.LastExitKey == kKeyEsc;
+  if (g_app.prompt_cancelled) {
     g_entry.LastExitKey = 0;
   } else {
     result = value;

@@ -14,6 +14,7 @@
 #include "browse/browse.h"
 #include "entry/entry.h"
 #include "error/error.h"
+#include "expr/expr.h"
 #include "ndx/ndx.h"
 #include "table/table.h"
 
@@ -182,25 +183,47 @@ bool AnyRecordAccepted() {
   return any;
 }
 
+// The words of a fault for a message box: its first letter in upper case,
+// as the other boxes write.
+std::string BoxWords(std::string words) {
+  if (!words.empty() && words[0] >= 'a' && words[0] <= 'z') {
+    words[0] = static_cast<char>(words[0] - 'a' + 'A');
+  }
+  return words;
+}
+
+// F9. The filter in force stays until a valid one replaces it: Esc leaves it,
+// an empty answer removes it, and a text that does not compile, or that no
+// record passes, is shown again as typed, with the cursor at its fault.
 void Filter(const Place& at) {
   const WorkArea* wa = CurrentWorkArea();
-  std::string text = wa != nullptr ? wa->filter_text : std::string();
-  bool again = false;
-  do {
+  const std::string before = wa != nullptr ? wa->filter_text : std::string();
+  std::string text = before;
+  int cursor = -1;
+  for (;;) {
     g_error.ErrorStatus = kOk;
-    text = Trimmed(
-        PromptBox(at.row, at.col, kFilterWidth, "Search Filter: ", text));
-    SetFilter(text);
-    again = g_error.ErrorStatus != kOk;
-    if (again) {
-      CommandMessage(at, "Invalid Filter Expression");
-    } else if (!text.empty() && !AnyRecordAccepted()) {
-      // A filter that hides every record is not kept.
-      SetFilter("");
-      CommandMessage(at, "No Record Matches Filter");
-      again = true;
+    text = Trimmed(PromptBox(at.row, at.col, kFilterWidth,
+                             "Search Filter: ", text, cursor));
+    cursor = -1;
+    if (g_app.prompt_cancelled) {
+      return;
     }
-  } while (again);
+    ExprCheck check;
+    SetFilter(text, &check);
+    if (g_error.ErrorStatus != kOk) {
+      CommandMessage(at, check.message.empty() ? "Invalid Filter Expression"
+                                               : BoxWords(check.message));
+      cursor = static_cast<int>(std::min(check.position, text.size()));
+      continue;
+    }
+    if (!text.empty() && !AnyRecordAccepted()) {
+      // A filter that hides every record is not kept.
+      SetFilter(before);
+      CommandMessage(at, "No Record Matches Filter");
+      continue;
+    }
+    return;
+  }
 }
 
 void ChooseFields(const BrowseLayout& layout) {

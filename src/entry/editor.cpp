@@ -903,6 +903,11 @@ KeyCode EditField(EntryField& field, bool cut, bool& start_at_end) {
   } else {
     e.cursor = e.first_pos - 1;
   }
+  if (g_entry.StartCursor >= 0) {
+    e.offset = 0;
+    e.cursor = std::clamp(g_entry.StartCursor, e.first_pos - 1, e.content);
+    g_entry.StartCursor = -1;
+  }
   e.key_count = field.ClearOnFirstKey ? 0 : 1;
   if (g_entry.ResumeColumn > 0) {
     e.cursor = g_entry.ResumeColumn + 1;

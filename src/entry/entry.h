@@ -145,6 +145,9 @@ struct EntryState {
   bool BrowseStyle = false;          // grid-style navigation and edit modes
   std::uint16_t CutFieldNumber = 0;  // ordinal of the cut last field, 0 none
   std::uint8_t ResumeColumn = 0;     // cell the cursor ran off a cut field
+  int StartCursor = -1;  // index into the text where the next field edited
+                         // starts its cursor; -1 = as the field says. Used
+                         // once.
   KeyCode LastExitKey = 0;
   bool FieldChanged = false;
   bool ReadChanged = false;

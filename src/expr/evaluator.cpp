@@ -63,7 +63,28 @@ ErrorCode FindFieldText(const DBFTable& table, const std::uint8_t* record,
   return rc;
 }
 
-// field: pushes the field's value on the stack of its type.
+}  // namespace
+
+ExprKind FieldKind(char type) {
+  switch (type) {
+    case 'N':
+      return ExprKind::kNumber;
+    case 'D':
+      return ExprKind::kDate;
+    case 'C':
+    case 'M':
+      return ExprKind::kText;
+    case 'L':
+      return ExprKind::kLogical;
+    default:
+      return ExprKind::kAny;  // FetchField pushes nothing
+  }
+}
+
+namespace {
+
+// field: pushes the field's value on the stack of its type (FieldKind tells
+// the parser the same).
 //   N  number; the element's type becomes NUMB
 //   D  day number (0 for an empty or invalid date); type DATE, LastType DATE
 //   C, M  the raw characters, width = the field's width
@@ -87,25 +108,25 @@ ErrorCode FetchField(const DBFTable* table, const std::uint8_t* record,
     case 'N':
       e->type = NUMB;
       PushSaneNumber(FieldNumber(raw));
-      g.LastKind = kKindNumber;
+      g.LastKind = kStackNumber;
       break;
     case 'D':
       e->type = DATE;
       PushNumber(DayFromStorage(raw));
-      g.LastKind = kKindNumber;
+      g.LastKind = kStackNumber;
       g.LastType = DATE;
       break;
     case 'C':
     case 'M':
       e->type = VRBL;
       PushText(raw, static_cast<std::int32_t>(raw.size()));
-      g.LastKind = kKindText;
+      g.LastKind = kStackText;
       break;
     case 'L': {
       e->type = VRBL;
       char c = raw.empty() ? ' ' : raw[0];
       PushLogical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
-      g.LastKind = kKindLogical;
+      g.LastKind = kStackLogical;
       break;
     }
     default:
@@ -170,11 +191,24 @@ bool Relation(std::int16_t op, int order, bool equal) {
   }
 }
 
-// Relations pop two operands (numbers when LastKind is 1, else texts) and
-// push a logical.
+// "$": whether the left text occurs in the right one, as it stands
+// (trailing blanks included); an empty left text occurs nowhere, as AT says.
+bool Contains(std::string_view below, std::string_view top) {
+  return !below.empty() && top.find(below) != std::string_view::npos;
+}
+
+// Relations pop two operands (numbers when LastKind is 1, else texts; "$"
+// always texts) and push a logical.
 void RunRelation(std::int16_t op) {
   ExprState& g = g_expr;
-  if (g.LastKind == kKindNumber) {
+  if (op == kOpContains) {
+    if (!NeedValues(0, 2, 0)) {
+      return;
+    }
+    bool inside = Contains(TextView(TextAt(1)), TextView(TextAt(0)));
+    g.text_top -= 2;
+    PushLogical(inside);
+  } else if (g.LastKind == kStackNumber) {
     if (!NeedValues(2, 0, 0)) {
       return;
     }
@@ -195,7 +229,7 @@ void RunRelation(std::int16_t op) {
     g.text_top -= 2;
     PushLogical(Relation(op, order, equal));
   }
-  g.LastKind = kKindLogical;
+  g.LastKind = kStackLogical;
 }
 
 // Text operators. below is the left operand, top the right one.
@@ -325,20 +359,20 @@ void RunOperator(ExprElement* e, const ExprElement* before) {
       RunRelation(e->code);
       break;
   }
-  g.LastKind = kKindLogical;
+  g.LastKind = kStackLogical;
 }
 
 std::uint8_t KindOfType(std::uint8_t type) {
   switch (type) {
     case NUMB:
     case DATE:
-      return kKindNumber;
+      return kStackNumber;
     case STNG:
-      return kKindText;
+      return kStackText;
     case LOGC:
-      return kKindLogical;
+      return kStackLogical;
     default:
-      return kKindNone;
+      return kStackNone;
   }
 }
 
@@ -362,7 +396,7 @@ ErrorCode ex_evaluate(const DBFTable* table, const std::uint8_t* record,
   g.logical_top = 0;
   g.failed = false;
   g.LastType = STNG;
-  g.LastKind = kKindNone;
+  g.LastKind = kStackNone;
   text->clear();
   if (code == nullptr) {
     return kErrExpression;
@@ -376,11 +410,11 @@ ErrorCode ex_evaluate(const DBFTable* table, const std::uint8_t* record,
     switch (e.kind) {
       case kNumberElement:
         PushSaneNumber(e.number);
-        g.LastKind = kKindNumber;
+        g.LastKind = kStackNumber;
         break;
       case kTextElement:
         PushText(ExprConstant(*code, e), e.text_length);
-        g.LastKind = kKindText;
+        g.LastKind = kStackText;
         break;
       case kFieldElement: {
         ErrorCode rc = FetchField(table, record, &e);

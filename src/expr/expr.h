@@ -1,14 +1,15 @@
-// expr.h - the dBASE expression language: ex_Parse compiles an expression text
-// once into ExprCode, a short array of elements in postfix order, and
-// ex_evaluate runs that code against a record image as often as needed,
-// giving the value as display text, as index-key bytes and as a result type.
+// expr.h - the dBASE expression language: ex_Compile (and ex_Parse) compiles
+// an expression text once into ExprCode, an array of elements in postfix
+// order, checking it against the table it is for, and ex_evaluate runs that
+// code against a record image as often as needed, giving the value as display
+// text, as index-key bytes and as a result type.
 //
 // Grammar (loosest first; every binary operator groups from left to right):
 //   or      := and { (".OR." | "~") and }
 //   and     := not { (".AND." | "^") not }
 //   not     := (".NOT." | "!") not | rel
-//   rel     := sum { ("=" | "<" | ">" | "<>" | "#" | "<=" | "{" | ">=" | "}")
-//                    sum }
+//   rel     := sum { ("=" | "<" | ">" | "<>" | "#" | "<=" | "{" | ">=" | "}"
+//                    | "$") sum }
 //   sum     := prod { ("+" | "-") prod }
 //   prod    := sign { ("*" | "/") sign }
 //   sign    := ("-" | "+") sign | primary
@@ -19,16 +20,20 @@
 // the characters between its quotes and is closed only by the quote that
 // opened it ("O'Brien" is one constant). Function names may be abbreviated to
 // four or more characters (SUBS for SUBSTR, the first in table order wins).
+// "a $ b" is true when the text a occurs in the text b.
 //
 // Value types of elements: NUMB, STNG, DATE, VRBL (a field whose type is known
 // only at evaluation), LOGC. Dates are evaluated as day numbers.
 //
-// Typical use (the table engine, size 15 everywhere):
+// Typical use (the table engine, size kExprSize everywhere):
 //   std::unique_ptr<ExprCode> code;
-//   ex_GetStack(&code, 15);
-//   if (ex_Parse(text, &message, code.get(), 15) != kOk) -> fail with 517
-//   ex_evaluate(table, record, key, &text, &key_length, &type, code.get(), 15)
-//   ex_FreeStack(&code, 15);
+//   ex_GetStack(&code, kExprSize);
+//   ExprCheck check;
+//   if (ex_Compile(text, table, code.get(), kExprSize, &check) != kOk)
+//     -> fail with check.code, show check.message at check.position
+//   ex_evaluate(table, record, key, &text, &key_length, &type, code.get(),
+//               kExprSize)
+//   ex_FreeStack(&code, kExprSize);
 //
 // Nothing here is reentrant: the parser and the evaluator share g_expr.
 #ifndef VIRNO_EXPR_EXPR_H_
@@ -53,9 +58,11 @@ constexpr std::uint8_t DATE = 2;  // date, a day number
 constexpr std::uint8_t VRBL = 3;  // field whose type is known at evaluation
 constexpr std::uint8_t LOGC = 4;  // logical
 
-// Largest number of elements an ExprCode may have; every caller uses 15.
-constexpr std::int16_t MaxDB3Stack = 20;
-constexpr std::int16_t kExprSize = 15;
+// Largest number of elements an ExprCode may have. Every element takes at
+// least one character of the expression text, so kExprSize elements hold any
+// text of kMaxText characters; every caller uses it.
+constexpr std::int16_t MaxDB3Stack = 255;
+constexpr std::int16_t kExprSize = 255;
 
 // Element kinds.
 constexpr std::uint8_t kOperatorElement = 0;
@@ -81,6 +88,7 @@ constexpr std::int16_t kOpGreater = 26;
 constexpr std::int16_t kOpNotEqual = 27;
 constexpr std::int16_t kOpLessEqual = 28;
 constexpr std::int16_t kOpGreaterEqual = 29;
+constexpr std::int16_t kOpContains = 30;  // "$"
 
 // Result type codes of ex_evaluate.
 constexpr std::uint16_t kResultCharacter = 0;  // key: the text, its width
@@ -132,15 +140,42 @@ struct ExprTextValue {
   std::array<char, kMaxText> chars{};
 };
 
-constexpr int kExprStackDepth = 20;  // values per typed stack
+// Values per typed stack: every element leaves at most one value.
+constexpr int kExprStackDepth = MaxDB3Stack + 1;
+
+// What an expression gives, as far as the compile can tell.
+enum class ExprKind : std::uint8_t {
+  kAny,  // not known before evaluation (no table, a function that computes
+         // nothing, a field of a type the evaluator does not read)
+  kNumber,
+  kDate,
+  kText,
+  kLogical,
+};
+
+// The outcome of a compile: what is wrong and where, and what the expression
+// gives.
+struct ExprCheck {
+  ErrorCode code = kOk;      // 0; 515 for an unknown field; 517 for any other
+                             // fault
+  std::string message;       // the fault in words ("unknown field CITX",
+                             // "missing closing quote"); empty for 0
+  std::size_t position = 0;  // 0-based offset of the fault in the expression
+                             // text as given (its length: after the end)
+  ExprKind kind = ExprKind::kAny;  // the result's kind when the code is 0
+};
+
+// The words for a value of a kind: "a number", "a date", "a text", "a
+// logical value", "a value" (kAny).
+std::string_view ExprKindWords(ExprKind kind);
 
 struct ExprState {
   // Parser.
   std::string ExprText;            // the normalised expression, 1-based
   std::int16_t ExprCount = 0;      // elements emitted by the last ex_Parse
-  std::int16_t ParseErrorPos = 0;  // 1-based position of the first syntax
-                                   // error in ExprText; 0 = none
-  std::string ParseMessage;        // what the first syntax error concerns
+  std::int16_t ParseErrorPos = 0;  // 1-based position of the first fault
+                                   // in the expression as given; 0 = none
+  std::string ParseMessage;        // the first fault in words
 
   // Evaluator.
   std::uint8_t LastType = STNG;  // value type steering date results
@@ -168,18 +203,26 @@ void ExprReset();
 // (one line) to standard output and ends the program with status 0.
 ErrorCode ex_GetStack(std::unique_ptr<ExprCode>* code, std::int16_t size);
 
-// Compiles expression into code (cut to kMaxText characters first), which
-// must come from ex_GetStack; a previous compile is discarded.
-// *message becomes empty, or "Unbalanced number of open/closed parentheses"
-// when the parentheses do not pair up (then nothing is compiled).
-// Returns 0 when the whole text compiled. Returns 517 for unbalanced
-// parentheses and for any other syntax error (an empty operand, an unknown
-// function name, a bad number, text after a constant or before a prefix
-// operator, too many arguments, an empty text, or more elements than size);
-// then g_expr.ParseErrorPos and g_expr.ParseMessage say where and what, and
-// the code is left empty, so that evaluating it gives 517 as well.
+// Compiles expression (cut to kMaxText characters first) into code, which
+// must come from ex_GetStack; a previous compile is discarded. With a table,
+// every field name must be one of its fields, and every operator and
+// function must get operands of the kinds it takes, as far as the fields'
+// types tell (numbers and dates count as one kind; without a table fields
+// may be anything). Returns 0 when the whole text compiled, with check->kind
+// the kind of the result. Otherwise returns check->code: 515 for a field the
+// table does not have, 517 for any other fault (a missing quote or
+// parenthesis, an empty operand, an unknown function, a bad number, a wrong
+// number of arguments, operands of the wrong kind); check->message says it
+// in words, check->position where it is in expression, the code is left
+// empty (evaluating it gives 517), and g_expr.ParseMessage and
+// ParseErrorPos hold the same.
 // A size above MaxDB3Stack: the fatal line as for ex_GetStack, naming
 // ex_Parse.
+ErrorCode ex_Compile(std::string_view expression, const DBFTable* table,
+                     ExprCode* code, std::int16_t size, ExprCheck* check);
+
+// ex_Compile without a table: *message becomes the fault's words, or empty.
+// Returns 0 or 517.
 ErrorCode ex_Parse(std::string_view expression, std::string* message,
                    ExprCode* code, std::int16_t size);
 

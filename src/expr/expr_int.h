@@ -20,92 +20,76 @@ namespace virno {
 
 // ---------------------------------------------------------------------------
 // Function table
+//
+// Each built-in function is one row of kFunctions; its function number (the
+// code of its elements) is its place in the table plus 1, and the order
+// decides which function an abbreviation finds.
+//
+// args: one letter per argument, in order: C text, N number, D date (a
+// number will do: dates are day numbers), L logical, A any value, = a value
+// of the same kind as the argument before it (IIF's branches). A lower-case
+// letter is an argument that may be left out; only the last ones may. The
+// number of letters also tells the parser how to compile what stands between
+// the parentheses: none, nothing at all (RECNO(5) ignores the 5); one, a single
+// expression; two or three, arguments split at commas.
+//
+// result: the kind of the result for the parser's checks: C, N, D, L as for
+// the arguments, A not known before evaluation, = the kind of the argument
+// marked "=".
+//
+// type: the value type of the element (NUMB, STNG, DATE, LOGC, VRBL), which
+// the evaluator takes as LastType after the call.
+//
+// run: the implementation, which takes its arguments from the tops of the
+// stacks (the last on top) and pushes its result; null for a function that
+// computes nothing, whose argument (if any) is its value, typed by the
+// element.
 
-// Argument groups: what the parser compiles between the parentheses.
-constexpr std::uint8_t kArgsNone = 0;  // nothing; the count is 1
-constexpr std::uint8_t kArgsOne = 1;   // one expression, commas included
-constexpr std::uint8_t kArgsTwo = 2;   // up to two comma-separated arguments
-constexpr std::uint8_t kArgsThree = 3;
+struct FunctionCall {
+  const DBFTable* table;       // the table evaluated; may be null
+  const std::uint8_t* record;  // its record image; may be null
+  ExprElement* element;        // number: the argument count the parser
+                               // counted (groups of two or three)
+};
 
-struct FunctionInfo {
+using FunctionRun = void (*)(const FunctionCall& call);
+
+struct FunctionDef {
   std::string_view name;
-  std::uint8_t type;   // result type of the element
-  std::uint8_t group;  // kArgsNone .. kArgsThree
+  std::string_view args;
+  char result;
+  std::uint8_t type;
+  FunctionRun run;
 };
 
 constexpr int kFunctionCount = 66;
-// Entry k describes function number k + 1. The order decides which function
-// an abbreviation finds.
-extern const std::array<FunctionInfo, kFunctionCount> kFunctions;
+extern const std::array<FunctionDef, kFunctionCount> kFunctions;
 
-enum FunctionNumber : std::int16_t {
-  kFnUpper = 1,
-  kFnCmonth,
-  kFnDay,
-  kFnDow,
-  kFnMonth,
-  kFnYear,
-  kFnCtod,
-  kFnDtoc,
-  kFnStr,
-  kFnVal,
-  kFnAsc,
-  kFnChr,
-  kFnLower,
-  kFnCdow,
-  kFnAt,
-  kFnLen,
-  kFnSpace,
-  kFnSubstr,
-  kFnTrim,
-  kFnExp,
-  kFnInt,
-  kFnLog,
-  kFnRound,
-  kFnSqrt,
-  kFnRecno,
-  kFnType,
-  kFnSp1,
-  kFnSp2,
-  kFnSp3,
-  kFnSp4,
-  kFnAbs,
-  kFnDbf,
-  kFnDiskspace,
-  kFnError,
-  kFnField,
-  kFnFile,
-  kFnFklabel,
-  kFnFkmax,
-  kFnFound,
-  kFnGetenv,
-  kFnIif,
-  kFnInkey,
-  kFnIsalpha,
-  kFnIscolor,
-  kFnIslower,
-  kFnIsupper,
-  kFnLeft,
-  kFnLtrim,
-  kFnLupdate,
-  kFnMax,
-  kFnMessage,
-  kFnMin,
-  kFnMod,
-  kFnNdx,
-  kFnOs,
-  kFnReadkey,
-  kFnReccount,
-  kFnRecsize,
-  kFnReplicate,
-  kFnRight,
-  kFnRtrim,
-  kFnStuff,
-  kFnTime,
-  kFnTransform,
-  kFnDeleted,
-  kFnDtos
-};
+// The row of a function number, null when there is none.
+inline const FunctionDef* FunctionOf(std::int16_t number) {
+  return number >= 1 && number <= kFunctionCount
+             ? &kFunctions[static_cast<std::size_t>(number - 1)]
+             : nullptr;
+}
+
+// How the parser compiles the arguments of a function (see above).
+constexpr std::uint8_t kArgsNone = 0;
+constexpr std::uint8_t kArgsOne = 1;
+inline std::uint8_t ArgumentGroup(const FunctionDef& f) {
+  return static_cast<std::uint8_t>(f.args.size());
+}
+
+// ---------------------------------------------------------------------------
+// Letter case: the one place where the expression functions (UPPER, LOWER,
+// ISALPHA, ISUPPER, ISLOWER) decide a character's case. Only a-z and A-Z
+// have one.
+
+inline char UpperChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline char LowerChar(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // ---------------------------------------------------------------------------
 // Evaluator stacks (g_expr). Every helper that takes an operand first checks
@@ -113,11 +97,11 @@ enum FunctionNumber : std::int16_t {
 // the evaluation ends with 517, so nothing is read or written outside the
 // stacks.
 
-// LastKind values.
-constexpr std::uint8_t kKindNumber = 1;
-constexpr std::uint8_t kKindText = 2;
-constexpr std::uint8_t kKindNone = 3;
-constexpr std::uint8_t kKindLogical = 5;
+// LastKind values: the stack that received the last value.
+constexpr std::uint8_t kStackNumber = 1;
+constexpr std::uint8_t kStackText = 2;
+constexpr std::uint8_t kStackNone = 3;
+constexpr std::uint8_t kStackLogical = 5;
 
 // A result that is not a finite number (division by zero, LOG of 0 or of a
 // negative, SQRT of a negative, an overflow) becomes 0, and so does -0, so
@@ -206,7 +190,13 @@ inline std::string_view TextView(const ExprTextValue& v) {
   return {v.chars.data(), v.length};
 }
 
-// Runs built-in function e.code on the stacks.
+// The kind of value a field of this type letter gives when evaluated, which
+// the parser's checks take for the field; kAny for a type the evaluator does
+// not read. Kept beside the evaluator's field reading, which it mirrors.
+ExprKind FieldKind(char type);
+
+// Runs built-in function e.code on the stacks; an element whose code is no
+// function number fails the evaluation.
 void RunFunction(const DBFTable* table, const std::uint8_t* record,
                  ExprElement* e);
 

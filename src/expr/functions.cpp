@@ -1,12 +1,13 @@
-// functions.cpp - the 66 built-in function names of the expression language:
-// the table the parser looks names up in, and RunFunction, which computes a
-// function on the evaluator's stacks.
+// functions.cpp - the 66 built-in functions of the expression language, one
+// row each in kFunctions (name, argument kinds, result type,
+// implementation), and RunFunction, which runs a function element.
 //
 // Arguments were evaluated before the call, so they lie on the tops of the
 // typed stacks (the last argument on top); a function pops them and pushes
-// its result. No function checks the kinds of its arguments: one given a
-// value of another kind takes from a stack that lacks it, and the evaluation
-// ends with 517 (no operand there, or more than one value left at the end).
+// its result. An implementation checks that its operands are there
+// (NeedValues): one given a value of another kind takes from a stack that
+// lacks it, and the evaluation ends with 517. The parser's checks refuse such
+// calls before they run when the table tells the kinds.
 //
 // Choices where nothing else decides:
 // - Numbers: LOG of 0 or a negative, SQRT of a negative, EXP beyond the
@@ -28,42 +29,6 @@
 
 namespace virno {
 
-const std::array<FunctionInfo, kFunctionCount> kFunctions = {{
-    {"UPPER", STNG, kArgsOne},      {"CMONTH", STNG, kArgsOne},
-    {"DAY", NUMB, kArgsOne},        {"DOW", NUMB, kArgsOne},
-    {"MONTH", NUMB, kArgsOne},      {"YEAR", NUMB, kArgsOne},
-    {"CTOD", DATE, kArgsOne},       {"DTOC", STNG, kArgsOne},
-    {"STR", STNG, kArgsThree},      {"VAL", NUMB, kArgsOne},
-    {"ASC", NUMB, kArgsOne},        {"CHR", STNG, kArgsOne},
-    {"LOWER", STNG, kArgsOne},      {"CDOW", STNG, kArgsOne},
-    {"AT", NUMB, kArgsTwo},         {"LEN", NUMB, kArgsOne},
-    {"SPACE", STNG, kArgsOne},      {"SUBSTR", STNG, kArgsThree},
-    {"TRIM", STNG, kArgsOne},       {"EXP", NUMB, kArgsOne},
-    {"INT", NUMB, kArgsOne},        {"LOG", NUMB, kArgsOne},
-    {"ROUND", NUMB, kArgsTwo},      {"SQRT", NUMB, kArgsOne},
-    {"RECNO", NUMB, kArgsNone},     {"TYPE", STNG, kArgsOne},
-    {"SP1", VRBL, kArgsOne},        {"SP2", VRBL, kArgsOne},
-    {"SP3", VRBL, kArgsOne},        {"SP4", VRBL, kArgsOne},
-    {"ABS", NUMB, kArgsOne},        {"DBF", STNG, kArgsNone},
-    {"DISKSPACE", NUMB, kArgsNone}, {"ERROR", NUMB, kArgsNone},
-    {"FIELD", STNG, kArgsOne},      {"FILE", LOGC, kArgsOne},
-    {"FKLABEL", STNG, kArgsOne},    {"FKMAX", NUMB, kArgsOne},
-    {"FOUND", NUMB, kArgsOne},      {"GETENV", STNG, kArgsOne},
-    {"IIF", STNG, kArgsThree},      {"INKEY", STNG, kArgsOne},
-    {"ISALPHA", STNG, kArgsOne},    {"ISCOLOR", STNG, kArgsOne},
-    {"ISLOWER", STNG, kArgsOne},    {"ISUPPER", STNG, kArgsOne},
-    {"LEFT", STNG, kArgsTwo},       {"LTRIM", STNG, kArgsOne},
-    {"LUPDATE", DATE, kArgsNone},   {"MAX", NUMB, kArgsTwo},
-    {"MESSAGE", STNG, kArgsNone},   {"MIN", NUMB, kArgsTwo},
-    {"MOD", NUMB, kArgsTwo},        {"NDX", STNG, kArgsOne},
-    {"OS", STNG, kArgsOne},         {"READKEY", STNG, kArgsOne},
-    {"RECCOUNT", NUMB, kArgsNone},  {"RECSIZE", NUMB, kArgsNone},
-    {"REPLICATE", STNG, kArgsTwo},  {"RIGHT", STNG, kArgsTwo},
-    {"RTRIM", STNG, kArgsOne},      {"STUFF", STNG, kArgsOne},
-    {"TIME", STNG, kArgsOne},       {"TRANSFORM", STNG, kArgsOne},
-    {"DELETED", STNG, kArgsOne},    {"DTOS", STNG, kArgsOne},
-}};
-
 namespace {
 
 constexpr std::string_view kMonthNames[12] = {
@@ -81,13 +46,24 @@ bool TableOpen(const DBFTable* table) {
   return table != nullptr && table->OpenMark == kOpenMark;
 }
 
-// Year, month, day and weekday of a day number; all 0 for the empty date.
-DayParts SplitDate(Real day) {
-  Real whole = std::trunc(day);
-  if (!(whole >= 1 && whole <= kLastDay)) {
-    return DayParts{};
+// The argument count of a function of two or three arguments.
+int ArgumentCount(const FunctionCall& call) {
+  return static_cast<int>(TruncClamp(call.element->number, 1, 3));
+}
+
+// ---------------------------------------------------------------------------
+// Dates
+
+// Year, month, day and weekday of the day number on top of the number
+// stack, popped; all 0 for the empty date. False (nothing popped) when there
+// is no number.
+bool PopDate(DayParts* p) {
+  if (!NeedValues(1, 0, 0)) {
+    return false;
   }
-  return SplitDay(whole);
+  Real whole = std::trunc(PopNumber());
+  *p = whole >= 1 && whole <= kLastDay ? SplitDay(whole) : DayParts{};
+  return true;
 }
 
 void WriteTwoDigits(int v, char* out) {
@@ -95,146 +71,230 @@ void WriteTwoDigits(int v, char* out) {
   out[1] = static_cast<char>('0' + v % 10);
 }
 
-bool DaysFit(int year, int month, int day) {
-  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30,
-                                    31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) {
-    return false;
-  }
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month != 2 || day <= 28 || leap;
-}
-
-// CTOD: month, day and year as in MM/DD/YY, split like a date text: runs of
-// digits separated by any other character, blanks ignored. Month and day take
-// 1 or 2 digits; the year 1 or 2 digits (below 50 is 20YY, else 19YY) or 4.
-// Anything else, or a date that does not exist, is the empty date 0.
-Real DayFromDateText(std::string_view s) {
-  s = TrimRight(s);
-  int value[3] = {0, 0, 0};
-  int digits[3] = {0, 0, 0};
-  int part = 0;
-  for (char ch : s) {
-    if (ch == ' ') {
-      continue;
-    }
-    if (ch < '0' || ch > '9') {
-      if (++part > 2) {
-        return 0;
-      }
-      continue;
-    }
-    if (++digits[part] > 4) {
-      return 0;
-    }
-    value[part] = value[part] * 10 + (ch - '0');
-  }
-  if (part != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 ||
-      digits[1] > 2 || digits[2] < 1 || digits[2] == 3) {
-    return 0;
-  }
-  int year = value[2];
-  if (digits[2] <= 2) {
-    year += year < 50 ? 2000 : 1900;
-  } else if (year < 100) {
-    return 0;
-  }
-  if (!DaysFit(year, value[0], value[1])) {
-    return 0;
-  }
-  return DayFromParts(year, value[0], value[1]);
-}
-
-// IIF(c, a, b): the kind of b (LastKind) chooses the stack; the element's
-// type follows it. Texts keep the larger of the two widths.
-void RunIif(ExprElement* e) {
-  switch (g_expr.LastKind) {
-    case kKindNumber:
-      if (NeedValues(2, 0, 1)) {
-        Real b = PopNumber();
-        if (!PopLogical()) {
-          NumberAt(0) = b;
-        }
-        e->type = NUMB;
-      }
-      break;
-    case kKindText:
-      if (NeedValues(0, 2, 1)) {
-        ExprTextValue& b = TextAt(0);
-        ExprTextValue& a = TextAt(1);
-        std::int32_t width = std::max(a.width, b.width);
-        if (!PopLogical()) {
-          SetText(&a, TextView(b));
-        }
-        a.width = width;
-        --g_expr.text_top;
-        e->type = STNG;
-      }
-      break;
-    case kKindLogical:
-      if (NeedValues(0, 0, 3)) {
-        bool b = PopLogical();
-        bool a = PopLogical();
-        bool c = PopLogical();
-        PushLogical(c ? a : b);
-        e->type = LOGC;
-      }
-      break;
-    default:
-      break;
+void FnCmonth(const FunctionCall&) {
+  DayParts p;
+  if (PopDate(&p)) {
+    PushText(p.month >= 1 && p.month <= 12 ? kMonthNames[p.month - 1] : "",
+             kNameWidth);
   }
 }
 
-// TYPE(x): "N", "C", "L" by the kind of x, "U" otherwise. After SP1..SP4
-// (LastKind 3) x is a text naming a field: the letter is that field's type
-// ("U" when the table has no such field; the lookup's code stays in
-// LastError).
-void RunType(const DBFTable* table) {
-  char letter = 'U';
-  switch (g_expr.LastKind) {
-    case kKindNumber:
-      if (!NeedValues(1, 0, 0)) {
-        return;
-      }
-      PopNumber();
-      letter = 'N';
-      break;
-    case kKindText:
-      if (!NeedValues(0, 1, 0)) {
-        return;
-      }
-      --g_expr.text_top;
-      letter = 'C';
-      break;
-    case kKindLogical:
-      if (!NeedValues(0, 0, 1)) {
-        return;
-      }
-      PopLogical();
-      letter = 'L';
-      break;
-    default:
-      if (!NeedValues(0, 1, 0)) {
-        return;
-      }
-      if (TableOpen(table)) {
-        FieldRef field;
-        std::string_view name = TextView(TextAt(0)).substr(0, 10);
-        g_error.LastError = DbfFindField(*table, name, &field);
-        if (g_error.LastError == kOk) {
-          letter = field.type;
-        }
-      }
-      --g_expr.text_top;
-      break;
+void FnCdow(const FunctionCall&) {
+  DayParts p;
+  if (PopDate(&p)) {
+    PushText(p.year != 0 && p.weekday >= 0 && p.weekday <= 6
+                 ? kDayNames[p.weekday]
+                 : "",
+             kNameWidth);
   }
-  PushText({&letter, 1}, 1);
+}
+
+void FnDay(const FunctionCall&) {
+  DayParts p;
+  if (PopDate(&p)) {
+    PushNumber(p.day);
+  }
+}
+
+void FnDow(const FunctionCall&) {
+  DayParts p;
+  if (PopDate(&p)) {
+    PushNumber(p.weekday);
+  }
+}
+
+void FnMonth(const FunctionCall&) {
+  DayParts p;
+  if (PopDate(&p)) {
+    PushNumber(p.month);
+  }
+}
+
+void FnYear(const FunctionCall&) {
+  DayParts p;
+  if (PopDate(&p)) {
+    PushNumber(p.year);
+  }
+}
+
+// DTOC: MM/DD/YY built straight from the parts: every non-empty day number
+// is a real date, 29 February 2000 included.
+void FnDtoc(const FunctionCall&) {
+  DayParts p;
+  if (PopDate(&p)) {
+    char text[kDateTextWidth];
+    std::memcpy(text, "  /  /  ", kDateTextWidth);
+    if (p.year != 0) {
+      WriteTwoDigits(p.month, text);
+      WriteTwoDigits(p.day, text + 3);
+      WriteTwoDigits(p.year % 100, text + 6);
+    }
+    PushText({text, kDateTextWidth}, kDateTextWidth);
+  }
+}
+
+void FnDtos(const FunctionCall&) {
+  DayParts p;
+  if (PopDate(&p)) {
+    char text[kDateTextWidth];
+    std::memset(text, ' ', kDateTextWidth);
+    if (p.year != 0) {
+      WriteTwoDigits(p.year / 100, text);
+      WriteTwoDigits(p.year % 100, text + 2);
+      WriteTwoDigits(p.month, text + 4);
+      WriteTwoDigits(p.day, text + 6);
+    }
+    PushText({text, kDateTextWidth}, kDateTextWidth);
+  }
+}
+
+// CTOD: the date text read by the one date reader (util); anything that is
+// not a date gives the empty date 0.
+void FnCtod(const FunctionCall&) {
+  if (NeedValues(0, 1, 0)) {
+    Real day = DayFromDateText(TextView(TextAt(0)));
+    --g_expr.text_top;
+    PushNumber(day);
+  }
+}
+
+// LUPDATE(): the last-update date as YYYYMMDD, "19000000" when the table is
+// not open. A text of type DATE: the evaluator reports it as a date key.
+void FnLupdate(const FunctionCall& call) {
+  std::string storage = "19000000";
+  std::string mdy;
+  if (TableOpen(call.table) && DbfLastUpdate(*call.table, &mdy) == kOk) {
+    storage = StorageFromDay(DayFromDateText(mdy, DateOrder::kMonthDayYear));
+  }
+  PushText(storage, static_cast<std::int32_t>(storage.size()));
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+// Functions of one text that leave a text in its place: the width stays the
+// argument's. Each calls edit on the top text.
+template <void (*edit)(ExprTextValue& v)>
+void InPlace(const FunctionCall&) {
+  if (NeedValues(0, 1, 0)) {
+    edit(TextAt(0));
+  }
+}
+
+void Upper(ExprTextValue& v) {
+  for (std::size_t k = 0; k < v.length; ++k) {
+    v.chars[k] = UpperChar(v.chars[k]);
+  }
+}
+
+void Lower(ExprTextValue& v) {
+  for (std::size_t k = 0; k < v.length; ++k) {
+    v.chars[k] = LowerChar(v.chars[k]);
+  }
+}
+
+void Trim(ExprTextValue& v) {
+  SetText(&v, TrimRightBlanks(TextView(v)));
+}
+
+void Rtrim(ExprTextValue& v) {
+  SetText(&v, TrimRight(TextView(v)));
+}
+
+void Ltrim(ExprTextValue& v) {
+  std::string_view s = TextView(v);
+  std::size_t lead = s.find_first_not_of(' ');
+  SetText(&v,
+          lead == std::string_view::npos ? std::string_view{} : s.substr(lead));
+}
+
+// Functions of one text that give a number: query maps the text to it.
+template <Real (*query)(std::string_view s)>
+void TextToNumber(const FunctionCall&) {
+  if (NeedValues(0, 1, 0)) {
+    Real v = query(TextView(TextAt(0)));
+    --g_expr.text_top;
+    PushNumber(v);
+  }
+}
+
+Real Asc(std::string_view s) {
+  return s.empty() ? 0 : static_cast<unsigned char>(s[0]);
+}
+
+Real Len(std::string_view s) {
+  return static_cast<Real>(s.size());
+}
+
+// VAL: the number at the start, after leading blanks; 0 when none.
+Real Val(std::string_view s) {
+  std::size_t lead = s.find_first_not_of(' ');
+  Real v = 0;
+  std::size_t used = 0;
+  if (lead != std::string_view::npos) {
+    ReadNumber(s.substr(lead), &v, &used);
+  }
+  return v;
+}
+
+// Functions of one text that give a logical: test maps the text to it.
+template <bool (*test)(std::string_view s)>
+void TextToLogical(const FunctionCall&) {
+  if (NeedValues(0, 1, 0)) {
+    bool v = test(TextView(TextAt(0)));
+    --g_expr.text_top;
+    PushLogical(v);
+  }
+}
+
+// The first character is a letter of that case (see UpperChar).
+bool IsUpper(std::string_view s) {
+  return !s.empty() && LowerChar(s[0]) != s[0];
+}
+
+bool IsLower(std::string_view s) {
+  return !s.empty() && UpperChar(s[0]) != s[0];
+}
+
+bool IsAlpha(std::string_view s) {
+  return IsUpper(s) || IsLower(s);
+}
+
+// FILE: a file of that name (the text exactly as it stands) can be opened.
+bool FileExists(std::string_view s) {
+  return DosCanOpen(s);
+}
+
+// LEFT(s, n), RIGHT(s, n): at most n characters from either end.
+template <bool kLeft>
+void LeftRight(const FunctionCall&) {
+  if (!NeedValues(1, 1, 0)) {
+    return;
+  }
+  auto n = static_cast<std::size_t>(TruncClamp(PopNumber(), 0, kMaxText));
+  ExprTextValue& v = TextAt(0);
+  std::string_view s = TextView(v);
+  n = std::min(n, s.size());
+  SetText(&v, kLeft ? s.substr(0, n) : s.substr(s.size() - n));
+  v.width = static_cast<std::int32_t>(n);
+}
+
+// AT(s, t): 1-based position of s in t; 0 when absent or s is empty.
+void FnAt(const FunctionCall&) {
+  if (!NeedValues(0, 2, 0)) {
+    return;
+  }
+  std::string_view t = TextView(TextAt(0));
+  std::string_view s = TextView(TextAt(1));
+  std::size_t at = s.empty() ? std::string_view::npos : t.find(s);
+  g_expr.text_top -= 2;
+  PushNumber(at == std::string_view::npos ? 0 : static_cast<Real>(at + 1));
 }
 
 // SUBSTR(s, start [, count]): positions below 1 count as 1. Width: count, or
 // the length of what is left from start.
-void RunSubstr(int count) {
-  int numbers = count >= 3 ? 2 : 1;
+void FnSubstr(const FunctionCall& call) {
+  int numbers = ArgumentCount(call) >= 3 ? 2 : 1;
   if (!NeedValues(numbers, 1, 0)) {
     return;
   }
@@ -257,7 +317,7 @@ void RunSubstr(int count) {
 
 // REPLICATE(s, n): copies of s appended while the result stays below 254
 // characters.
-void RunReplicate() {
+void FnReplicate(const FunctionCall&) {
   if (!NeedValues(1, 1, 0)) {
     return;
   }
@@ -272,6 +332,97 @@ void RunReplicate() {
   }
   SetText(&v, {out, n});
   v.width = static_cast<std::int32_t>(n);
+}
+
+// SPACE(n): k blanks, k = n truncated; 255 when k, taken as an unsigned
+// 16-bit number, is above 255 (SPACE(-1) gives 255 blanks).
+void FnSpace(const FunctionCall&) {
+  if (!NeedValues(1, 0, 0)) {
+    return;
+  }
+  auto k =
+      static_cast<std::uint16_t>(TruncClamp(PopNumber(), INT64_MIN, INT64_MAX));
+  std::int32_t n = k > kMaxText ? static_cast<std::int32_t>(kMaxText) : k;
+  char blanks[kMaxText];
+  std::memset(blanks, ' ', sizeof blanks);
+  PushText({blanks, static_cast<std::size_t>(n)}, n);
+}
+
+// CHR(n): the character with the code n rounded, modulo 256.
+void FnChr(const FunctionCall&) {
+  if (!NeedValues(1, 0, 0)) {
+    return;
+  }
+  auto code = static_cast<std::uint8_t>(
+      TruncClamp(std::round(PopNumber()), INT64_MIN, INT64_MAX) & 0xFF);
+  char c = static_cast<char>(code);
+  PushText({&c, 1}, 1);
+}
+
+// STR(n [, w [, d]]): n rounded to d decimals (halves away from zero in
+// decimal), right-aligned in w characters; a longer number is not cut.
+void FnStr(const FunctionCall& call) {
+  int count = ArgumentCount(call);
+  if (!NeedValues(count, 0, 0)) {
+    return;
+  }
+  std::int64_t decimals = count >= 3 ? TruncClamp(PopNumber(), 0, 255) : 0;
+  std::int64_t width = count >= 2 ? TruncClamp(PopNumber(), 0, 255) : 10;
+  Real n = PopNumber();
+  char digits[kNumberTextRoom];
+  std::size_t len = WriteRoundedNumber(n, static_cast<int>(decimals), digits);
+  char out[kMaxText];
+  std::size_t pad = static_cast<std::size_t>(width) > len
+                        ? static_cast<std::size_t>(width) - len
+                        : 0;
+  std::memset(out, ' ', pad);
+  std::size_t shown = std::min(len, kMaxText - pad);
+  std::memcpy(out + pad, digits, shown);
+  PushText({out, pad + shown}, static_cast<std::int32_t>(width));
+}
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+// Functions of one number: math maps it to the result.
+template <Real (*math)(Real n)>
+void NumberToNumber(const FunctionCall&) {
+  if (NeedValues(1, 0, 0)) {
+    PushNumber(math(PopNumber()));
+  }
+}
+
+Real Exp(Real n) {
+  return std::exp(n);
+}
+Real Int(Real n) {
+  return std::trunc(n);
+}
+Real Log(Real n) {
+  return n > 0 ? std::log(n) : 0;
+}
+Real Sqrt(Real n) {
+  return n >= 0 ? std::sqrt(n) : 0;
+}
+Real Abs(Real n) {
+  return std::fabs(n);
+}
+
+// Functions of two numbers a, b (b on top).
+template <Real (*math)(Real a, Real b)>
+void TwoNumbers(const FunctionCall&) {
+  if (NeedValues(2, 0, 0)) {
+    Real b = PopNumber();
+    Real a = PopNumber();
+    PushNumber(math(a, b));
+  }
+}
+
+Real Max(Real a, Real b) {
+  return b > a ? b : a;
+}
+Real Min(Real a, Real b) {
+  return b < a ? b : a;
 }
 
 // ROUND(n, d) with k = d truncated and p = 10^|k|: for |k| of 2 or more
@@ -304,388 +455,235 @@ Real Mod(Real a, Real b) {
   return r;
 }
 
-// STR(n [, w [, d]]): n rounded to d decimals (halves away from zero in
-// decimal), right-aligned in w characters; a longer number is not cut.
-void RunStr(int count) {
-  if (!NeedValues(count, 0, 0)) {
-    return;
-  }
-  std::int64_t decimals = count >= 3 ? TruncClamp(PopNumber(), 0, 255) : 0;
-  std::int64_t width = count >= 2 ? TruncClamp(PopNumber(), 0, 255) : 10;
-  Real n = PopNumber();
-  char digits[kNumberTextRoom];
-  std::size_t len = WriteRoundedNumber(n, static_cast<int>(decimals), digits);
-  char out[kMaxText];
-  std::size_t pad = static_cast<std::size_t>(width) > len
-                        ? static_cast<std::size_t>(width) - len
-                        : 0;
-  std::memset(out, ' ', pad);
-  std::size_t shown = std::min(len, kMaxText - pad);
-  std::memcpy(out + pad, digits, shown);
-  PushText({out, pad + shown}, static_cast<std::int32_t>(width));
-}
+// ---------------------------------------------------------------------------
+// Any kind
 
-void PushDateName(std::string_view name) {
-  PushText(name, kNameWidth);
-}
-
-void RunDateFunction(std::int16_t fn) {
-  if (!NeedValues(1, 0, 0)) {
-    return;
-  }
-  DayParts p = SplitDate(PopNumber());
-  bool empty = p.year == 0;
-  char text[kDateTextWidth];
-  switch (fn) {
-    case kFnCmonth:
-      PushDateName(
-          empty || p.month < 1 || p.month > 12 ? "" : kMonthNames[p.month - 1]);
-      break;
-    case kFnCdow:
-      PushDateName(
-          empty || p.weekday < 0 || p.weekday > 6 ? "" : kDayNames[p.weekday]);
-      break;
-    case kFnDay:
-      PushNumber(p.day);
-      break;
-    case kFnDow:
-      PushNumber(p.weekday);
-      break;
-    case kFnMonth:
-      PushNumber(p.month);
-      break;
-    case kFnYear:
-      PushNumber(p.year);
-      break;
-    case kFnDtoc:
-      // Built straight from the parts: every non-empty day number is a real
-      // date, 29 February 2000 included.
-      std::memcpy(text, "  /  /  ", kDateTextWidth);
-      if (!empty) {
-        WriteTwoDigits(p.month, text);
-        WriteTwoDigits(p.day, text + 3);
-        WriteTwoDigits(p.year % 100, text + 6);
+// IIF(c, a, b): the kind of b (LastKind) chooses the stack; the element's
+// type follows it. Texts keep the larger of the two widths.
+void FnIif(const FunctionCall& call) {
+  ExprElement* e = call.element;
+  switch (g_expr.LastKind) {
+    case kStackNumber:
+      if (NeedValues(2, 0, 1)) {
+        Real b = PopNumber();
+        if (!PopLogical()) {
+          NumberAt(0) = b;
+        }
+        e->type = NUMB;
       }
-      PushText({text, kDateTextWidth}, kDateTextWidth);
       break;
-    default:  // kFnDtos
-      std::memset(text, ' ', kDateTextWidth);
-      if (!empty) {
-        WriteTwoDigits(p.year / 100, text);
-        WriteTwoDigits(p.year % 100, text + 2);
-        WriteTwoDigits(p.month, text + 4);
-        WriteTwoDigits(p.day, text + 6);
+    case kStackText:
+      if (NeedValues(0, 2, 1)) {
+        ExprTextValue& b = TextAt(0);
+        ExprTextValue& a = TextAt(1);
+        std::int32_t width = std::max(a.width, b.width);
+        if (!PopLogical()) {
+          SetText(&a, TextView(b));
+        }
+        a.width = width;
+        --g_expr.text_top;
+        e->type = STNG;
       }
-      PushText({text, kDateTextWidth}, kDateTextWidth);
+      break;
+    case kStackLogical:
+      if (NeedValues(0, 0, 3)) {
+        bool b = PopLogical();
+        bool a = PopLogical();
+        bool c = PopLogical();
+        PushLogical(c ? a : b);
+        e->type = LOGC;
+      }
+      break;
+    default:
       break;
   }
 }
 
-Real NumberFunction(std::int16_t fn, Real n) {
-  switch (fn) {
-    case kFnExp:
-      return std::exp(n);
-    case kFnInt:
-      return std::trunc(n);
-    case kFnLog:
-      return n > 0 ? std::log(n) : 0;
-    case kFnSqrt:
-      return n >= 0 ? std::sqrt(n) : 0;
-    default:  // kFnAbs
-      return std::fabs(n);
-  }
-}
-
-Real TwoNumberFunction(std::int16_t fn, Real a, Real b) {
-  switch (fn) {
-    case kFnMax:
-      return b > a ? b : a;
-    case kFnMin:
-      return b < a ? b : a;
-    case kFnMod:
-      return Mod(a, b);
-    default:  // kFnRound
-      return Round(a, b);
-  }
-}
-
-// Functions of one text that leave a text: the width stays the argument's.
-void RunTextInPlace(std::int16_t fn) {
-  if (!NeedValues(0, 1, 0)) {
-    return;
-  }
-  ExprTextValue& v = TextAt(0);
-  std::string_view s = TextView(v);
-  switch (fn) {
-    case kFnUpper:
-      UpperCaseInPlace(v.chars.data(), v.length);
+// TYPE(x): "N", "C", "L" by the kind of x, "U" otherwise. After SP1..SP4
+// (LastKind 3) x is a text naming a field: the letter is that field's type
+// ("U" when the table has no such field; the lookup's code stays in
+// LastError).
+void FnType(const FunctionCall& call) {
+  char letter = 'U';
+  switch (g_expr.LastKind) {
+    case kStackNumber:
+      if (!NeedValues(1, 0, 0)) {
+        return;
+      }
+      PopNumber();
+      letter = 'N';
       break;
-    case kFnLower:
-      for (std::size_t k = 0; k < v.length; ++k) {
-        char& c = v.chars[k];
-        if (c >= 'A' && c <= 'Z') {
-          c = static_cast<char>(c - 'A' + 'a');
+    case kStackText:
+      if (!NeedValues(0, 1, 0)) {
+        return;
+      }
+      --g_expr.text_top;
+      letter = 'C';
+      break;
+    case kStackLogical:
+      if (!NeedValues(0, 0, 1)) {
+        return;
+      }
+      PopLogical();
+      letter = 'L';
+      break;
+    default:
+      if (!NeedValues(0, 1, 0)) {
+        return;
+      }
+      if (TableOpen(call.table)) {
+        FieldRef field;
+        std::string_view name = TextView(TextAt(0)).substr(0, 10);
+        g_error.LastError = DbfFindField(*call.table, name, &field);
+        if (g_error.LastError == kOk) {
+          letter = field.type;
         }
       }
+      --g_expr.text_top;
       break;
-    case kFnTrim:
-      SetText(&v, TrimRightBlanks(s));
-      break;
-    case kFnRtrim:
-      SetText(&v, TrimRight(s));
-      break;
-    default: {  // kFnLtrim
-      std::size_t lead = s.find_first_not_of(' ');
-      SetText(&v, lead == std::string_view::npos ? std::string_view{}
-                                                 : s.substr(lead));
-      break;
-    }
   }
+  PushText({&letter, 1}, 1);
 }
 
-// Functions of one text that give a number or a logical.
-void RunTextQuery(std::int16_t fn) {
-  if (!NeedValues(0, 1, 0)) {
-    return;
-  }
-  std::string_view s = TextView(TextAt(0));
-  --g_expr.text_top;
-  auto first = static_cast<unsigned char>(s.empty() ? 0 : s[0]);
-  bool lower = first >= 'a' && first <= 'z';
-  bool upper = first >= 'A' && first <= 'Z';
-  switch (fn) {
-    case kFnAsc:
-      PushNumber(first);
-      break;
-    case kFnLen:
-      PushNumber(static_cast<Real>(s.size()));
-      break;
-    case kFnIsalpha:
-      PushLogical(lower || upper);
-      break;
-    case kFnIslower:
-      PushLogical(lower);
-      break;
-    case kFnIsupper:
-      PushLogical(upper);
-      break;
-    case kFnFile:
-      PushLogical(DosCanOpen(s));
-      break;
-    case kFnCtod:
-      PushNumber(DayFromDateText(s));
-      break;
-    default: {  // kFnVal: the number at the start, after leading blanks
-      std::size_t lead = s.find_first_not_of(' ');
-      Real v = 0;
-      std::size_t used = 0;
-      if (lead != std::string_view::npos) {
-        ReadNumber(s.substr(lead), &v, &used);
-      }
-      PushNumber(v);
-      break;
-    }
-  }
+// ---------------------------------------------------------------------------
+// The table and the system
+
+void FnRecno(const FunctionCall& call) {
+  PushNumber(call.table != nullptr ? call.table->last_record_read : 0);
 }
 
-// LEFT(s, n), RIGHT(s, n): at most n characters from either end.
-void RunLeftRight(std::int16_t fn) {
-  if (!NeedValues(1, 1, 0)) {
-    return;
-  }
-  auto n = static_cast<std::size_t>(TruncClamp(PopNumber(), 0, kMaxText));
-  ExprTextValue& v = TextAt(0);
-  std::string_view s = TextView(v);
-  n = std::min(n, s.size());
-  SetText(&v, fn == kFnLeft ? s.substr(0, n) : s.substr(s.size() - n));
-  v.width = static_cast<std::int32_t>(n);
+void FnReccount(const FunctionCall& call) {
+  PushNumber(TableOpen(call.table) ? call.table->record_count : 0);
 }
 
-// AT(s, t): 1-based position of s in t; 0 when absent or s is empty.
-void RunAt() {
-  if (!NeedValues(0, 2, 0)) {
-    return;
-  }
-  std::string_view t = TextView(TextAt(0));
-  std::string_view s = TextView(TextAt(1));
-  std::size_t at = s.empty() ? std::string_view::npos : t.find(s);
-  g_expr.text_top -= 2;
-  PushNumber(at == std::string_view::npos ? 0 : static_cast<Real>(at + 1));
+void FnRecsize(const FunctionCall& call) {
+  PushNumber(TableOpen(call.table) ? call.table->record_length : 0);
 }
 
-// SPACE(n): k blanks, k = n truncated; 255 when k, taken as an unsigned
-// 16-bit number, is above 255 (SPACE(-1) gives 255 blanks).
-void RunSpace() {
-  if (!NeedValues(1, 0, 0)) {
-    return;
-  }
-  auto k =
-      static_cast<std::uint16_t>(TruncClamp(PopNumber(), INT64_MIN, INT64_MAX));
-  std::int32_t n = k > kMaxText ? static_cast<std::int32_t>(kMaxText) : k;
-  char blanks[kMaxText];
-  std::memset(blanks, ' ', sizeof blanks);
-  PushText({blanks, static_cast<std::size_t>(n)}, n);
-}
-
-// CHR(n): the character with the code n rounded, modulo 256.
-void RunChr() {
-  if (!NeedValues(1, 0, 0)) {
-    return;
-  }
-  auto code = static_cast<std::uint8_t>(
-      TruncClamp(std::round(PopNumber()), INT64_MIN, INT64_MAX) & 0xFF);
-  char c = static_cast<char>(code);
-  PushText({&c, 1}, 1);
+void FnDbf(const FunctionCall& call) {
+  std::string name = TableOpen(call.table) ? FileNameOf(call.table->file) : "";
+  PushText(name, static_cast<std::int32_t>(name.size()));
 }
 
 // FIELD(n): the name of field n (n truncated); empty out of range or when
 // the table is not open. LastError receives the lookup's code.
-void RunField(const DBFTable* table) {
+void FnField(const FunctionCall& call) {
   if (!NeedValues(1, 0, 0)) {
     return;
   }
   int n = static_cast<int>(TruncClamp(PopNumber(), -1, 1000));
   std::string name;
-  if (table == nullptr) {
+  if (call.table == nullptr) {
     g_error.LastError = kErrDbfNotOpen;
   } else {
-    g_error.LastError = DbfFieldName(*table, n, &name);
+    g_error.LastError = DbfFieldName(*call.table, n, &name);
   }
   PushText(name, static_cast<std::int32_t>(name.size()));
 }
 
-// LUPDATE(): the last-update date as YYYYMMDD, "19000000" when the table is
-// not open. A text of type DATE: the evaluator reports it as a date key.
-void RunLupdate(const DBFTable* table) {
-  std::string storage = "19000000";
-  std::string mdy;
-  if (TableOpen(table) && DbfLastUpdate(*table, &mdy) == kOk) {
-    storage = MDYToStorage(mdy);
-  }
-  PushText(storage, static_cast<std::int32_t>(storage.size()));
+void FnDeleted(const FunctionCall& call) {
+  PushLogical(call.record != nullptr && call.record[0] == '*');
 }
 
-void PushTableNumber(const DBFTable* table, Real v) {
-  PushNumber(TableOpen(table) ? v : 0);
+void FnDiskspace(const FunctionCall&) {
+  PushNumber(static_cast<Real>(DosDiskFree()));
+}
+
+void FnError(const FunctionCall&) {
+  PushNumber(0);
+}
+
+void FnMessage(const FunctionCall&) {
+  PushText(kMessageText, static_cast<std::int32_t>(kMessageText.size()));
 }
 
 }  // namespace
 
+// SP1..SP4, FKLABEL, FKMAX, FOUND, GETENV, INKEY, ISCOLOR, NDX, OS, READKEY,
+// STUFF, TIME and TRANSFORM compute nothing (run null): their argument, if
+// any, becomes their value, typed by their element, so nothing is known of
+// its kind. LUPDATE gives a date, but as a text on the text stack: only the
+// evaluator knows what it can be combined with.
+// clang-format off
+const std::array<FunctionDef, kFunctionCount> kFunctions = {{
+    {"UPPER",     "C",   'C', STNG, InPlace<Upper>},
+    {"CMONTH",    "D",   'C', STNG, FnCmonth},
+    {"DAY",       "D",   'N', NUMB, FnDay},
+    {"DOW",       "D",   'N', NUMB, FnDow},
+    {"MONTH",     "D",   'N', NUMB, FnMonth},
+    {"YEAR",      "D",   'N', NUMB, FnYear},
+    {"CTOD",      "C",   'D', DATE, FnCtod},
+    {"DTOC",      "D",   'C', STNG, FnDtoc},
+    {"STR",       "Nnn", 'C', STNG, FnStr},
+    {"VAL",       "C",   'N', NUMB, TextToNumber<Val>},
+    {"ASC",       "C",   'N', NUMB, TextToNumber<Asc>},
+    {"CHR",       "N",   'C', STNG, FnChr},
+    {"LOWER",     "C",   'C', STNG, InPlace<Lower>},
+    {"CDOW",      "D",   'C', STNG, FnCdow},
+    {"AT",        "CC",  'N', NUMB, FnAt},
+    {"LEN",       "C",   'N', NUMB, TextToNumber<Len>},
+    {"SPACE",     "N",   'C', STNG, FnSpace},
+    {"SUBSTR",    "CNn", 'C', STNG, FnSubstr},
+    {"TRIM",      "C",   'C', STNG, InPlace<Trim>},
+    {"EXP",       "N",   'N', NUMB, NumberToNumber<Exp>},
+    {"INT",       "N",   'N', NUMB, NumberToNumber<Int>},
+    {"LOG",       "N",   'N', NUMB, NumberToNumber<Log>},
+    {"ROUND",     "NN",  'N', NUMB, TwoNumbers<Round>},
+    {"SQRT",      "N",   'N', NUMB, NumberToNumber<Sqrt>},
+    {"RECNO",     "",    'N', NUMB, FnRecno},
+    {"TYPE",      "A",   'C', STNG, FnType},
+    {"SP1",       "a",   'A', VRBL, nullptr},
+    {"SP2",       "a",   'A', VRBL, nullptr},
+    {"SP3",       "a",   'A', VRBL, nullptr},
+    {"SP4",       "a",   'A', VRBL, nullptr},
+    {"ABS",       "N",   'N', NUMB, NumberToNumber<Abs>},
+    {"DBF",       "",    'C', STNG, FnDbf},
+    {"DISKSPACE", "",    'N', NUMB, FnDiskspace},
+    {"ERROR",     "",    'N', NUMB, FnError},
+    {"FIELD",     "N",   'C', STNG, FnField},
+    {"FILE",      "C",   'L', LOGC, TextToLogical<FileExists>},
+    {"FKLABEL",   "a",   'A', STNG, nullptr},
+    {"FKMAX",     "a",   'A', NUMB, nullptr},
+    {"FOUND",     "a",   'A', NUMB, nullptr},
+    {"GETENV",    "a",   'A', STNG, nullptr},
+    {"IIF",       "LA=", '=', STNG, FnIif},
+    {"INKEY",     "a",   'A', STNG, nullptr},
+    {"ISALPHA",   "C",   'L', LOGC, TextToLogical<IsAlpha>},
+    {"ISCOLOR",   "a",   'A', STNG, nullptr},
+    {"ISLOWER",   "C",   'L', LOGC, TextToLogical<IsLower>},
+    {"ISUPPER",   "C",   'L', LOGC, TextToLogical<IsUpper>},
+    {"LEFT",      "CN",  'C', STNG, LeftRight<true>},
+    {"LTRIM",     "C",   'C', STNG, InPlace<Ltrim>},
+    {"LUPDATE",   "",    'A', DATE, FnLupdate},
+    {"MAX",       "NN",  'N', NUMB, TwoNumbers<Max>},
+    {"MESSAGE",   "",    'C', STNG, FnMessage},
+    {"MIN",       "NN",  'N', NUMB, TwoNumbers<Min>},
+    {"MOD",       "NN",  'N', NUMB, TwoNumbers<Mod>},
+    {"NDX",       "a",   'A', STNG, nullptr},
+    {"OS",        "a",   'A', STNG, nullptr},
+    {"READKEY",   "a",   'A', STNG, nullptr},
+    {"RECCOUNT",  "",    'N', NUMB, FnReccount},
+    {"RECSIZE",   "",    'N', NUMB, FnRecsize},
+    {"REPLICATE", "CN",  'C', STNG, FnReplicate},
+    {"RIGHT",     "CN",  'C', STNG, LeftRight<false>},
+    {"RTRIM",     "C",   'C', STNG, InPlace<Rtrim>},
+    {"STUFF",     "a",   'A', STNG, nullptr},
+    {"TIME",      "a",   'A', STNG, nullptr},
+    {"TRANSFORM", "a",   'A', STNG, nullptr},
+    {"DELETED",   "",    'L', LOGC, FnDeleted},
+    {"DTOS",      "D",   'C', STNG, FnDtos},
+}};
+// clang-format on
+
 void RunFunction(const DBFTable* table, const std::uint8_t* record,
                  ExprElement* e) {
-  std::int16_t fn = e->code;
-  switch (fn) {
-    case kFnUpper:
-    case kFnLower:
-    case kFnTrim:
-    case kFnRtrim:
-    case kFnLtrim:
-      RunTextInPlace(fn);
-      break;
-    case kFnCmonth:
-    case kFnCdow:
-    case kFnDay:
-    case kFnDow:
-    case kFnMonth:
-    case kFnYear:
-    case kFnDtoc:
-    case kFnDtos:
-      RunDateFunction(fn);
-      break;
-    case kFnCtod:
-    case kFnVal:
-    case kFnAsc:
-    case kFnLen:
-    case kFnIsalpha:
-    case kFnIslower:
-    case kFnIsupper:
-    case kFnFile:
-      RunTextQuery(fn);
-      break;
-    case kFnStr:
-      RunStr(static_cast<int>(TruncClamp(e->number, 1, 3)));
-      break;
-    case kFnChr:
-      RunChr();
-      break;
-    case kFnAt:
-      RunAt();
-      break;
-    case kFnSpace:
-      RunSpace();
-      break;
-    case kFnSubstr:
-      RunSubstr(static_cast<int>(TruncClamp(e->number, 1, 3)));
-      break;
-    case kFnExp:
-    case kFnInt:
-    case kFnLog:
-    case kFnSqrt:
-    case kFnAbs:
-      if (NeedValues(1, 0, 0)) {
-        PushNumber(NumberFunction(fn, PopNumber()));
-      }
-      break;
-    case kFnRound:
-    case kFnMax:
-    case kFnMin:
-    case kFnMod:
-      if (NeedValues(2, 0, 0)) {
-        Real b = PopNumber();
-        Real a = PopNumber();
-        PushNumber(TwoNumberFunction(fn, a, b));
-      }
-      break;
-    case kFnRecno:
-      PushNumber(table != nullptr ? table->last_record_read : 0);
-      break;
-    case kFnType:
-      RunType(table);
-      break;
-    case kFnDbf: {
-      std::string name = TableOpen(table) ? FileNameOf(table->file) : "";
-      PushText(name, static_cast<std::int32_t>(name.size()));
-      break;
-    }
-    case kFnDiskspace:
-      PushNumber(static_cast<Real>(DosDiskFree()));
-      break;
-    case kFnError:
-      PushNumber(0);
-      break;
-    case kFnField:
-      RunField(table);
-      break;
-    case kFnIif:
-      RunIif(e);
-      break;
-    case kFnLeft:
-    case kFnRight:
-      RunLeftRight(fn);
-      break;
-    case kFnLupdate:
-      RunLupdate(table);
-      break;
-    case kFnMessage:
-      PushText(kMessageText, static_cast<std::int32_t>(kMessageText.size()));
-      break;
-    case kFnReccount:
-      PushTableNumber(table, table != nullptr ? table->record_count : 0);
-      break;
-    case kFnRecsize:
-      PushTableNumber(table, table != nullptr ? table->record_length : 0);
-      break;
-    case kFnReplicate:
-      RunReplicate();
-      break;
-    case kFnDeleted:
-      PushLogical(record != nullptr && record[0] == '*');
-      break;
-    default:
-      // SP1..SP4, FKLABEL, FKMAX, FOUND, GETENV, INKEY, ISCOLOR, NDX, OS,
-      // READKEY, STUFF, TIME, TRANSFORM compute nothing: their argument, if
-      // any, becomes their value, typed by their element.
-      break;
+  const FunctionDef* f = FunctionOf(e->code);
+  if (f == nullptr) {
+    g_expr.failed = true;
+    return;
+  }
+  if (f->run != nullptr) {
+    f->run(FunctionCall{.table = table, .record = record, .element = e});
   }
 }
 

@@ -1,15 +1,28 @@
-// parser.cpp - ex_GetStack, ex_Parse and ex_FreeStack: compiling a dBASE
-// expression text into postfix ExprCode, and the layer's state g_expr.
+// parser.cpp - ex_GetStack, ex_Compile, ex_Parse and ex_FreeStack: compiling
+// a dBASE expression text into postfix ExprCode, checked against the table it
+// is for, and the layer's state g_expr.
 //
 // The parser does not tokenize. It normalises the whole text (blanks out,
 // upper case, multi-character operators rewritten to single characters, signs
 // marked), then splits ranges of the text recursively at the operators of
 // each level, loosest level first, emitting each operator after its operands.
+// Every character of the normalised text remembers the characters of the
+// text as given that it stands for, so that a fault is reported where the
+// person typed it; and which "-" and "+" are signs is kept beside the text,
+// never in it, so no typed character can pass for a sign.
+//
+// While it compiles, each range gives the kind of its value (ExprKind): a
+// constant's, a field's from the table, an operator's or function's from its
+// operands. An operand of a kind the operator cannot take is a fault in
+// words, as the evaluator would otherwise fail on it later without saying
+// why.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "expr/expr.h"
 #include "expr/expr_int.h"
@@ -24,17 +37,6 @@ void ExprReset() {
 }
 
 namespace {
-
-constexpr std::string_view kUnbalanced =
-    "Unbalanced number of open/closed parentheses";
-constexpr std::string_view kWrongFunction = "Wrong Function name : ";
-constexpr std::string_view kMissingOperand = "Missing operand";
-constexpr std::string_view kTooManyElements = "Expression too long";
-constexpr std::string_view kTooManyArguments = "Too many arguments : ";
-
-// Internal sign characters; they cannot be typed in an expression.
-constexpr char kNegativeSign = '\xA9';
-constexpr char kPositiveSign = '\xAA';
 
 // Longest field or function name kept.
 constexpr std::size_t kMaxName = 10;
@@ -52,29 +54,151 @@ enum Level : int {
   kLevelPrimary,
 };
 
-std::string_view LevelOperators(int level) {
-  switch (level) {
-    case kLevelOr:
-      return "~";
-    case kLevelAnd:
-      return "^";
-    case kLevelNot:
-      return "!";
-    case kLevelRelation:
-      return "=<>#{}";
-    case kLevelSum:
-      return "+-";
-    case kLevelProduct:
-      return "*/";
-    case kLevelSign:
-      return {"\xA9\xAA", 2};
+bool IsQuote(char c) {
+  return c == '"' || c == '\'';
+}
+
+// Names and operators are upper-cased in ASCII, whatever the table's code
+// page says about letters.
+char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The text being compiled: the normalised text (g_expr.ExprText) and, for
+// each of its characters, the range [from, to) of the text as given that it
+// stands for, and whether it is a sign.
+struct Source {
+  std::string_view given;  // the expression as given, cut to kMaxText
+  std::string text;        // normalised and rewritten
+  std::array<std::uint16_t, kMaxText + 1> from{};
+  std::array<std::uint16_t, kMaxText + 1> to{};
+  std::array<bool, kMaxText + 1> sign{};
+};
+
+// One compile: the text, the table fields are checked against (may be
+// null), the code written and the number of elements it may use.
+struct Compile {
+  const Source& src;
+  const std::string& t;  // src.text
+  const DBFTable* table;
+  ExprCode* code;
+  int limit;
+  ExprCheck* check;
+  std::size_t pool_used = 0;
+  bool failed = false;
+};
+
+// Where character i of the normalised text was typed; past its end, just
+// after the last character typed.
+std::size_t GivenAt(const Source& src, std::size_t i) {
+  if (i < src.text.size()) {
+    return src.from[i];
+  }
+  return src.text.empty() ? src.given.size() : src.to[src.text.size() - 1];
+}
+
+// Records the first fault, at given_pos in the text as given.
+void FailAt(Compile& c, std::size_t given_pos, std::string message,
+            ErrorCode code = kErrExpression) {
+  if (c.failed) {
+    return;
+  }
+  c.failed = true;
+  c.check->code = code;
+  c.check->message = std::move(message);
+  c.check->position = std::min(given_pos, c.src.given.size());
+}
+
+// Records the first fault, at character pos of the normalised text.
+void Fail(Compile& c, std::size_t pos, std::string message) {
+  FailAt(c, GivenAt(c.src, pos), std::move(message));
+}
+
+// The characters as given that the range [s, e] of the normalised text
+// stands for, without blanks around them.
+std::string GivenText(const Source& src, std::size_t s, std::size_t e) {
+  if (s > e || e >= src.text.size()) {
+    return {};
+  }
+  std::string_view v = src.given.substr(src.from[s], src.to[e] - src.from[s]);
+  while (!v.empty() && v.front() == ' ') {
+    v.remove_prefix(1);
+  }
+  while (!v.empty() && v.back() == ' ') {
+    v.remove_suffix(1);
+  }
+  return std::string(v);
+}
+
+// The operator at i as it was typed, upper case and without blanks
+// (".and." gives ".AND.").
+std::string OperatorName(const Source& src, std::size_t i) {
+  std::string name;
+  for (char ch : GivenText(src, i, i)) {
+    if (ch != ' ') {
+      name += AsciiUpper(ch);
+    }
+  }
+  return name;
+}
+
+// ---------------------------------------------------------------------------
+// Kinds
+
+bool IsNumeric(ExprKind k) {
+  return k == ExprKind::kNumber || k == ExprKind::kDate;
+}
+
+}  // namespace
+
+std::string_view ExprKindWords(ExprKind k) {
+  switch (k) {
+    case ExprKind::kNumber:
+      return "a number";
+    case ExprKind::kDate:
+      return "a date";
+    case ExprKind::kText:
+      return "a text";
+    case ExprKind::kLogical:
+      return "a logical value";
     default:
-      return {};
+      return "a value";
   }
 }
 
-std::int16_t Opcode(char c) {
-  switch (c) {
+namespace {
+
+std::string_view Side(bool right) {
+  return right ? " on its right" : " on its left";
+}
+
+// ---------------------------------------------------------------------------
+// Operators
+
+bool IsLevelOperator(const Source& src, int level, std::size_t i) {
+  char c = src.text[i];
+  switch (level) {
+    case kLevelOr:
+      return c == '~';
+    case kLevelAnd:
+      return c == '^';
+    case kLevelNot:
+      return c == '!';
+    case kLevelRelation:
+      return std::string_view("=<>#{}$").find(c) != std::string_view::npos;
+    case kLevelSum:
+      return (c == '+' || c == '-') && !src.sign[i];
+    case kLevelProduct:
+      return c == '*' || c == '/';
+    case kLevelSign:
+      return (c == '+' || c == '-') && src.sign[i];
+    default:
+      return false;
+  }
+}
+
+std::int16_t Opcode(const Source& src, std::size_t i) {
+  switch (src.text[i]) {
     case '~':
       return kOpOr;
     case '^':
@@ -93,49 +217,26 @@ std::int16_t Opcode(char c) {
       return kOpLessEqual;
     case '}':
       return kOpGreaterEqual;
-    case '+':
-      return kOpAdd;
-    case '-':
-      return kOpSubtract;
+    case '$':
+      return kOpContains;
     case '*':
       return kOpMultiply;
     case '/':
       return kOpDivide;
-    case kNegativeSign:
-      return kOpNegate;
+    case '-':
+      return src.sign[i] ? kOpNegate : kOpSubtract;
     default:
-      return kOpPlus;
+      return src.sign[i] ? kOpPlus : kOpAdd;
   }
 }
 
-bool IsQuote(char c) {
-  return c == '"' || c == '\'';
-}
-
-// One compile: the text being compiled (g_expr.ExprText), the code written
-// and the number of elements it may use.
-struct Compile {
-  const std::string& t;
-  ExprCode* code;
-  int limit;
-  std::size_t pool_used = 0;
-  bool failed = false;
-};
-
-// Records the first syntax error: pos is 0-based in ExprText.
-void Fail(Compile& c, std::size_t pos, std::string_view message) {
-  if (c.failed) {
-    return;
-  }
-  c.failed = true;
-  g_expr.ParseErrorPos = static_cast<std::int16_t>(pos + 1);
-  g_expr.ParseMessage.assign(message);
-}
-
-// Appends an element; more elements than the code may hold is an error.
+// Appends an element; more elements than the code may hold is a fault.
 ExprElement* Emit(Compile& c, std::size_t pos, std::uint8_t kind) {
+  if (c.failed) {
+    return nullptr;
+  }
   if (g_expr.ExprCount >= c.limit) {
-    Fail(c, pos, kTooManyElements);
+    Fail(c, pos, "expression too long");
     return nullptr;
   }
   ExprElement* e =
@@ -149,8 +250,8 @@ ExprElement* Emit(Compile& c, std::size_t pos, std::uint8_t kind) {
 // operator: the type of a binary + or -, or of a sign, is that of the element
 // before it (its right operand's last element); * and / give numbers,
 // relations and logical operators give logicals.
-void EmitOperator(Compile& c, std::size_t pos, char op) {
-  std::int16_t opcode = Opcode(op);
+void EmitOperator(Compile& c, std::size_t pos) {
+  std::int16_t opcode = Opcode(c.src, pos);
   int before = g_expr.ExprCount - 1;
   ExprElement* e = Emit(c, pos, kOperatorElement);
   if (e == nullptr) {
@@ -168,220 +269,411 @@ void EmitOperator(Compile& c, std::size_t pos, char op) {
   }
 }
 
-// Position of the quote that closes the constant opened at i, or end + 1 when
-// it is not closed before end.
-std::size_t ConstantEnd(const std::string& t, std::size_t i, std::size_t end) {
-  std::size_t j = i + 1;
-  while (j <= end && t[j] != t[i]) {
-    ++j;
+// The kind a binary operator at op gives for operands of kinds left (the
+// range [s, op - 1]) and right ([op + 1, e]); a fault when it cannot take
+// them. Operands not known before evaluation are not checked.
+ExprKind BinaryKind(Compile& c, std::size_t s, std::size_t op, std::size_t e,
+                    ExprKind left, ExprKind right) {
+  std::int16_t opcode = Opcode(c.src, op);
+  std::string name = OperatorName(c.src, op);
+  bool logical_result = opcode > 10;
+  if (left == ExprKind::kAny || right == ExprKind::kAny) {
+    return logical_result ? ExprKind::kLogical : ExprKind::kAny;
   }
-  return j;
+  auto need = [&](bool ok_left, bool ok_right, std::string_view what) {
+    if (!ok_left || !ok_right) {
+      Fail(c, ok_left ? op + 1 : s,
+           name + " needs " + std::string(what) + std::string(Side(ok_left)));
+      return false;
+    }
+    return true;
+  };
+  auto mismatch = [&] {
+    Fail(c, op + 1, "type mismatch: " + GivenText(c.src, s, e));
+  };
+  switch (opcode) {
+    case kOpAnd:
+    case kOpOr:
+      need(left == ExprKind::kLogical, right == ExprKind::kLogical,
+           "a logical value");
+      return ExprKind::kLogical;
+    case kOpContains:
+      need(left == ExprKind::kText, right == ExprKind::kText, "a text");
+      return ExprKind::kLogical;
+    case kOpMultiply:
+    case kOpDivide:
+      need(IsNumeric(left), IsNumeric(right), "a number");
+      return ExprKind::kNumber;
+    case kOpAdd:
+    case kOpSubtract:
+      if (!need(left != ExprKind::kLogical, right != ExprKind::kLogical,
+                "a number, a date or a text")) {
+        return ExprKind::kAny;
+      }
+      if (IsNumeric(left) != IsNumeric(right)) {
+        mismatch();
+        return ExprKind::kAny;
+      }
+      if (left == ExprKind::kText) {
+        return ExprKind::kText;
+      }
+      if (left == ExprKind::kDate && right == ExprKind::kDate) {
+        return opcode == kOpSubtract ? ExprKind::kNumber : ExprKind::kDate;
+      }
+      return left == ExprKind::kDate || right == ExprKind::kDate
+                 ? ExprKind::kDate
+                 : ExprKind::kNumber;
+    default:  // the comparisons
+      if (left == ExprKind::kLogical && right == ExprKind::kLogical) {
+        Fail(c, op, name + " cannot compare logical values");
+      } else if (left == ExprKind::kLogical || right == ExprKind::kLogical ||
+                 IsNumeric(left) != IsNumeric(right)) {
+        mismatch();
+      }
+      return ExprKind::kLogical;
+  }
 }
 
-// Position of the ")" that closes the "(" at open, or npos when it is not
-// closed within [open, end].
-std::size_t MatchingClose(const std::string& t, std::size_t open,
-                          std::size_t end) {
+// The kind a prefix operator at op gives for an operand of kind operand.
+ExprKind PrefixKind(Compile& c, std::size_t op, ExprKind operand) {
+  std::int16_t opcode = Opcode(c.src, op);
+  if (operand == ExprKind::kAny) {
+    return opcode == kOpNot ? ExprKind::kLogical : ExprKind::kAny;
+  }
+  std::string name = OperatorName(c.src, op);
+  if (opcode == kOpNot) {
+    if (operand != ExprKind::kLogical) {
+      Fail(c, op + 1, name + " needs a logical value");
+    }
+    return ExprKind::kLogical;
+  }
+  if (opcode == kOpNegate && operand == ExprKind::kLogical) {
+    Fail(c, op + 1, name + " needs a number, a date or a text");
+  }
+  return operand;
+}
+
+// ---------------------------------------------------------------------------
+// Ranges
+//
+// Ranges are [s, e] inclusive, 0-based in the normalised text; s == e + 1 is
+// the empty range. Every quote is closed and parentheses pair up outside
+// constants (checked before compiling).
+
+// Position of the quote that closes the constant opened at i.
+std::size_t ConstantEnd(const std::string& t, std::size_t i) {
+  std::size_t j = t.find(t[i], i + 1);
+  return j == std::string::npos ? t.size() : j;
+}
+
+// Position of the ")" that closes the "(" at open.
+std::size_t MatchingClose(const std::string& t, std::size_t open) {
   int depth = 0;
-  for (std::size_t i = open; i <= end; ++i) {
+  for (std::size_t i = open; i < t.size(); ++i) {
     char ch = t[i];
     if (IsQuote(ch)) {
-      i = ConstantEnd(t, i, end);
+      i = ConstantEnd(t, i);
     } else if (ch == '(') {
       ++depth;
     } else if (ch == ')' && --depth == 0) {
       return i;
     }
   }
-  return std::string::npos;
+  return t.size();
 }
 
-void CompileRange(Compile& c, int level, std::size_t s, std::size_t e);
+ExprKind CompileRange(Compile& c, int level, std::size_t s, std::size_t e);
 
-// Ranges are [s, e] inclusive, 0-based; s == e + 1 is the empty range.
-//
 // binary level := operand { op operand }, split at the level's operators
-// found at parenthesis depth 1 outside constants. The last character of a
-// range is never taken as an operator.
-void CompileBinary(Compile& c, int level, std::size_t s, std::size_t e) {
-  std::string_view ops = LevelOperators(level);
+// found at parenthesis depth 1 outside constants.
+ExprKind CompileBinary(Compile& c, int level, std::size_t s, std::size_t e) {
   const std::string& t = c.t;
   int depth = 1;
   std::size_t start = s;
-  char pending = 0;
-  std::size_t pending_pos = 0;
-  for (std::size_t i = s; i < e; ++i) {
+  std::size_t pending = std::string::npos;  // the operator waiting
+  ExprKind left = ExprKind::kAny;
+  for (std::size_t i = s; i <= e; ++i) {
     char ch = t[i];
     if (IsQuote(ch)) {
-      i = ConstantEnd(t, i, e);
+      i = ConstantEnd(t, i);
       continue;
     }
     if (ch == '(') {
       ++depth;
     } else if (ch == ')') {
       --depth;
-    } else if (depth == 1 && ops.find(ch) != std::string_view::npos) {
+    } else if (depth == 1 && IsLevelOperator(c.src, level, i)) {
       if (i == start) {
-        Fail(c, start, std::string{t[start], t[i]});
-        return;
+        Fail(c, i,
+             pending == std::string::npos
+                 ? "missing value before " + OperatorName(c.src, i)
+                 : "missing value after " + OperatorName(c.src, pending));
+        return ExprKind::kAny;
       }
-      CompileRange(c, level + 1, start, i - 1);
+      if (i == e) {
+        Fail(c, i + 1, "missing value after " + OperatorName(c.src, i));
+        return ExprKind::kAny;
+      }
+      ExprKind operand = CompileRange(c, level + 1, start, i - 1);
+      if (pending != std::string::npos) {
+        left = BinaryKind(c, s, pending, i - 1, left, operand);
+        EmitOperator(c, pending);
+      } else {
+        left = operand;
+      }
       if (c.failed) {
-        return;
+        return ExprKind::kAny;
       }
-      if (pending != 0) {
-        EmitOperator(c, pending_pos, pending);
-      }
-      pending = ch;
-      pending_pos = i;
+      pending = i;
       start = i + 1;
     }
   }
-  CompileRange(c, level + 1, start, e);
-  if (!c.failed && pending != 0) {
-    EmitOperator(c, pending_pos, pending);
+  ExprKind operand = CompileRange(c, level + 1, start, e);
+  if (pending == std::string::npos) {
+    return operand;
   }
+  left = BinaryKind(c, s, pending, e, left, operand);
+  EmitOperator(c, pending);
+  return left;
 }
 
 // prefix level := op prefix-level | next level. An operator of the level
-// anywhere else at depth 1 (text before a .NOT. or a sign) is an error
+// anywhere else at depth 1 (a value before a .NOT. or a sign) is a fault
 // rather than text silently dropped; an operator directly after another
 // (.NOT. .NOT. A) nests.
-void CompilePrefix(Compile& c, int level, std::size_t s, std::size_t e) {
-  std::string_view ops = LevelOperators(level);
+ExprKind CompilePrefix(Compile& c, int level, std::size_t s, std::size_t e) {
   const std::string& t = c.t;
-  if (s < e && ops.find(t[s]) != std::string_view::npos) {
-    CompilePrefix(c, level, s + 1, e);
-    if (!c.failed) {
-      EmitOperator(c, s, t[s]);
+  if (IsLevelOperator(c.src, level, s)) {
+    if (s == e) {
+      Fail(c, s + 1, "missing value after " + OperatorName(c.src, s));
+      return ExprKind::kAny;
     }
-    return;
+    ExprKind operand = CompilePrefix(c, level, s + 1, e);
+    if (c.failed) {
+      return ExprKind::kAny;
+    }
+    ExprKind kind = PrefixKind(c, s, operand);
+    EmitOperator(c, s);
+    return kind;
   }
   int depth = 1;
-  for (std::size_t i = s; i < e; ++i) {
+  for (std::size_t i = s; i <= e; ++i) {
     char ch = t[i];
     if (IsQuote(ch)) {
-      i = ConstantEnd(t, i, e);
+      i = ConstantEnd(t, i);
     } else if (ch == '(') {
       ++depth;
     } else if (ch == ')') {
       --depth;
-    } else if (depth == 1 && ops.find(ch) != std::string_view::npos) {
-      Fail(c, i, std::string_view(t).substr(s, i - s + 1));
-      return;
+    } else if (depth == 1 && IsLevelOperator(c.src, level, i)) {
+      Fail(c, i, "missing operator before " + OperatorName(c.src, i));
+      return ExprKind::kAny;
     }
   }
-  CompileRange(c, level + 1, s, e);
-}
-
-ExprElement* EmitFunction(Compile& c, std::size_t pos, int number) {
-  ExprElement* e = Emit(c, pos, kFunctionElement);
-  if (e != nullptr) {
-    e->code = static_cast<std::int16_t>(number);
-    e->type = kFunctions[static_cast<std::size_t>(number - 1)].type;
-  }
-  return e;
+  return CompileRange(c, level + 1, s, e);
 }
 
 // Function number (1-based) of a name, 0 when none. A name of four or more
 // characters matches every entry it begins (the first in table order wins);
 // a shorter one must be the whole entry.
 int FindFunction(std::string_view name) {
-  for (int k = 0; k < kFunctionCount; ++k) {
+  for (int k = 0; k < kFunctionCount && !name.empty(); ++k) {
     std::string_view entry = kFunctions[static_cast<std::size_t>(k)].name;
-    bool match = name.size() >= 4 ? entry.starts_with(name) : entry == name;
-    if (match && !name.empty()) {
+    if (name.size() >= 4 ? entry.starts_with(name) : entry == name) {
       return k + 1;
     }
   }
   return 0;
 }
 
-// call := name "(" args ")". Groups of two and three split the arguments at
-// commas at depth 0 outside constants; empty parentheses compile nothing.
-void CompileCall(Compile& c, std::size_t s, std::size_t e) {
-  const std::string& t = c.t;
-  std::size_t open = t.find('(', s);
-  if (open >= e) {
-    open = e;  // no "(" before the final ")": no name matches
+// "needs 1 argument", "needs 2 or 3 arguments".
+std::string ArgumentCountWords(const FunctionDef& f) {
+  std::size_t most = f.args.size();
+  std::size_t least = static_cast<std::size_t>(std::count_if(
+      f.args.begin(), f.args.end(), [](char k) { return k < 'a'; }));
+  std::string words = std::string(f.name) + " needs " + std::to_string(least);
+  if (most > least) {
+    words += most == least + 1 ? " or " : " to ";
+    words += std::to_string(most);
   }
-  std::string_view name = std::string_view(t).substr(s, open - s);
-  name = name.substr(0, kMaxName);
-  int number = FindFunction(name);
-  if (number == 0 || open == e || MatchingClose(t, open, e) != e) {
-    std::string message(kWrongFunction);
-    message.append(name);
-    Fail(c, s, message);
+  return words + (most == 1 ? " argument" : " arguments");
+}
+
+// Checks argument k (0-based) of kind `kind`, which begins at pos, against
+// the letter the function's row has for it; before is the kind of the
+// argument before it, call the call as typed.
+void CheckArgument(Compile& c, const FunctionDef& f, std::size_t k,
+                   std::size_t pos, ExprKind kind, ExprKind before,
+                   const std::string& call) {
+  char letter = AsciiUpper(f.args[k]);
+  if (kind == ExprKind::kAny || letter == 'A') {
     return;
   }
-  std::uint8_t group = kFunctions[static_cast<std::size_t>(number - 1)].group;
-  std::size_t first = open + 1;  // the arguments are [first, e - 1]
-  int count = group == kArgsOne ? 0 : 1;
-  if (group == kArgsOne && first < e) {
-    CompileRange(c, kLevelOr, first, e - 1);
-  } else if (group >= kArgsTwo && first < e) {
+  bool ok = true;
+  std::string_view words;
+  switch (letter) {
+    case 'C':
+      ok = kind == ExprKind::kText;
+      words = "a text";
+      break;
+    case 'N':
+      ok = IsNumeric(kind);
+      words = "a number";
+      break;
+    case 'D':
+      ok = IsNumeric(kind);
+      words = "a date";
+      break;
+    case 'L':
+      ok = kind == ExprKind::kLogical;
+      words = "a logical value";
+      break;
+    default:  // '=': the kind of the argument before it
+      if (before != ExprKind::kAny && (IsNumeric(before) != IsNumeric(kind) ||
+                                       (!IsNumeric(kind) && before != kind))) {
+        Fail(c, pos, "type mismatch: " + call);
+      }
+      return;
+  }
+  if (!ok) {
+    std::string message = std::string(f.name) + " needs " + std::string(words);
+    if (f.args.size() > 1) {
+      message += " as argument " + std::to_string(k + 1);
+    }
+    Fail(c, pos, message);
+  }
+}
+
+// The kind of a function's result for the kinds of its arguments.
+ExprKind ResultKind(const FunctionDef& f, const std::array<ExprKind, 3>& args,
+                    std::size_t count) {
+  switch (f.result) {
+    case 'N':
+      return ExprKind::kNumber;
+    case 'D':
+      return ExprKind::kDate;
+    case 'C':
+      return ExprKind::kText;
+    case 'L':
+      return ExprKind::kLogical;
+    case '=': {  // the kind of the "=" argument and the one before it
+      std::size_t same = f.args.find('=');
+      if (same == 0 || same >= count) {
+        return ExprKind::kAny;
+      }
+      return args[same] == args[same - 1] || !IsNumeric(args[same])
+                 ? args[same]
+                 : ExprKind::kNumber;
+    }
+    default:
+      return ExprKind::kAny;
+  }
+}
+
+// call := name "(" args ")". A function of no arguments compiles nothing of
+// what stands between its parentheses; the others split the arguments at
+// commas at depth 0 outside constants and compile each; empty parentheses
+// hold no argument. The element's number is the argument count for
+// functions of two or three arguments (1 for those of none, 0 otherwise).
+ExprKind CompileCall(Compile& c, std::size_t s, std::size_t e) {
+  const std::string& t = c.t;
+  std::size_t open = t.find('(', s);
+  std::string_view name =
+      std::string_view(t).substr(s, std::min(open, e) - s).substr(0, kMaxName);
+  int number = open < e ? FindFunction(name) : 0;
+  if (number == 0) {
+    Fail(c, s, "unknown function " + std::string(name));
+    return ExprKind::kAny;
+  }
+  std::size_t close = MatchingClose(t, open);
+  if (close != e) {
+    Fail(c, close + 1, "missing operator after )");
+    return ExprKind::kAny;
+  }
+  const FunctionDef& f = kFunctions[static_cast<std::size_t>(number - 1)];
+  std::uint8_t group = ArgumentGroup(f);
+  std::array<ExprKind, 3> kinds{};
+  std::size_t count = 0;
+  if (group != kArgsNone && open + 1 < e) {
     int depth = 0;
-    std::size_t start = first;
-    for (std::size_t i = first; i < e; ++i) {
+    std::size_t start = open + 1;
+    for (std::size_t i = open + 1; i <= e; ++i) {
       char ch = t[i];
       if (IsQuote(ch)) {
-        i = ConstantEnd(t, i, e - 1);
-      } else if (ch == '(') {
+        i = ConstantEnd(t, i);
+        continue;
+      }
+      if (ch == '(') {
         ++depth;
-      } else if (ch == ')') {
+      } else if (ch == ')' && i < e) {
         --depth;
-      } else if (ch == ',' && depth == 0) {
-        if (count == group) {
-          std::string message(kTooManyArguments);
-          message.append(name);
-          Fail(c, i, message);
-          return;
+      } else if ((ch == ',' && depth == 0) || i == e) {
+        if (i < e && count + 1 == group) {
+          Fail(c, i, "too many arguments for " + std::string(f.name));
+          return ExprKind::kAny;
         }
-        CompileRange(c, kLevelOr, start, i - 1);
+        if (start == i) {
+          Fail(c, i,
+               "argument " + std::to_string(count + 1) + " of " +
+                   std::string(f.name) + " is empty");
+          return ExprKind::kAny;
+        }
+        kinds[count] = CompileRange(c, kLevelOr, start, i - 1);
+        CheckArgument(c, f, count, start, kinds[count],
+                      count > 0 ? kinds[count - 1] : ExprKind::kAny,
+                      GivenText(c.src, s, e));
         if (c.failed) {
-          return;
+          return ExprKind::kAny;
         }
         ++count;
         start = i + 1;
       }
     }
-    CompileRange(c, kLevelOr, start, e - 1);
   }
-  if (c.failed) {
-    return;
+  std::size_t least = static_cast<std::size_t>(std::count_if(
+      f.args.begin(), f.args.end(), [](char k) { return k < 'a'; }));
+  if (count < least) {
+    Fail(c, e, ArgumentCountWords(f));
+    return ExprKind::kAny;
   }
-  ExprElement* el = EmitFunction(c, s, number);
+  ExprElement* el = Emit(c, s, kFunctionElement);
   if (el != nullptr) {
-    el->number = count;
+    el->code = static_cast<std::int16_t>(number);
+    el->type = f.type;
+    el->number = group == kArgsOne
+                     ? 0
+                     : static_cast<Real>(std::max<std::size_t>(count, 1));
   }
+  return ResultKind(f, kinds, count);
 }
 
-// constant := quote characters quote; nothing may follow the closing quote.
-void CompileConstant(Compile& c, std::size_t s, std::size_t e) {
+// constant := quote characters quote
+ExprKind CompileConstant(Compile& c, std::size_t s, std::size_t e) {
   const std::string& t = c.t;
-  std::size_t close = ConstantEnd(t, s, e);
+  std::size_t close = ConstantEnd(t, s);
   if (close < e) {
-    Fail(c, close + 1, std::string_view(t).substr(s, e - s + 1));
-    return;
+    Fail(c, close + 1, "missing operator after " + GivenText(c.src, s, close));
+    return ExprKind::kAny;
   }
-  std::size_t length = std::min(close, e + 1) - (s + 1);
+  std::size_t length = close - (s + 1);
   if (c.pool_used + length > c.code->pool.size()) {
-    Fail(c, s, kTooManyElements);
-    return;
+    Fail(c, s, "expression too long");
+    return ExprKind::kAny;
   }
   ExprElement* el = Emit(c, s, kTextElement);
   if (el == nullptr) {
-    return;
+    return ExprKind::kAny;
   }
   el->type = STNG;
   el->text_start = static_cast<std::uint8_t>(c.pool_used);
   el->text_length = static_cast<std::uint8_t>(length);
   t.copy(c.code->pool.data() + c.pool_used, length, s + 1);
   c.pool_used += length;
+  return ExprKind::kText;
 }
 
 // number := digits [. digits] [E [sign] digits]; ".5" and "5." are accepted.
-void CompileNumber(Compile& c, std::size_t s, std::size_t e) {
+ExprKind CompileNumber(Compile& c, std::size_t s, std::size_t e) {
   std::string_view digits = std::string_view(c.t).substr(s, e - s + 1);
   std::string text;
   if (digits.front() == '.') {
@@ -397,77 +689,115 @@ void CompileNumber(Compile& c, std::size_t s, std::size_t e) {
             text.front() != '+' && text.front() != '-';
   if (!ok) {
     std::size_t at = used == 0 ? 0 : used - (digits.front() == '.' ? 1 : 0);
-    Fail(c, s + std::min(at, digits.size() - 1), digits);
-    return;
+    Fail(c, s + std::min(at, digits.size() - 1),
+         "not a number: " + GivenText(c.src, s, e));
+    return ExprKind::kAny;
   }
   ExprElement* el = Emit(c, s, kNumberElement);
   if (el != nullptr) {
     el->type = NUMB;
     el->number = value;
   }
+  return ExprKind::kNumber;
+}
+
+// field := name; checked against the table when there is one.
+ExprKind CompileField(Compile& c, std::size_t s, std::size_t e) {
+  ExprElement* el = Emit(c, s, kFieldElement);
+  if (el == nullptr) {
+    return ExprKind::kAny;
+  }
+  std::size_t n = std::min(e - s + 1, kMaxName);
+  c.t.copy(el->name.data(), n, s);
+  el->name_length = static_cast<std::uint8_t>(n);
+  el->type = VRBL;
+  if (c.table == nullptr) {
+    return ExprKind::kAny;
+  }
+  FieldRef field;
+  if (DbfFindField(*c.table, ExprFieldName(*el), &field) != kOk) {
+    FailAt(c, GivenAt(c.src, s),
+           "unknown field " + std::string(c.t.substr(s, e - s + 1)),
+           kErrNotFound);
+    return ExprKind::kAny;
+  }
+  return FieldKind(field.type);
 }
 
 // primary := "(" expr ")" | call | field | constant | number
-void CompilePrimary(Compile& c, std::size_t s, std::size_t e) {
+ExprKind CompilePrimary(Compile& c, std::size_t s, std::size_t e) {
   const std::string& t = c.t;
-  if (s > e) {
-    Fail(c, s, kMissingOperand);
-    return;
-  }
   char first = t[s];
-  if (first == '(' && s < e && MatchingClose(t, s, e) == e) {
-    if (s + 1 > e - 1) {
-      Fail(c, s, kMissingOperand);
-      return;
+  if (first == '(') {
+    std::size_t close = MatchingClose(t, s);
+    if (close < e) {
+      Fail(c, close + 1, "missing operator after )");
+      return ExprKind::kAny;
     }
-    CompileRange(c, kLevelOr, s + 1, e - 1);
-  } else if (t[e] == ')') {
-    CompileCall(c, s, e);
-  } else if (first >= 'A' && first <= 'Z') {
-    ExprElement* el = Emit(c, s, kFieldElement);
-    if (el != nullptr) {
-      std::size_t n = std::min(e - s + 1, kMaxName);
-      t.copy(el->name.data(), n, s);
-      el->name_length = static_cast<std::uint8_t>(n);
-      el->type = VRBL;
+    if (s + 1 == e) {
+      Fail(c, s + 1, "empty parentheses");
+      return ExprKind::kAny;
     }
-  } else if (IsQuote(first)) {
-    CompileConstant(c, s, e);
-  } else {
-    CompileNumber(c, s, e);
+    return CompileRange(c, kLevelOr, s + 1, e - 1);
   }
+  if (t[e] == ')') {
+    return CompileCall(c, s, e);
+  }
+  if (first >= 'A' && first <= 'Z') {
+    return CompileField(c, s, e);
+  }
+  if (IsQuote(first)) {
+    return CompileConstant(c, s, e);
+  }
+  return CompileNumber(c, s, e);
 }
 
-void CompileRange(Compile& c, int level, std::size_t s, std::size_t e) {
+ExprKind CompileRange(Compile& c, int level, std::size_t s, std::size_t e) {
   if (c.failed) {
-    return;
+    return ExprKind::kAny;
   }
   if (s > e) {
-    Fail(c, s, kMissingOperand);
-    return;
+    Fail(c, s, "missing value");
+    return ExprKind::kAny;
   }
   switch (level) {
     case kLevelNot:
     case kLevelSign:
-      CompilePrefix(c, level, s, e);
-      break;
+      return CompilePrefix(c, level, s, e);
     case kLevelPrimary:
-      CompilePrimary(c, s, e);
-      break;
+      return CompilePrimary(c, s, e);
     default:
-      CompileBinary(c, level, s, e);
-      break;
+      return CompileBinary(c, level, s, e);
   }
 }
 
-// Blanks out and a-z upper-cased, except inside text constants. A constant
-// ends only at the quote character that opened it.
-std::string Normalise(std::string_view text) {
-  std::string out;
+// ---------------------------------------------------------------------------
+// Normalising
+
+void Append(Source& src, char ch, std::size_t from, std::size_t to,
+            bool sign = false) {
+  std::size_t n = src.text.size();
+  src.text += ch;
+  src.from[n] = static_cast<std::uint16_t>(from);
+  src.to[n] = static_cast<std::uint16_t>(to);
+  src.sign[n] = sign;
+}
+
+// Blanks out and a-z upper-cased, except inside text constants; a constant
+// ends only at the quote character that opened it. Then the word and
+// two-character operators become single characters, and a "-" or "+" at the
+// start or directly after an operator character (not a sign), "(" or ","
+// is marked a sign. The position of an unclosed quote goes to *open_quote
+// (npos when every quote is closed).
+void Normalise(std::string_view given, Source* out, std::size_t* open_quote) {
+  Source plain;
+  plain.given = given;
   char quote = 0;
-  for (char ch : text) {
+  std::size_t quote_at = 0;
+  for (std::size_t k = 0; k < given.size(); ++k) {
+    char ch = given[k];
     if (quote != 0) {
-      out += ch;
+      Append(plain, ch, k, k + 1);
       if (ch == quote) {
         quote = 0;
       }
@@ -476,43 +806,38 @@ std::string Normalise(std::string_view text) {
     if (ch == ' ') {
       continue;
     }
-    if (ch >= 'a' && ch <= 'z') {
-      ch = static_cast<char>(ch - 'a' + 'A');
-    }
-    out += ch;
+    Append(plain, AsciiUpper(ch), k, k + 1);
     if (IsQuote(ch)) {
       quote = ch;
+      quote_at = k;
     }
   }
-  return out;
-}
+  *open_quote = quote != 0 ? quote_at : std::string::npos;
 
-// Word and two-character operators become single characters; a "-" or "+"
-// at the start or directly after an operator character or "(" or "," becomes
-// a sign.
-std::string Rewrite(const std::string& text) {
   static constexpr struct {
     std::string_view form;
     char op;
   } kForms[] = {{".AND.", '^'}, {".OR.", '~'}, {".NOT.", '!'},
                 {"<>", '#'},    {"<=", '{'},   {">=", '}'}};
-  constexpr std::string_view kBeforeSign = "(,*/+-=<>^~!#{}";
-  std::string out;
-  std::string_view in = text;
+  constexpr std::string_view kBeforeSign = "(,*/+-=<>^~!#{}$";
+  out->given = given;
+  out->text.clear();
+  std::string_view in = plain.text;
   std::size_t i = 0;
   while (i < in.size()) {
     char ch = in[i];
     if (IsQuote(ch)) {
       std::size_t end = in.find(ch, i + 1);
       end = end == std::string_view::npos ? in.size() : end + 1;
-      out.append(in.substr(i, end - i));
-      i = end;
+      for (; i < end; ++i) {
+        Append(*out, in[i], plain.from[i], plain.to[i]);
+      }
       continue;
     }
     bool replaced = false;
     for (const auto& f : kForms) {
       if (in.substr(i).starts_with(f.form)) {
-        out += f.op;
+        Append(*out, f.op, plain.from[i], plain.to[i + f.form.size() - 1]);
         i += f.form.size();
         replaced = true;
         break;
@@ -521,29 +846,39 @@ std::string Rewrite(const std::string& text) {
     if (replaced) {
       continue;
     }
-    if ((ch == '-' || ch == '+') &&
-        (out.empty() || kBeforeSign.find(out.back()) != std::string::npos)) {
-      ch = ch == '-' ? kNegativeSign : kPositiveSign;
-    }
-    out += ch;
+    std::size_t n = out->text.size();
+    bool sign = (ch == '-' || ch == '+') &&
+                (n == 0 || (kBeforeSign.find(out->text[n - 1]) !=
+                                std::string_view::npos &&
+                            !out->sign[n - 1]));
+    Append(*out, ch, plain.from[i], plain.to[i], sign);
     ++i;
   }
-  return out;
 }
 
-// Position (0-based) where the parentheses fail to pair up, or npos.
-// Parentheses inside text constants count too.
-std::size_t UnbalancedAt(const std::string& t) {
-  int open = 0;
-  int close = 0;
+// The first parenthesis outside constants that does not pair up, with its
+// fault; npos when they all do.
+std::size_t UnpairedParenthesis(const std::string& t, std::string* message) {
+  std::size_t open[kMaxText + 1];
+  std::size_t depth = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == '(') {
-      ++open;
-    } else if (t[i] == ')' && ++close > open) {
-      return i;
+    if (IsQuote(t[i])) {
+      i = ConstantEnd(t, i);
+    } else if (t[i] == '(') {
+      open[depth++] = i;
+    } else if (t[i] == ')') {
+      if (depth == 0) {
+        *message = "closing parenthesis without an opening one";
+        return i;
+      }
+      --depth;
     }
   }
-  return open == close ? std::string::npos : t.size() - 1;
+  if (depth == 0) {
+    return std::string::npos;
+  }
+  *message = "missing closing parenthesis";
+  return open[depth - 1];
 }
 
 [[noreturn]] void SizeFatal(std::string_view where) {
@@ -576,42 +911,63 @@ ErrorCode ex_GetStack(std::unique_ptr<ExprCode>* code, std::int16_t size) {
   return kOk;
 }
 
-ErrorCode ex_Parse(std::string_view expression, std::string* message,
-                   ExprCode* code, std::int16_t size) {
+ErrorCode ex_Compile(std::string_view expression, const DBFTable* table,
+                     ExprCode* code, std::int16_t size, ExprCheck* check) {
   if (size > MaxDB3Stack) {
     SizeFatal("ex_Parse");
   }
-  message->clear();
+  *check = ExprCheck{};
   g_expr.ExprCount = 0;
   g_expr.ParseErrorPos = 0;
   g_expr.ParseMessage.clear();
-  g_expr.ExprText = Normalise(expression.substr(0, kMaxText));
-  if (code == nullptr) {
-    return kErrExpression;
-  }
-  ClearCode(code);
-  std::size_t bad = UnbalancedAt(g_expr.ExprText);
-  if (bad != std::string::npos) {
-    message->assign(kUnbalanced);
-    g_expr.ParseMessage.assign(kUnbalanced);
-    g_expr.ParseErrorPos = static_cast<std::int16_t>(bad + 1);
-    return kErrExpression;
-  }
-  g_expr.ExprText = Rewrite(g_expr.ExprText);
-  Compile c{.t = g_expr.ExprText,
+  Source src;
+  std::size_t open_quote = std::string::npos;
+  Normalise(expression.substr(0, kMaxText), &src, &open_quote);
+  g_expr.ExprText = src.text;
+  Compile c{.src = src,
+            .t = src.text,
+            .table = table,
             .code = code,
-            .limit = std::max(0, std::min<int>(size, code->size))};
-  if (g_expr.ExprText.empty()) {
-    Fail(c, 0, kMissingOperand);
+            .limit = code != nullptr
+                         ? std::max(0, std::min<int>(size, code->size))
+                         : 0,
+            .check = check};
+  if (code == nullptr) {
+    FailAt(c, 0, "no code to compile into");
   } else {
-    CompileRange(c, kLevelOr, 0, g_expr.ExprText.size() - 1);
+    ClearCode(code);
+    std::string message;
+    std::size_t unpaired = std::string::npos;
+    if (open_quote != std::string::npos) {
+      FailAt(c, open_quote, "missing closing quote");
+    } else if (src.text.empty()) {
+      FailAt(c, 0, "empty expression");
+    } else if ((unpaired = UnpairedParenthesis(src.text, &message)) !=
+               std::string::npos) {
+      Fail(c, unpaired, message);
+    } else {
+      check->kind = CompileRange(c, kLevelOr, 0, src.text.size() - 1);
+    }
   }
   if (c.failed) {
-    ClearCode(code);
+    if (code != nullptr) {
+      ClearCode(code);
+    }
     g_expr.ExprCount = 0;
-    return kErrExpression;
+    g_expr.ParseErrorPos = static_cast<std::int16_t>(check->position + 1);
+    g_expr.ParseMessage = check->message;
+    check->kind = ExprKind::kAny;
+    return check->code;
   }
   return kOk;
+}
+
+ErrorCode ex_Parse(std::string_view expression, std::string* message,
+                   ExprCode* code, std::int16_t size) {
+  ExprCheck check;
+  ErrorCode rc = ex_Compile(expression, nullptr, code, size, &check);
+  *message = check.message;
+  return rc;
 }
 
 void ex_FreeStack(std::unique_ptr<ExprCode>* code, std::int16_t size) {

@@ -131,14 +131,8 @@ std::string SearchKeyOf(const WorkArea& wa, std::string_view value) {
     return std::string(reinterpret_cast<const char*>(k.data()), k.size());
   }
   if (type != kKeyDate) return std::string(value);
-  std::string text(TrimRightBlanks(value));
-  const DateCheck d = CheckDateText(text);
-  const Real day =
-      d.valid ? static_cast<Real>(DayFromPartsWindowed(d.year, d.month, d.day))
-              : 0;
-  if (wa.date_text_keys[i]) {
-    return d.valid ? MDYToStorage(text) : std::string(8, ' ');
-  }
+  const Real day = DayFromDateText(value);
+  if (wa.date_text_keys[i]) return StorageFromDay(day);
   Real v = day;
   std::string key(8, '\0');
   std::memcpy(key.data(), &v, 8);
@@ -352,10 +346,16 @@ void tb_Seek(Real value) {
   Seek(*wa, search);
 }
 
-void SetFilter(std::string_view text) {
+void SetFilter(std::string_view text, ExprCheck* check) {
+  ExprCheck own;
+  ExprCheck& c = check != nullptr ? *check : own;
+  c = ExprCheck{};
+  g_table.expression_fault.clear();
   WorkArea* wa = CurrentWorkArea();
   if (wa == nullptr) {
-    Fail(kErrExpression);
+    c.code = kErrExpression;
+    c.message = "no table is open";
+    Fail(c.code);
     return;
   }
   if (text.empty()) {
@@ -363,32 +363,42 @@ void SetFilter(std::string_view text) {
     wa->filter_text.clear();
     return;
   }
-  if (!wa->filter_code) {
-    const ErrorCode rc = ex_GetStack(&wa->filter_code, kExprSize);
-    if (rc != kOk) {
-      Fail(rc);
-      return;
-    }
+  std::unique_ptr<ExprCode> code;
+  ErrorCode rc = ex_GetStack(&code, kExprSize);
+  if (rc != kOk) {
+    c.code = rc;
+    c.message = "out of memory";
+    Fail(rc);
+    return;
   }
-  std::string message;
-  ErrorCode rc = ex_Parse(text, &message, wa->filter_code.get(), kExprSize);
-  if (rc == kOk) {
+  rc = ex_Compile(text, wa->table.get(), code.get(), kExprSize, &c);
+  if (rc == kOk && c.kind != ExprKind::kLogical && c.kind != ExprKind::kAny) {
+    c.code = kErrExpression;
+    c.message = "the filter gives " + std::string(ExprKindWords(c.kind)) +
+                ", not a logical value";
+    c.position = text.size();
+  } else if (rc == kOk) {
+    // What the compile cannot tell, one evaluation on the current record
+    // does.
     std::array<std::uint8_t, kMaxText> key{};
     std::string result;
     std::uint16_t length = 0;
     std::uint16_t type = 0;
     rc = ex_evaluate(wa->table.get(), EvaluationRecord(*wa), key.data(),
-                     &result, &length, &type, wa->filter_code.get(), kExprSize);
-    if (rc == kOk && type != kResultLogical) rc = kErrExpression;
-  } else {
-    rc = kErrExpression;
+                     &result, &length, &type, code.get(), kExprSize);
+    if (rc != kOk || type != kResultLogical) {
+      c.code = rc != kOk ? rc : kErrExpression;
+      c.message = rc != kOk ? "the filter cannot be evaluated"
+                            : "the filter does not give a logical value";
+      c.position = text.size();
+    }
   }
-  if (rc != kOk) {
-    ex_FreeStack(&wa->filter_code, kExprSize);
-    wa->filter_text.clear();
-    Fail(rc);
+  if (c.code != kOk) {
+    g_table.expression_fault = c.message;
+    Fail(c.code);
     return;
   }
+  wa->filter_code = std::move(code);
   wa->filter_text = CutText(text);
 }
 

@@ -140,6 +140,10 @@ struct TableState {
   std::array<std::unique_ptr<WorkArea>, kWorkAreas> WorkAreas;  // slot n-1
   std::uint16_t CurrentArea = 1;  // 1..10
   bool FoundFlag = false;         // set by tb_Seek and tb_Go
+  // The words of the last filter or index key that failed to compile or to
+  // give its kind of value ("unknown field NOFIELD in the key of
+  // PEOPLE.NDX"), for the error box; empty after one that worked.
+  std::string expression_fault;
 };
 
 extern TableState g_table;
@@ -213,16 +217,21 @@ void tb_GoBottom();
 void tb_Skip(Real count);
 // Soft seek in the controlling index: the first accepted record whose key is
 // not below value; FoundFlag when its key matches (a character key beginning
-// with the text; an equal numeric or date key). A date key reads value as a
-// date text (MM/DD/YY, "9/9/97" works; years below 50 are 20YY); a numeric
-// key reads it as a number.
+// with the text; an equal numeric or date key). A date key reads value with
+// DayFromDateText (MM/DD/YY, MM/DD/YYYY, YYYY-MM-DD in the date order of
+// g_util; a text that is no date seeks the empty date); a numeric key reads
+// it as a number.
 void tb_Seek(std::string_view value);
 // The same with a number: the key of a numeric index, the day number of a
 // date index.
 void tb_Seek(Real value);
-// Installs (text not empty) or removes the filter; 517 when it does not
-// compile or does not give a logical value, and then no filter is set.
-void SetFilter(std::string_view text);
+// Installs (text not empty) or removes (text empty) the filter. A text that
+// does not compile against the table (515 for an unknown field, 517 for any
+// other fault) or does not give a logical value (517) goes to HandleError
+// and leaves the filter in force as it was; then *check (when not null) and
+// g_table.expression_fault say what is wrong, and check->position where in
+// text (its length when the whole of it is at fault).
+void SetFilter(std::string_view text, ExprCheck* check = nullptr);
 // Whether the current record passes the filter (false without a record).
 bool Accept();
 bool IsEof();

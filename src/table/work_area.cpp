@@ -110,6 +110,14 @@ void OpenMemoFile(WorkArea& wa) {
   g_error.LastError = kOk;
 }
 
+// The file name of an index as opened, without its folder
+// ("data/people" gives PEOPLE.NDX when that is how it was named).
+std::string IndexFileName(std::string_view name) {
+  const std::string file = FileNameWithDefault(name, ".NDX");
+  const std::size_t slash = file.find_last_of("/\\");
+  return UpperCase(slash == std::string::npos ? file : file.substr(slash + 1));
+}
+
 }  // namespace
 
 void TableInit() {
@@ -121,6 +129,7 @@ void TableReset() {
   for (auto& slot : g_table.WorkAreas) slot.reset();
   g_table.CurrentArea = 1;
   g_table.FoundFlag = false;
+  g_table.expression_fault.clear();
 }
 
 WorkArea* CurrentWorkArea() {
@@ -294,13 +303,22 @@ void OpenNDX(std::string_view name) {
   }
   NdxHeaderInfo info;
   if (rc == kOk) rc = NdxInfo(*wa->indexes[i], &info);
+  g_table.expression_fault.clear();
   if (rc == kOk) {
-    std::string message;
-    rc = ex_Parse(info.expression, &message, wa->key_codes[i].get(),
-                  kExprSize);
-    if (rc != kOk) rc = kErrExpression;
+    ExprCheck check;
+    rc = ex_Compile(info.expression, wa->table.get(), wa->key_codes[i].get(),
+                    kExprSize, &check);
+    if (rc != kOk) g_table.expression_fault = check.message;
   }
-  if (rc == kOk) rc = TypeKey(*wa, i, info.type);
+  if (!g_table.expression_fault.empty()) {
+    g_table.expression_fault += " in the key of " + IndexFileName(name);
+  } else if (rc == kOk) {
+    rc = TypeKey(*wa, i, info.type);
+    if (rc == kErrExpression || rc == kErrNotFound) {
+      g_table.expression_fault =
+          "the key of " + IndexFileName(name) + " cannot be evaluated";
+    }
+  }
   if (rc != kOk) {
     (void)DropIndex(*wa, i);
     Fail(rc);

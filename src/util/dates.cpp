@@ -1,23 +1,29 @@
-// dates.cpp - conversions between the three date texts and day numbers.
+// dates.cpp - conversions between date texts and day numbers, and the one
+// reader of typed dates, DayFromDateText. Exports g_util (the date order).
 //
 //   storage text   YYYYMMDD, as held in a date field; 8 blanks = empty
-//   date text      MM/DD/YY, on screen and in expressions; "  /  /  " = empty
+//   date text      MM/DD/YY on screen and from DTOC; "  /  /  " = empty
+//   typed date     what a person types: see DayFromDateText in util.h
 //   day number     Julian Day Number as a Real; 0 = empty or invalid
 //
-// A two-digit year read from a text is completed by a 50-year window: below
-// 50 it is 20YY, otherwise 19YY. The screen keeps its fixed 8-character
-// MM/DD/YY layout, so the window is what lets 03/15/24 mean 2024.
+// A two-digit year is completed by one 50-year window (WindowYear): below 50
+// it is 20YY, otherwise 19YY. Leap years follow the Gregorian rule in one
+// place (IsLeapYear).
 //
 // Day numbers use the integer Julian Day formulas, both ways, with every
 // division truncated toward zero; 64-bit integers keep every intermediate exact
 // for any year an int can hold.
-#include <algorithm>
 #include <array>
-#include <charconv>
 
 #include "util/util.h"
 
 namespace virno {
+
+UtilState g_util;
+
+void UtilReset() {
+  g_util = UtilState{};
+}
 
 namespace {
 
@@ -26,6 +32,8 @@ constexpr std::string_view kEmptyStorage = "        ";
 
 // Day numbers above this (a year in the millions) give no calendar date.
 constexpr Real kMaxDayNumber = 2147483647.0;
+
+constexpr int kLastYear = 9999;
 
 constexpr std::array<int, 13> kDaysInMonth = {0,  31, 28, 31, 30, 31, 30,
                                               31, 31, 30, 31, 30, 31};
@@ -62,13 +70,7 @@ bool ReadInt(std::string_view part, int& out) {
   return true;
 }
 
-// A part read as an integer, 0 when it is not a number.
-int IntOrZero(std::string_view part) {
-  int v = 0;
-  return ReadInt(part, v) ? v : 0;
-}
-
-// The four-digit year of a two-digit year read from a text.
+// The four-digit year of a two-digit year.
 int WindowYear(int yy) {
   return yy < 50 ? 2000 + yy : 1900 + yy;
 }
@@ -77,9 +79,15 @@ bool IsLeapYear(int year) {
   return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
-int DaysInMonth(int month, bool leap) {
-  return month == 2 && leap ? 29
-                            : kDaysInMonth[static_cast<std::size_t>(month)];
+int DaysInMonth(int year, int month) {
+  return month == 2 && IsLeapYear(year)
+             ? 29
+             : kDaysInMonth[static_cast<std::size_t>(month)];
+}
+
+bool IsCalendarDate(int year, int month, int day) {
+  return year >= 1 && year <= kLastYear && month >= 1 && month <= 12 &&
+         day >= 1 && day <= DaysInMonth(year, month);
 }
 
 // Julian Day Number of a Gregorian year, month and day; no range checks.
@@ -91,27 +99,27 @@ std::int64_t JulianDay(std::int64_t y, std::int64_t m, std::int64_t d) {
   return d - 32075 + term1 - term3 + term2;
 }
 
-// n right-aligned in two characters (wider when it has more digits).
-void AppendWidth2(std::string& out, int n) {
-  std::array<char, 16> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), n);
-  const std::size_t len = static_cast<std::size_t>(res.ptr - buf.data());
-  if (len < 2) out.append(2 - len, ' ');
-  out.append(buf.data(), len);
+void AppendTwoDigits(std::string& out, int n) {
+  out.push_back(static_cast<char>('0' + n / 10 % 10));
+  out.push_back(static_cast<char>('0' + n % 10));
 }
 
-// One of the three digit groups CheckDateText splits a date text into.
-struct DatePart {
-  std::array<char, 2> digits{};
-  int count = 0;  // digits held, 0..2
+// One group of digits of a typed date.
+struct DigitGroup {
+  int value = 0;
+  int digits = 0;  // counted up to 5; more than 4 is never a date part
 };
 
-int PartValue(const DatePart& p) {
-  int v = 0;
-  for (int i = 0; i < p.count; ++i) {
-    v = v * 10 + (p.digits[static_cast<std::size_t>(i)] - '0');
-  }
-  return v;
+// The year a group of one, two or four digits stands for; 0 when it has
+// another number of digits.
+int GroupYear(const DigitGroup& g) {
+  if (g.digits == 1 || g.digits == 2) return WindowYear(g.value);
+  return g.digits == 4 ? g.value : 0;
+}
+
+// The month or day a group of one or two digits stands for; 0 otherwise.
+int GroupDayOrMonth(const DigitGroup& g) {
+  return g.digits == 1 || g.digits == 2 ? g.value : 0;
 }
 
 }  // namespace
@@ -129,16 +137,48 @@ Real DayFromStorage(std::string_view storage) {
 }
 
 Real DayFromParts(int year, int month, int day) {
-  if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31) return -1;
-  if (year < 100) year += 1900;
+  if (!IsCalendarDate(year, month, day)) return 0;
   return static_cast<Real>(JulianDay(year, month, day));
 }
 
-std::int32_t DayFromPartsWindowed(std::uint16_t year, std::uint16_t month,
-                                  std::uint16_t day) {
-  int y = year;
-  if (y < 100) y = WindowYear(y);
-  return static_cast<std::int32_t>(JulianDay(y, month, day));
+Real DayFromDateText(std::string_view text) {
+  return DayFromDateText(text, g_util.date_order);
+}
+
+// The text is split at "/", "-" and "." into exactly three groups, each of
+// one or more digits; blanks are skipped wherever they stand (" 1/ 5/90"),
+// and NULs at the end are ignored. Any other character makes it no date.
+Real DayFromDateText(std::string_view text, DateOrder order) {
+  text = TrimRight(text);
+  std::array<DigitGroup, 3> groups{};
+  std::size_t current = 0;
+  for (const char c : text) {
+    if (c == ' ') continue;
+    if (c >= '0' && c <= '9') {
+      DigitGroup& g = groups[current];
+      if (g.digits > 4) return 0;
+      g.value = g.value * 10 + (c - '0');
+      ++g.digits;
+    } else if (c == '/' || c == '-' || c == '.') {
+      if (++current == groups.size()) return 0;
+    } else {
+      return 0;
+    }
+  }
+  if (current != 2) return 0;
+  const DigitGroup* year = &groups[2];
+  const DigitGroup* month = &groups[0];
+  const DigitGroup* day = &groups[1];
+  if (groups[0].digits == 4 || order == DateOrder::kYearMonthDay) {
+    year = &groups[0];
+    month = &groups[1];
+    day = &groups[2];
+  } else if (order == DateOrder::kDayMonthYear) {
+    day = &groups[0];
+    month = &groups[1];
+  }
+  return DayFromParts(GroupYear(*year), GroupDayOrMonth(*month),
+                      GroupDayOrMonth(*day));
 }
 
 // The day of the year is counted from 1 January of the date's own year, so
@@ -165,79 +205,28 @@ DayParts SplitDay(Real day) {
   return out;
 }
 
-// The text is split into up to three groups of at most two digits. Blanks are
-// skipped; any other character, a third digit in a row included (which is
-// dropped), closes a group and opens the next, and opening a fourth makes the
-// date invalid. With exactly three groups each must hold a digit; with fewer,
-// the missing ones read as 0. A month of 00 is invalid (no month has days),
-// so the empty day number's text, " 0/ 0/ 0", turns into the empty date. The
-// year goes through the 50-year window, so 02/29/00 is a leap day of 2000.
-// A valid date is written back as MM/DD/YY with leading zeros, an invalid one
-// as "  /  /  ".
-DateCheck CheckDateText(std::string& text) {
-  DateCheck out;
-  const std::string_view t = TrimRight(text);
-  std::array<DatePart, 3> parts{};
-  std::size_t current = 0;
-  bool invalid = t.empty();
-  for (std::size_t i = 0; !invalid && i < t.size(); ++i) {
-    const char c = t[i];
-    if (c == ' ') continue;
-    DatePart& p = parts[current];
-    if (c >= '0' && c <= '9' && p.count < 2) {
-      p.digits[static_cast<std::size_t>(p.count++)] = c;
-    } else if (current == 2) {
-      invalid = true;
-    } else {
-      ++current;
-    }
-  }
-  if (!invalid && current == 2) {
-    for (const DatePart& p : parts) {
-      if (p.count == 0) invalid = true;
-    }
-  }
-  if (!invalid) {
-    const int month = PartValue(parts[0]);
-    const int day = PartValue(parts[1]);
-    const int year = PartValue(parts[2]);
-    out.parts_set = true;
-    out.month = static_cast<std::uint16_t>(month);
-    out.day = static_cast<std::uint16_t>(day);
-    out.year = static_cast<std::uint16_t>(year);
-    const bool leap = IsLeapYear(WindowYear(year));
-    if (month < 1 || month > 12 || day > DaysInMonth(month, leap)) {
-      invalid = true;
-    } else {
-      int yday = day;
-      for (int m = 1; m < month; ++m) yday += DaysInMonth(m, leap);
-      out.yday = static_cast<std::uint16_t>(yday);
-    }
-  }
-  out.valid = !invalid;
-  if (invalid) {
-    text.assign(kEmptyDateText);
-    return out;
-  }
-  text.clear();
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const int v = PartValue(parts[i]);
-    if (i > 0) text.push_back('/');
-    text.push_back(static_cast<char>('0' + v / 10));
-    text.push_back(static_cast<char>('0' + v % 10));
-  }
+std::string StorageFromDay(Real day) {
+  const DayParts p = SplitDay(day);
+  if (p.year < 1 || p.year > kLastYear) return std::string(kEmptyStorage);
+  std::string out;
+  AppendTwoDigits(out, p.year / 100);
+  AppendTwoDigits(out, p.year % 100);
+  AppendTwoDigits(out, p.month);
+  AppendTwoDigits(out, p.day);
   return out;
 }
 
 std::string BuildDateText(int month, int day, int year) {
+  const int yy = (year % 100 + 100) % 100;
+  if (!IsCalendarDate(WindowYear(yy), month, day)) {
+    return std::string(kEmptyDateText);
+  }
   std::string text;
-  AppendWidth2(text, month);
+  AppendTwoDigits(text, month);
   text.push_back('/');
-  AppendWidth2(text, day);
+  AppendTwoDigits(text, day);
   text.push_back('/');
-  AppendWidth2(text, (year % 100 + 100) % 100);
-  text.resize(std::min<std::size_t>(text.size(), 8));
-  CheckDateText(text);
+  AppendTwoDigits(text, yy);
   return text;
 }
 
@@ -246,27 +235,6 @@ std::string StorageToMDY(std::string_view storage) {
                                    CharAt(storage, 6), CharAt(storage, 7), '/',
                                    CharAt(storage, 2), CharAt(storage, 3)};
   return std::string(mdy.data(), mdy.size());
-}
-
-// An empty, all-blank or empty-date text ("  /  /" with or without its two
-// trailing blanks) is the empty storage date.
-std::string MDYToStorage(std::string_view mdy) {
-  const std::string_view t = TrimRightBlanks(mdy);
-  if (t.empty() || t == "  /  /") return std::string(kEmptyStorage);
-  const int yy = IntOrZero(Slice(mdy, 6, 2));
-  const std::array<char, 8> storage = {
-      yy >= 50 ? '1' : '2', yy >= 50 ? '9' : '0', CharAt(mdy, 6),
-      CharAt(mdy, 7),       CharAt(mdy, 0),       CharAt(mdy, 1),
-      CharAt(mdy, 3),       CharAt(mdy, 4)};
-  return std::string(storage.data(), storage.size());
-}
-
-ScreenDate ScreenToParts(std::string_view screen) {
-  ScreenDate out;
-  out.month = IntOrZero(Slice(screen, 0, 2));
-  out.day = IntOrZero(Slice(screen, 3, 2));
-  out.year = WindowYear(IntOrZero(Slice(screen, 6, 2)));
-  return out;
 }
 
 std::string StorageToScreen(std::string_view storage) {

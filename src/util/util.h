@@ -71,8 +71,35 @@ std::int16_t OffsetRow(std::int16_t p, std::int16_t w);
 //
 // Storage text: YYYYMMDD (8 blanks = empty). Screen and expression text:
 // MM/DD/YY ("  /  /  " = empty). Day number: Julian Day Number as a Real,
-// 0 = empty or invalid. A two-digit year read from a text means 20YY when it
-// is below 50 and 19YY otherwise.
+// 0 = empty or invalid.
+//
+// Every date a person types (a seek on a date index, CTOD, the last-update
+// date of a table header) is read by DayFromDateText, the one reader of date
+// texts: three groups of digits separated by "/", "-" or "." (blanks anywhere
+// are ignored). A first group of four digits is a year, so YYYY-MM-DD (and
+// YYYY/MM/DD) read the same under every order; otherwise the groups are read
+// in the order g_util.date_order names. A year of one or two digits means
+// 20YY below 50 and 19YY from 50 on; a year of four digits is taken as
+// written (0001..9999). Month and day have one or two digits and must name a
+// real day (29 February only in Gregorian leap years).
+
+// The order of the groups of a typed date whose first group is not a year of
+// four digits.
+enum class DateOrder : std::uint8_t {
+  kMonthDayYear,  // MM/DD/YY, MM/DD/YYYY (the default)
+  kDayMonthYear,  // DD/MM/YY, DD/MM/YYYY
+  kYearMonthDay,  // YY-MM-DD
+};
+
+struct UtilState {
+  // How typed dates are read; the one place this setting lives.
+  DateOrder date_order = DateOrder::kMonthDayYear;
+};
+
+extern UtilState g_util;
+
+// Puts every field back to its initial value (tests).
+void UtilReset();
 
 struct DayParts {
   int year = 0;
@@ -83,44 +110,30 @@ struct DayParts {
 };
 
 // Day number of a storage text; 0 when a part is not numeric, the year is
-// negative, the month not 1..12 or the day not 1..31.
+// negative, the month not 1..12 or the day not 1..31 (the day is not checked
+// against the month: 19900231 is 3 March 1990, as a damaged field reads).
 Real DayFromStorage(std::string_view storage);
-// Day number; a year below 100 has 1900 added; -1 when invalid.
+// Day number of a calendar date; 0 unless year is 1..9999, month 1..12 and
+// day a day of that month. The year is taken as given (no century added).
 Real DayFromParts(int year, int month, int day);
-// Day number; a year below 50 has 2000 added, 50..99 has 1900 added; no
-// validity check.
-std::int32_t DayFromPartsWindowed(std::uint16_t year, std::uint16_t month,
-                                  std::uint16_t day);
+// Day number of a typed date text (see above) read in g_util.date_order;
+// 0 when the text is not a date (an empty or all-blank text, "  /  /  ").
+Real DayFromDateText(std::string_view text);
+// The same read in the given order, for texts whose layout is known.
+Real DayFromDateText(std::string_view text, DateOrder order);
 // All fields 0 when day <= 0 (or NaN, or above 2147483647). A fraction of a
 // day is dropped.
 DayParts SplitDay(Real day);
+// The storage text YYYYMMDD of a day number; 8 blanks for a day number of
+// 0 or below, or one beyond 31 December 9999.
+std::string StorageFromDay(Real day);
 
-struct DateCheck {
-  bool valid = false;
-  bool parts_set = false;  // year/month/day below were computed
-  std::uint16_t year = 0;  // two-digit year part, 0..99
-  std::uint16_t month = 0;
-  std::uint16_t day = 0;
-  std::uint16_t yday = 0;
-};
-// Checks and normalises a date text MM/DD/YY in place ("1/5/90" becomes
-// "01/05/90"; an invalid date becomes "  /  /  "). The year is windowed for
-// the leap-year rule (02/29/00 is valid); a month of 00 is invalid, so the
-// text of day number 0 is the empty date.
-DateCheck CheckDateText(std::string& text);
-// Month, day and year (two digits used) as a checked date text.
+// Month, day and year as a date text MM/DD/YY; the two-digit year of year
+// (year % 100) decides leap years through the 50-year window. A month that
+// is not 1..12 or a day that the month does not have gives "  /  /  ".
 std::string BuildDateText(int month, int day, int year);
 // YYYYMMDD -> MM/DD/YY.
 std::string StorageToMDY(std::string_view storage);
-// MM/DD/YY -> YYYYMMDD with the 50-year window; "  /  /", "  /  /  " and an
-// empty or all-blank text give 8 blanks.
-std::string MDYToStorage(std::string_view mdy);
-struct ScreenDate {
-  int year = 0;  // four-digit year from the window rule
-  int month = 0;
-  int day = 0;
-};
-ScreenDate ScreenToParts(std::string_view screen);
 // YYYYMMDD -> MM/DD/YY; 8 blanks -> "  /  /  ".
 std::string StorageToScreen(std::string_view storage);
 

@@ -178,13 +178,38 @@ TEST(Boxes, StayOnTheScreenWithTheirWordsInsideTheFrame) {
             "\xCD"
             "ESC to Cancel"
             "\xCD");
-  // Esc gives an empty answer and no exit key.
+  // Esc gives an empty answer and no exit key, and says it was Esc.
   ASSERT_TRUE(HeadlessStartForTests("\"abc\" Esc"));
   EXPECT_EQ(PromptBox(3, 10, 10, "Record Number: ", ""), "");
   EXPECT_EQ(g_entry.LastExitKey, 0);
+  EXPECT_TRUE(g_app.prompt_cancelled);
+  ASSERT_TRUE(HeadlessStartForTests("Enter"));
+  EXPECT_EQ(PromptBox(3, 10, 10, "Record Number: ", ""), std::string(10, ' '));
+  EXPECT_FALSE(g_app.prompt_cancelled);
   EXPECT_EQ(g_entry.EditWidth, 80);
   EXPECT_FALSE(g_entry.CursorAtEndDefault);
   EXPECT_EQ(g_entry.color_depth, 0);
+}
+
+TEST(Boxes, APromptCanStartWithTheCursorInsideItsText) {
+  StartApp();
+  struct Case {
+    int cursor;
+    const char* answer;
+  };
+  for (const Case& c : {Case{0, "Xabcd"}, Case{2, "abXcd"}, Case{4, "abcdX"},
+                        Case{-1, "abcdX"}, Case{99, "abcdX"}}) {
+    ASSERT_TRUE(HeadlessStartForTests("\"X\" Enter"));
+    EXPECT_EQ(
+        TrimRightBlanks(PromptBox(10, 10, 20, "Filter: ", "abcd", c.cursor)),
+        c.answer)
+        << c.cursor;
+    EXPECT_EQ(g_entry.StartCursor, -1);
+  }
+  // Only the prompt it was asked for starts there.
+  ASSERT_TRUE(HeadlessStartForTests("\"X\" Enter"));
+  EXPECT_EQ(TrimRightBlanks(PromptBox(10, 10, 20, "Filter: ", "abcd")),
+            "abcdX");
 }
 
 TEST(Boxes, TheCommandMenuFillsItsBox) {

@@ -165,6 +165,26 @@ TEST(Commands, SeekOnCharacterNumericAndDateIndexes) {
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_seek"));
 }
 
+TEST(Commands, SeekADateWithAFourDigitYearOrInIso) {
+  // On CUSTDATE: 1990-01-01 and 01/01/1990 land where 01/01/90 does; a date
+  // of 2023 is reached with its four digits.
+  const Result r = RunOk(e2e::Sample(
+      "F5 C-Y Home C-Y \"custdate\" Enter F3 \"1990-01-01\" Enter Snap "
+      "F3 C-Y Home C-Y \"01/01/1990\" Enter Snap "
+      "F3 C-Y Home C-Y \"01/01/90\" Enter Snap "
+      "F3 C-Y Home C-Y \"04/18/2023\" Enter Snap Esc"));
+  ASSERT_EQ(r.screens.size(), 5u);
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 3),
+                     "║  Marta Fischer             Savannah             GA  "
+                     "     6912.71 01/11/90"));
+  EXPECT_EQ(r.screens[1], r.screens[0]);
+  EXPECT_EQ(r.screens[2], r.screens[0]);
+  EXPECT_TRUE(Starts(ScreenRow(r, 3, 3),
+                     "║  Tanja Kowalski            Tulsa                OK  "
+                     "     7914.42 04/18/23"));
+  EXPECT_TRUE(e2e::MatchesGolden(r, "command_seek_dates"));
+}
+
 TEST(Commands, KeyExpressionWithAndWithoutAnIndex) {
   const Result with = RunOk(e2e::Sample("F4 Snap Esc Esc"));
   ASSERT_EQ(with.screens.size(), 2u);
@@ -197,24 +217,80 @@ TEST(Commands, ChooseIndexByNameInLowerCaseOrNotAtAll) {
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_choose_index"));
 }
 
-TEST(Commands, FilterValidInvalidAndRemovedWithEsc) {
+TEST(Commands, AFilterFaultIsNamedAndEscKeepsTheFilterInForce) {
+  // A valid filter; then one that does not compile is named in words and
+  // asked again as typed; Esc leaves the first in force; an empty answer
+  // removes it.
   const Result r = RunOk(e2e::SampleNoIndex(
-      "F9 \"AMOUNT > 18000\" Enter Snap F9 Snap \" .AND.\" Enter Snap "
-      "Esc Snap Esc"));
+      "F9 \"AMOUNT > 18000\" Enter Snap F9 \" .AND.\" Enter Snap "
+      "Esc Snap F9 C-Y Home C-Y Enter Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
   // Record 1 is rejected: the grid starts on the first accepted record.
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3),
                      "║  Walter Weber              Tucson               AZ  "
                      "    18463.86"));
   EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 6    ╗"));
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 4), "║Search Filter: AMOUNT > 18000    "));
-  EXPECT_TRUE(Has(ScreenRow(r, 2, 11), "║Invalid Filter Expression║"));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 11), "║Missing value after .AND.║"));
   EXPECT_TRUE(
-      Has(ScreenRow(r, 2, 4), "║Search Filter: AMOUNT > 18000 .AND.  "));
-  // Without the filter the grid goes on from the current record.
+      Has(ScreenRow(r, 1, 4), "║Search Filter: AMOUNT > 18000 .AND.  "));
+  // Esc: the filter in force stays.
+  EXPECT_TRUE(Starts(ScreenRow(r, 2, 3), "║  Walter Weber "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 2, 4), "║  Peter Dalton "));
+  EXPECT_EQ(ScreenRow(r, 2, 4), ScreenRow(r, 0, 4));
+  // Removed: the grid goes on from the current record.
   EXPECT_TRUE(Starts(ScreenRow(r, 3, 3), "║  Walter Weber "));
   EXPECT_TRUE(Starts(ScreenRow(r, 3, 4), "║  Susan Novak "));
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_filter"));
+}
+
+TEST(Commands, AFilterFaultIsMendedWhereTheCursorStands) {
+  // The prompt comes back with the cursor on the fault: deleting and typing
+  // there mends the text.
+  const Result r = RunOk(e2e::SampleNoIndex(
+      "F9 \"STATX = 'NY' .AND. AMOUNT > 18000\" Enter Snap "
+      "Del Del Del Del Del \"STATE\" Enter Snap "
+      "F9 C-Y Home C-Y \"AMOUNT > 18000 .AND. STATE > 5\" Enter Snap "
+      "Del \"'T'\" Enter Snap Esc"));
+  ASSERT_EQ(r.screens.size(), 5u);
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 11), "║Unknown field STATX║"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 4),
+                  "║Search Filter: STATX = 'NY' .AND. AMOUNT > 18000  "));
+  // STATE = 'NY' .AND. AMOUNT > 18000: two records.
+  EXPECT_TRUE(
+      Starts(ScreenRow(r, 1, 3), "║  Elena Nielsen             Albany"));
+  EXPECT_TRUE(
+      Starts(ScreenRow(r, 1, 4), "║  Nils Olsen                Albany"));
+  EXPECT_EQ(ScreenRow(r, 1, 5), e2e::kBlankGridRow);
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 11), "║Type mismatch: STATE > 5║"));
+  // ... STATE > 'T': from the current record on, one more.
+  EXPECT_TRUE(Starts(ScreenRow(r, 3, 3),
+                     "║  Bjorn Novak               Austin               TX  "
+                     "    18194.24"));
+  EXPECT_EQ(ScreenRow(r, 3, 4), e2e::kBlankGridRow);
+  EXPECT_TRUE(e2e::MatchesGolden(r, "command_filter_mended"));
+}
+
+TEST(Commands, LongFiltersAndContainsAndAFilterNoRecordPasses) {
+  // Five comparisons joined by .OR.; "$"; a filter no record passes is not
+  // kept, and the one in force before stays.
+  const Result r = RunOk(e2e::SampleNoIndex(
+      "F9 \"STATE='NY' .OR. STATE='OR' .OR. STATE='TX' .OR. STATE='AZ' "
+      ".OR. STATE='GA'\" Enter Snap "
+      "F9 C-Y Home C-Y \"'Spring' $ CITY\" Enter Snap "
+      "F9 C-Y Home C-Y \"AMOUNT > 99999\" Enter Snap Esc Snap Esc"));
+  ASSERT_EQ(r.screens.size(), 5u);
+  for (int row = 3; row <= 24; ++row) {
+    const std::string line = ScreenRow(r, 0, row);
+    EXPECT_TRUE(Has(line, " NY  ") || Has(line, " OR  ") ||
+                Has(line, " TX  ") || Has(line, " AZ  ") || Has(line, " GA  "))
+        << line;
+    EXPECT_TRUE(Has(ScreenRow(r, 1, row), " Springfield "))
+        << ScreenRow(r, 1, row);
+  }
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 11), "║No Record Matches Filter║"));
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Search Filter: AMOUNT > 99999  "));
+  EXPECT_EQ(ScreenRow(r, 3, 3), ScreenRow(r, 1, 3));
+  EXPECT_TRUE(e2e::MatchesGolden(r, "command_filter_long"));
 }
 
 TEST(Commands, GridFieldsFromAListAWrongNameAndEsc) {

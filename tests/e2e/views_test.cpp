@@ -209,7 +209,7 @@ TEST(Window, AtTheBottomIsMadeFiveRowsHighAndKeepsItsBoxesOnScreen) {
     EXPECT_TRUE(Starts(ScreenRow(r, 0, 25), "╚═══")) << window;
     EXPECT_TRUE(Has(ScreenRow(r, 1, 24), "║Record Number: 5000  ")) << window;
     EXPECT_TRUE(Has(ScreenRow(r, 1, 25), "ESC to Cancel")) << window;
-    EXPECT_TRUE(Has(ScreenRow(r, 2, 17), "║Invalid Filter Expression║"))
+    EXPECT_TRUE(Has(ScreenRow(r, 2, 17), "║Missing closing parenthesis║"))
         << window;
     EXPECT_TRUE(Has(ScreenRow(r, 2, 25), "ESC to Cancel")) << window;
     EXPECT_TRUE(e2e::MatchesGolden(r, "window_bottom")) << window;

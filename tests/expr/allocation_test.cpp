@@ -69,7 +69,9 @@ TEST(AllocationTest, EvaluationAllocatesNothing) {
        {"CITY = 'BOSTON' .AND. AMOUNT > 500",
         "UPPER(NAME) + STR(AMOUNT, 12, 3) + DTOS(BIRTH) + CMONTH(BIRTH)",
         "AMOUNT * 1.5 - 0.125", "BIRTH + 30", "IIF(ACTIVE, NAME, CITY)",
-        "SUBSTR(TRIM(NAME) + REPLICATE('-', 20), 3, 40) <> 'x'"}) {
+        "SUBSTR(TRIM(NAME) + REPLICATE('-', 20), 3, 40) <> 'x'",
+        "CITY = 'A' .OR. CITY = 'B' .OR. CITY = 'C' .OR. CITY = 'D' .OR. "
+        "'BOS' $ CITY .AND. CTOD('1961-03-04') = BIRTH"}) {
     auto code = test::MustCompile(expression);
     // The first evaluation finds the fields; later ones must not allocate.
     ASSERT_EQ(ex_evaluate(table.get(), record, key, &text, &key_length, &type,

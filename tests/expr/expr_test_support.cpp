@@ -46,6 +46,8 @@ std::string OperatorSymbol(std::int16_t op) {
       return "<=";
     case kOpGreaterEqual:
       return ">=";
+    case kOpContains:
+      return "$";
     default:
       return "op?";
   }

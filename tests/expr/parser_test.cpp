@@ -60,6 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         CompileCase{"A<>B", "A B <>"}, CompileCase{"A#B", "A B <>"},
         CompileCase{"A<=B", "A B <="}, CompileCase{"A{B", "A B <="},
         CompileCase{"A>=B", "A B >="}, CompileCase{"A}B", "A B >="},
+        // "$" binds as the comparisons do.
+        CompileCase{"'BOS' $ CITY", "'BOS' CITY $"},
+        CompileCase{"'a' + B $ C + 'd'", "'a' B + C 'd' + $"},
+        CompileCase{"A $ B .AND. .NOT. C $ D", "A B $ C D $ not and"},
+        CompileCase{"A $ B = C", "A B $ C ="},
         // Signs.
         CompileCase{"-5", "5 neg"}, CompileCase{"+A", "A pos"},
         CompileCase{"2*-3", "2 3 neg *"}, CompileCase{"A<-1", "A 1 neg <"},
@@ -72,9 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         CompileCase{"STR(X, 5, 2)", "X 5 2 STR/3"},
         CompileCase{"RECNO()", "RECNO/1"}, CompileCase{"RECNO(5)", "RECNO/1"},
         CompileCase{"RECC()", "RECCOUNT/1"},
-        CompileCase{"DELETED()", "DELETED/0"},
+        CompileCase{"DELETED()", "DELETED/1"},
+        CompileCase{"DELETED(X)", "DELETED/1"},
         CompileCase{"UPPE(X)", "X UPPER/0"},
-        CompileCase{"UPPER(A, B)", "A,B UPPER/0"},
+
         CompileCase{"IIF(A,'x,y','z')", "A 'x,y' 'z' IIF/3"},
         CompileCase{"SUBSTR(NAME, AT(',', NAME) + 1, 3)",
                     "NAME ',' NAME AT/2 1 + 3 SUBSTR/3"},
@@ -88,14 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
         CompileCase{"'say \"hi\"' + NAME", "'say \"hi\"' NAME +"},
         CompileCase{"NAME = 'a .AND. b'", "NAME 'a .AND. b' ="},
         CompileCase{"''", "''"},
-        // Twenty elements fit a size of 15 only when there are 15.
-        CompileCase{"A+B+C+D+E+F+G+H", "A B + C + D + E + F + G + H +"}));
+        // Parentheses inside constants do not count.
+        CompileCase{"NAME = '(' + ')'", "NAME '(' ')' + ="},
+        // Five comparisons joined by .OR. (19 elements).
+        CompileCase{"C='A' .OR. C='B' .OR. C='C' .OR. C='D' .OR. C='E'",
+                    "C 'A' = C 'B' = or C 'C' = or C 'D' = or C 'E' = or"}));
 
 struct ErrorCase {
   const char* text;
-  bool unbalanced;  // reported in the message argument
-  const char* parse_message;
-  int error_pos;  // 1-based in the normalised text
+  const char* message;
+  int position;  // 0-based in the text as given
 };
 
 std::ostream& operator<<(std::ostream& os, const ErrorCase& c) {
@@ -104,16 +112,15 @@ std::ostream& operator<<(std::ostream& os, const ErrorCase& c) {
 
 class SyntaxErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(SyntaxErrorTest, FailsVisiblyAndLeavesNoCode) {
+TEST_P(SyntaxErrorTest, SaysWhatAndWhereAndLeavesNoCode) {
   const ErrorCase& c = GetParam();
   std::unique_ptr<ExprCode> code;
   ASSERT_EQ(ex_GetStack(&code, kExprSize), kOk);
   std::string message;
   EXPECT_EQ(ex_Parse(c.text, &message, code.get(), kExprSize), kErrExpression);
-  EXPECT_EQ(message,
-            c.unbalanced ? "Unbalanced number of open/closed parentheses" : "");
-  EXPECT_EQ(g_expr.ParseMessage, c.parse_message);
-  EXPECT_EQ(g_expr.ParseErrorPos, c.error_pos);
+  EXPECT_EQ(message, c.message);
+  EXPECT_EQ(g_expr.ParseMessage, c.message);
+  EXPECT_EQ(g_expr.ParseErrorPos, c.position + 1);
   // Nothing of the fragment before the error is left to run.
   EXPECT_EQ(Listing(*code), "");
   std::uint8_t key[kMaxText];
@@ -126,40 +133,68 @@ TEST_P(SyntaxErrorTest, FailsVisiblyAndLeavesNoCode) {
             kErrExpression);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Parser, SyntaxErrorTest,
     ::testing::Values(
-        ErrorCase{"(A", true, "Unbalanced number of open/closed parentheses",
-                  2},
-        ErrorCase{"A)", true, "Unbalanced number of open/closed parentheses",
-                  2},
-        ErrorCase{")A(", true, "Unbalanced number of open/closed parentheses",
-                  1},
-        // Parentheses inside constants count as well.
-        ErrorCase{"NAME = '('", true,
-                  "Unbalanced number of open/closed parentheses", 8},
-        ErrorCase{"UPP(X)", false, "Wrong Function name : UPP", 1},
-        ErrorCase{"UPPERCASE(X)", false, "Wrong Function name : UPPERCASE", 1},
-        ErrorCase{"A + F(A)G(B)", false, "Wrong Function name : F", 3},
+        ErrorCase{"(A", "missing closing parenthesis", 0},
+        ErrorCase{"((A) + B", "missing closing parenthesis", 0},
+        ErrorCase{"A)", "closing parenthesis without an opening one", 1},
+        ErrorCase{")A(", "closing parenthesis without an opening one", 0},
+        ErrorCase{"NAME = 'abc", "missing closing quote", 7},
+        ErrorCase{"NAME = 'O'Brien'", "missing closing quote", 15},
+        ErrorCase{"NAME = \"x' + 'y", "missing closing quote", 7},
+        ErrorCase{"UPP(X)", "unknown function UPP", 0},
+        ErrorCase{"UPPERCASE(X)", "unknown function UPPERCASE", 0},
+        ErrorCase{"A + F(A)G(B)", "unknown function F", 4},
+        ErrorCase{"UPPER(A)LOWER(B)", "missing operator after )", 8},
+        ErrorCase{"(A)B", "missing operator after )", 3},
+        ErrorCase{"'abc'X", "missing operator after 'abc'", 5},
         // There are no logical constants: .F. is a bad number, not dropped.
-        ErrorCase{"ACTIVE = .F.", false, ".F.", 9},
-        ErrorCase{"12A", false, "12A", 3},
-        ErrorCase{"1E400", false, "1E400", 1},
-        ErrorCase{"A==B", false, "==", 3}, ErrorCase{"*A", false, "**", 1},
-        ErrorCase{"", false, "Missing operand", 1},
-        ErrorCase{"   ", false, "Missing operand", 1},
-        ErrorCase{"()", false, "Missing operand", 1},
-        ErrorCase{"SUBSTR(A,,2)", false, "Missing operand", 10},
-        ErrorCase{"NAME = 'O'Brien'", false, "'O'BRIEN'", 9},
-        ErrorCase{"A .NOT. B", false, "A!", 2},
-        ErrorCase{"STR(A,5,2,1)", false, "Too many arguments : STR", 10},
-        ErrorCase{"A+B+C+D+E+F+G+H+I", false, "Expression too long", 17}));
+        ErrorCase{"ACTIVE = .F.", "not a number: .F.", 10},
+        ErrorCase{"12A", "not a number: 12A", 2},
+        ErrorCase{"1E400", "not a number: 1E400", 0},
+        ErrorCase{"A==B", "missing value after =", 2},
+        ErrorCase{"A = = B", "missing value after =", 4},
+        ErrorCase{"*A", "missing value before *", 0},
+        ErrorCase{"A +", "missing value after +", 3},
+        ErrorCase{"A .and.", "missing value after .AND.", 7},
+        ErrorCase{"A .AND. .NOT.", "missing value after .NOT.", 13},
+        ErrorCase{"-", "missing value after -", 1},
+        ErrorCase{"", "empty expression", 0},
+        ErrorCase{"   ", "empty expression", 0},
+        ErrorCase{"()", "empty parentheses", 1},
+        ErrorCase{"A .NOT. B", "missing operator before .NOT.", 2},
+        ErrorCase{"SUBSTR(A,,2)", "argument 2 of SUBSTR is empty", 9},
+        ErrorCase{"STR(A,5,2,1)", "too many arguments for STR", 9},
+        ErrorCase{"UPPER(A, B)", "too many arguments for UPPER", 7},
+        ErrorCase{"SUBSTR(NAME)", "SUBSTR needs 2 or 3 arguments", 11},
+        ErrorCase{"STR()", "STR needs 1 to 3 arguments", 4},
+        ErrorCase{"UPPER()", "UPPER needs 1 argument", 6},
+        ErrorCase{"AT('a')", "AT needs 2 arguments", 6},
+        // A typed character is never an internal sign marker: code page
+        // 437's A9h and AAh are characters like any other.
+        ErrorCase{"\xA9" "5", "not a number: \xA9" "5", 0},
+        ErrorCase{"AMOUNT > \xA9" "5", "not a number: \xA9" "5", 9},
+        ErrorCase{"2 * \xAA" "3", "not a number: \xAA" "3", 4}));
+// clang-format on
+
+TEST(ParserTest, TooManyElementsForTheSizeAsked) {
+  std::unique_ptr<ExprCode> code;
+  ASSERT_EQ(ex_GetStack(&code, 15), kOk);
+  std::string message;
+  EXPECT_EQ(ex_Parse("A+B+C+D+E+F+G+H", &message, code.get(), 15), kOk);
+  EXPECT_EQ(ex_Parse("A+B+C+D+E+F+G+H+I", &message, code.get(), 15),
+            kErrExpression);
+  EXPECT_EQ(message, "expression too long");
+  EXPECT_EQ(g_expr.ParseErrorPos, 17);
+}
 
 TEST(ParserTest, EmptyArgumentListsCompileToNothing) {
-  // Group-1 and group-3 functions with empty parentheses compile; group 0
-  // ignores whatever stands between them.
-  auto code = test::MustCompile("DELETED() .OR. TRIM() = ''");
-  EXPECT_EQ(Listing(*code), "DELETED/0 TRIM/0 '' = or");
+  // A function of no arguments ignores whatever stands between its
+  // parentheses; one whose argument may be left out takes empty ones.
+  auto code = test::MustCompile("DELETED(1, 2) .OR. TIME() = ''");
+  EXPECT_EQ(Listing(*code), "DELETED/1 TIME/0 '' = or");
 }
 
 TEST(ParserTest, TextConstantsKeepExactlyTheirCharacters) {
@@ -187,19 +222,16 @@ TEST(ParserTest, ElementTypesAndPositions) {
   EXPECT_EQ(text->elements[2].type, VRBL);
 }
 
-TEST(ParserTest, CodeOfSizeTwentyIsAcceptedAndEnded) {
-  std::unique_ptr<ExprCode> code;
-  ASSERT_EQ(ex_GetStack(&code, MaxDB3Stack), kOk);
-  std::string message;
-  // 10 numbers and 9 additions plus one negation: exactly 20 elements.
-  ASSERT_EQ(
-      ex_Parse("-(1+2+3+4+5+6+7+8+9+10)", &message, code.get(), MaxDB3Stack),
-      kOk);
-  EXPECT_EQ(g_expr.ExprCount, 20);
-  EXPECT_EQ(code->elements[20].kind, kFreeElement);
-  EXPECT_NE(
-      ex_Parse("-(1+2+3+4+5+6+7+8+9+10+11)", &message, code.get(), MaxDB3Stack),
-      kOk);
+TEST(ParserTest, AnyTextOfTheLongestLengthFitsTheStandardSize) {
+  // Every element takes a character at least: 128 fields and 127 operators
+  // are the most a text can hold, and the code is still ended.
+  std::string sum = "A";
+  while (sum.size() + 2 <= kMaxText) {
+    sum += "+A";
+  }
+  auto code = test::MustCompile(sum);
+  EXPECT_EQ(g_expr.ExprCount, 255);
+  EXPECT_EQ(code->elements[255].kind, kFreeElement);
 }
 
 TEST(ParserTest, GetStackRefusesASecondArrayAndFreeStackReleases) {
@@ -225,9 +257,17 @@ TEST(ParserTest, RecompilingReplacesThePreviousCode) {
 }
 
 TEST(ParserTest, LongTextIsCutToTheLongestText) {
-  std::string text = "'" + std::string(300, 'a') + "'";
-  auto code = test::MustCompile(text);
-  EXPECT_EQ(ExprConstant(*code, code->elements[0]).size(), kMaxText - 1);
+  auto code = test::MustCompile("'" + std::string(253, 'a') + "'" + "+ 'b'");
+  EXPECT_EQ(Listing(*code), "'" + std::string(253, 'a') + "'");
+  EXPECT_EQ(g_expr.ExprText.size(), kMaxText);
+  // Cut inside a constant: its closing quote is gone.
+  std::string message;
+  std::unique_ptr<ExprCode> cut;
+  ASSERT_EQ(ex_GetStack(&cut, kExprSize), kOk);
+  EXPECT_EQ(ex_Parse("'" + std::string(300, 'a') + "'", &message, cut.get(),
+                     kExprSize),
+            kErrExpression);
+  EXPECT_EQ(message, "missing closing quote");
 }
 
 std::string CapturedFatalLine(void (*call)()) {
@@ -247,18 +287,18 @@ std::string CapturedFatalLine(void (*call)()) {
   return s.str();
 }
 
-TEST(ParserDeathTest, SizeAboveTwentyEndsTheProgramWithTheFatalLine) {
+TEST(ParserDeathTest, SizeAboveTheLargestEndsTheProgramWithTheFatalLine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EQ(CapturedFatalLine([] {
               std::unique_ptr<ExprCode> code;
-              (void)ex_GetStack(&code, 21);
+              (void)ex_GetStack(&code, MaxDB3Stack + 1);
             }),
             "Fatal Error: MaxExprStack exceeds MaxDB3Stack in ex_GetStack. "
             "See KAVVAR to fix.\n");
   EXPECT_EQ(CapturedFatalLine([] {
               ExprCode code;
               std::string message;
-              (void)ex_Parse("A", &message, &code, 21);
+              (void)ex_Parse("A", &message, &code, MaxDB3Stack + 1);
             }),
             "Fatal Error: MaxExprStack exceeds MaxDB3Stack in ex_Parse. "
             "See KAVVAR to fix.\n");

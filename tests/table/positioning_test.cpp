@@ -198,6 +198,13 @@ TEST_F(SeekTest, SoftSeeksByKeyType) {
       {3, "01/01/76", 2, false, false},
       {3, "  /  /  ", 10, true, false},  // the empty date
       {3, "12/31/50", 8, false, false},  // 19YY from 50 on
+      // Four-digit years and ISO dates reach any century.
+      {3, "09/09/1997", 1, true, false},
+      {3, "1997-09-09", 1, true, false},
+      {3, "12/31/2049", 9, true, false},
+      {3, "01/01/1900", 6, false, false},  // before every date: 1 June 1950
+      {3, "2049-12-31", 9, true, false},
+      {3, "13/13/1997", 10, true, false},  // no date: the empty date
   };
   for (const SeekCase& c : cases) {
     SCOPED_TRACE(std::string("order ") + std::to_string(c.order) + " seek " +
@@ -325,19 +332,50 @@ TEST_F(TableTest, MovementsOnAnEmptyAreaFail) {
   EXPECT_EQ(g_error.ErrorStatus, kErrExpression);
 }
 
-TEST_F(TableTest, BadFiltersAreRefused) {
+TEST_F(TableTest, BadFiltersAreRefusedAndTheFilterInForceStays) {
+  struct Case {
+    const char* filter;
+    ErrorCode rc;
+    const char* message;
+    std::size_t position;
+  };
+  const Case cases[] = {
+      {"NAME", kErrExpression, "the filter gives a text, not a logical value",
+       4},
+      {"AMOUNT + 1", kErrExpression,
+       "the filter gives a number, not a logical value", 10},
+      {"(OK", kErrExpression, "missing closing parenthesis", 0},
+      {"NOSUCHFIELD", kErrNotFound, "unknown field NOSUCHFIELD", 0},
+      {"OK .AND. AMOUNT", kErrExpression,
+       ".AND. needs a logical value on its right", 9},
+      {"SP1(NAME)", kErrExpression, "the filter does not give a logical value",
+       9},
+  };
   tb_Use(File("PEOPLE"), nullptr, "");
-  for (const char* filter : {"NAME", "AMOUNT + 1", "(OK", "NOSUCHFIELD"}) {
-    SCOPED_TRACE(filter);
-    g_error.ErrorStatus = kOk;
-    SetFilter(filter);
-    EXPECT_NE(g_error.ErrorStatus, kOk);
-    EXPECT_TRUE(CurrentWorkArea()->filter_text.empty());
-    EXPECT_FALSE(CurrentWorkArea()->filter_code);
-    EXPECT_EQ(WalkForward(), kNatural);
+  for (const char* before : {"", "AMOUNT > 9"}) {
+    SetFilter(before);
+    const std::vector<std::int32_t> walk = WalkForward();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(before) + " then " + c.filter);
+      g_error.ErrorStatus = kOk;
+      ExprCheck check;
+      SetFilter(c.filter, &check);
+      EXPECT_EQ(g_error.ErrorStatus, c.rc);
+      EXPECT_EQ(check.code, c.rc);
+      EXPECT_EQ(check.message, c.message);
+      EXPECT_EQ(g_table.expression_fault, c.message);
+      EXPECT_EQ(check.position, c.position);
+      EXPECT_EQ(CurrentWorkArea()->filter_text, before);
+      EXPECT_EQ(static_cast<bool>(CurrentWorkArea()->filter_code),
+                *before != '\0');
+      EXPECT_EQ(WalkForward(), walk);
+    }
   }
-  SetFilter("AMOUNT > 9");
   EXPECT_EQ(WalkForward(), (std::vector<std::int32_t>{1, 5, 7, 9}));
+  ExprCheck check;
+  SetFilter("'BOS' $ NAME .OR. OK", &check);
+  EXPECT_EQ(check.code, kOk);
+  EXPECT_EQ(g_table.expression_fault, "");
   SetFilter("");
   EXPECT_EQ(WalkForward(), kNatural);
 }

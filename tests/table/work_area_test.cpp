@@ -113,6 +113,7 @@ struct KeyCase {
   ErrorCode rc;
   std::uint16_t type;
   bool date_text;
+  const char* fault = "";  // g_table.expression_fault
 };
 
 // The key type comes from evaluating the key; it must agree with the
@@ -129,8 +130,15 @@ TEST_F(TableTest, KeyTypesAgreeWithTheHeader) {
       {"NAME", true, kErrNotNdx, 0, false},
       {"AMOUNT", false, kErrNotNdx, 0, false},
       {"OK", true, kErrNotNdx, 0, false},
-      {"(NAME", false, kErrExpression, 0, false},
-      {"NOSUCH", false, kErrNotFound, 0, false},
+      {"(NAME", false, kErrExpression, 0, false,
+       "missing closing parenthesis in the key of K.NDX"},
+      {"NOSUCH", false, kErrNotFound, 0, false,
+       "unknown field NOSUCH in the key of K.NDX"},
+      {"NAME + AMOUNT", false, kErrExpression, 0, false,
+       "type mismatch: NAME + AMOUNT in the key of K.NDX"},
+      // What only evaluation finds out.
+      {"NAME + SP1(AMOUNT)", false, kErrExpression, 0, false,
+       "the key of K.NDX cannot be evaluated"},
   };
   tb_Use(File("PEOPLE"), nullptr, "");
   for (const KeyCase& c : cases) {
@@ -142,6 +150,7 @@ TEST_F(TableTest, KeyTypesAgreeWithTheHeader) {
     g_error.ErrorStatus = kOk;
     OpenNDX(File("K"));
     EXPECT_EQ(g_error.ErrorStatus, c.rc);
+    EXPECT_EQ(g_table.expression_fault, c.fault);
     WorkArea* wa = CurrentWorkArea();
     if (c.rc == kOk) {
       ASSERT_EQ(wa->index_count, 1);

@@ -1,5 +1,5 @@
-// Tests of the date conversions: day numbers, the date-text check, and the
-// storage and screen forms, with two-digit years read through the 50-year
+// Tests of the date conversions: day numbers, the reader of typed dates, and
+// the storage and screen forms, with two-digit years read through the 50-year
 // window. std::chrono's civil calendar is the independent reference for day
 // numbers.
 #include <gtest/gtest.h>
@@ -56,48 +56,32 @@ TEST(DayNumberTest, DayFromStorage) {
   }
 }
 
-TEST(DayNumberTest, DayFromParts) {
+TEST(DayNumberTest, DayFromPartsChecksTheCalendar) {
   struct Case {
     int y, m, d;
     Real day;
   };
   const Case cases[] = {
       {2000, 1, 1, 2451545},
-      {90, 1, 1, 2447893},  // below 100: 1900 added
-      {0, 6, 1, ReferenceDay(1900, 6, 1)},
-      {100, 1, 1, ReferenceDay(100, 1, 1)},
-      {-1, 1, 1, -1},
-      {1990, 0, 1, -1},
-      {1990, 13, 1, -1},
-      {1990, 1, 0, -1},
-      {1990, 1, 32, -1},
+      {90, 1, 1, ReferenceDay(90, 1, 1)},  // taken as given: no century added
+      {9999, 12, 31, ReferenceDay(9999, 12, 31)},
+      {2000, 2, 29, ReferenceDay(2000, 2, 29)},
+      {2024, 2, 29, ReferenceDay(2024, 2, 29)},
+      {1900, 2, 29, 0},  // a century year that is no leap year
+      {2023, 2, 29, 0},
+      {1990, 4, 31, 0},
+      {0, 6, 1, 0},
+      {10000, 1, 1, 0},
+      {-1, 1, 1, 0},
+      {1990, 0, 1, 0},
+      {1990, 13, 1, 0},
+      {1990, 1, 0, 0},
+      {1990, 1, 32, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DayFromParts(c.y, c.m, c.d), c.day)
         << c.y << "-" << c.m << "-" << c.d;
   }
-}
-
-TEST(DayNumberTest, DayFromPartsWindowed) {
-  struct Case {
-    std::uint16_t y, m, d;
-    Real day;
-  };
-  const Case cases[] = {
-      {49, 12, 31, ReferenceDay(2049, 12, 31)},
-      {50, 1, 1, ReferenceDay(1950, 1, 1)},
-      {0, 2, 29, ReferenceDay(2000, 2, 29)},
-      {99, 12, 31, ReferenceDay(1999, 12, 31)},
-      {1961, 7, 4, ReferenceDay(1961, 7, 4)},  // four digits kept
-      {24, 3, 15, ReferenceDay(2024, 3, 15)},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DayFromPartsWindowed(c.y, c.m, c.d), c.day)
-        << c.y << "-" << c.m << "-" << c.d;
-  }
-  // No validity check: 02/30 is 1 March, and nothing overflows.
-  EXPECT_EQ(DayFromPartsWindowed(1990, 2, 30), ReferenceDay(1990, 3, 2));
-  EXPECT_GT(DayFromPartsWindowed(65535, 65535, 65535), 0);
 }
 
 TEST(DayNumberTest, SplitDayCases) {
@@ -148,68 +132,102 @@ TEST(DayNumberTest, SplitDayInvertsDayFromStorage) {
     char storage[32];
     std::snprintf(storage, sizeof storage, "%04d%02d%02d", y, m, d);
     ASSERT_EQ(DayFromStorage(storage), jdn) << storage;
+    ASSERT_EQ(StorageFromDay(jdn), storage);
   }
 }
 
-TEST(CheckDateTextTest, Cases) {
-  struct Case {
-    std::string_view in;
-    std::string_view out;
-    bool valid;
-    bool parts_set;
-    int month, day, year, yday;  // compared when parts_set; yday when valid
-  };
-  const Case cases[] = {
-      {"1/5/90", "01/05/90", true, true, 1, 5, 90, 5},
-      {"01/05/90", "01/05/90", true, true, 1, 5, 90, 5},
-      {"12/31/99", "12/31/99", true, true, 12, 31, 99, 365},
-      {"02/29/88", "02/29/88", true, true, 2, 29, 88, 60},
-      {"03/01/88", "03/01/88", true, true, 3, 1, 88, 61},
-      {"02/29/89", "  /  /  ", false, true, 2, 29, 89, 0},
-      {"02/29/00", "02/29/00", true, true, 2, 29, 0, 60},  // 2000 leap
-      {"02/29/24", "02/29/24", true, true, 2, 29, 24, 60},
-      {"02/29/50", "  /  /  ", false, true, 2, 29, 50, 0},  // 1950
-      {"13/01/90", "  /  /  ", false, true, 13, 1, 90, 0},
-      {"02/30/90", "  /  /  ", false, true, 2, 30, 90, 0},
-      {"04/31/90", "  /  /  ", false, true, 4, 31, 90, 0},
-      {"00/10/90", "  /  /  ", false, true, 0, 10, 90, 0},  // month 00
-      {" 0/ 0/ 0", "  /  /  ", false, true, 0, 0, 0, 0},    // day number 0
-      {"01/00/90", "01/00/90", true, true, 1, 0, 90, 0},    // day 0 passes
-      {"9-9-97", "09/09/97", true, true, 9, 9, 97, 252},    // any separator
-      {" 1 / 5 / 90 ", "01/05/90", true, true, 1, 5, 90, 5},
-      {"1.5.90\0\0"sv, "01/05/90", true, true, 1, 5, 90, 5},  // NUL padding
-      {"  /  /  ", "  /  /  ", false, false, 0, 0, 0, 0},
-      {"", "  /  /  ", false, false, 0, 0, 0, 0},
-      {"    ", "  /  /  ", false, false, 0, 0, 0, 0},
-      {"1//90", "  /  /  ", false, false, 0, 0, 0, 0},     // empty middle part
-      {"1/5/90/", "  /  /  ", false, false, 0, 0, 0, 0},   // fourth part
-      {"1/5/1990", "  /  /  ", false, false, 0, 0, 0, 0},  // 3rd digit opens
-      {"123/4", "  /  /  ", false, false, 0, 0, 0, 0},     // "3" opens part 2
-      {"1234", "12/04/00", true, true, 12, 4, 0, 339},     // "3" dropped
-      {"0105", "01/05/00", true, true, 1, 5, 0, 5},        // two parts
-      {"12", "12/00/00", true, true, 12, 0, 0, 0},         // one part
-  };
-  for (const Case& c : cases) {
-    std::string text(c.in);
-    const DateCheck got = CheckDateText(text);
-    EXPECT_EQ(text, c.out) << "[" << c.in << "]";
-    EXPECT_EQ(got.valid, c.valid) << "[" << c.in << "]";
-    EXPECT_EQ(got.parts_set, c.parts_set) << "[" << c.in << "]";
-    if (c.parts_set) {
-      EXPECT_EQ(got.month, c.month) << "[" << c.in << "]";
-      EXPECT_EQ(got.day, c.day) << "[" << c.in << "]";
-      EXPECT_EQ(got.year, c.year) << "[" << c.in << "]";
-    }
-    if (c.valid && c.day > 0) {
-      EXPECT_EQ(got.yday, c.yday) << "[" << c.in << "]";
-    }
+struct TypedDate {
+  std::string_view text;
+  DateOrder order;
+  int y, m, d;  // y 0: not a date
+};
+
+constexpr DateOrder kMDY = DateOrder::kMonthDayYear;
+constexpr DateOrder kDMY = DateOrder::kDayMonthYear;
+constexpr DateOrder kYMD = DateOrder::kYearMonthDay;
+
+// clang-format off
+const TypedDate kTypedDates[] = {
+    // Month first: two-digit years through the window at 50, four-digit
+    // years as written.
+    {"01/05/90", kMDY, 1990, 1, 5},
+    {"1/5/90", kMDY, 1990, 1, 5},
+    {" 1/ 5/90", kMDY, 1990, 1, 5},
+    {" 1 / 5 / 90 ", kMDY, 1990, 1, 5},
+    {"1.5.90\0\0"sv, kMDY, 1990, 1, 5},  // NULs at the end ignored
+    {"9-9-97", kMDY, 1997, 9, 9},
+    {"12/31/49", kMDY, 2049, 12, 31},
+    {"01/01/50", kMDY, 1950, 1, 1},
+    {"1/2/3", kMDY, 2003, 1, 2},
+    {"01/01/1923", kMDY, 1923, 1, 1},  // the 1920s can be reached
+    {"01/01/1990", kMDY, 1990, 1, 1},
+    {"06/15/2023", kMDY, 2023, 6, 15},
+    {"12/31/1949", kMDY, 1949, 12, 31},
+    {"01/01/0050", kMDY, 50, 1, 1},
+    {"12/31/9999", kMDY, 9999, 12, 31},
+    // ISO (a first group of four digits) in every order.
+    {"1990-01-01", kMDY, 1990, 1, 1},
+    {"1950-01-05", kDMY, 1950, 1, 5},
+    {"1950-01-05", kYMD, 1950, 1, 5},
+    {"2024/2/29", kMDY, 2024, 2, 29},
+    // Day first and year first.
+    {"05/01/1990", kDMY, 1990, 1, 5},
+    {"31/12/49", kDMY, 2049, 12, 31},
+    {"90-01-05", kYMD, 1990, 1, 5},
+    {"05/01/1990", kMDY, 1990, 5, 1},
+    {"31/12/1990", kMDY, 0, 0, 0},  // month 31
+    // Leap years: the Gregorian rule, the same for every year form.
+    {"02/29/00", kMDY, 2000, 2, 29},
+    {"02/29/2000", kMDY, 2000, 2, 29},
+    {"02/29/1900", kMDY, 0, 0, 0},
+    {"02/29/88", kMDY, 1988, 2, 29},
+    {"02/29/89", kMDY, 0, 0, 0},
+    {"02/29/50", kMDY, 0, 0, 0},  // 1950
+    // Not dates.
+    {"13/01/90", kMDY, 0, 0, 0},
+    {"02/30/90", kMDY, 0, 0, 0},
+    {"04/31/90", kMDY, 0, 0, 0},
+    {"00/10/90", kMDY, 0, 0, 0},
+    {"01/00/90", kMDY, 0, 0, 0},
+    {"01/01/0000", kMDY, 0, 0, 0},
+    {"01/02/190", kMDY, 0, 0, 0},    // three-digit year
+    {"123/01/90", kMDY, 0, 0, 0},    // three-digit month
+    {"01/01/19900", kMDY, 0, 0, 0},  // five-digit year
+    {"1990-1-1-1", kMDY, 0, 0, 0},   // four groups
+    {"1//90", kMDY, 0, 0, 0},        // an empty group
+    {"1/5/90/", kMDY, 0, 0, 0},
+    {"0105", kMDY, 0, 0, 0},  // one group
+    {"1/5", kMDY, 0, 0, 0},
+    {"1a/5/90", kMDY, 0, 0, 0},
+    {"Jan 5 1990", kMDY, 0, 0, 0},
+    {"  /  /  ", kMDY, 0, 0, 0},
+    {"", kMDY, 0, 0, 0},
+    {"    ", kMDY, 0, 0, 0},
+};
+// clang-format on
+
+TEST(DayFromDateTextTest, Cases) {
+  for (const TypedDate& c : kTypedDates) {
+    const Real want = c.y == 0 ? 0 : ReferenceDay(c.y, c.m, c.d);
+    EXPECT_EQ(DayFromDateText(c.text, c.order), want)
+        << "[" << c.text << "] order " << static_cast<int>(c.order);
   }
 }
 
-// Whatever bytes come in (a date field of a damaged file, a typed text), the
-// check leaves either the empty date or a valid MM/DD/YY, and checking its own
-// result again changes nothing.
-TEST(CheckDateTextTest, AnyTextGivesAWellFormedDate) {
+TEST(DayFromDateTextTest, TheOneArgumentFormReadsInTheOrderOfTheSetting) {
+  UtilReset();
+  EXPECT_EQ(DayFromDateText("05/01/90"), ReferenceDay(1990, 5, 1));
+  g_util.date_order = kDMY;
+  EXPECT_EQ(DayFromDateText("05/01/90"), ReferenceDay(1990, 1, 5));
+  EXPECT_EQ(DayFromDateText("1990-05-01"), ReferenceDay(1990, 5, 1));
+  UtilReset();
+  EXPECT_EQ(g_util.date_order, kMDY);
+}
+
+// Whatever bytes come in, the reader gives 0 or the day number of a date of
+// the years 1..9999, and that date written as YYYY-MM-DD reads back as the
+// same day in every order.
+TEST(DayFromDateTextTest, AnyTextGivesNoDateOrARealOne) {
   std::mt19937_64 rng(1);
   const std::string_view alphabet = "0123456789/ -.A\xFF\0"sv;
   for (int i = 0; i < 20000; ++i) {
@@ -218,26 +236,20 @@ TEST(CheckDateTextTest, AnyTextGivesAWellFormedDate) {
     for (std::size_t k = 0; k < len; ++k) {
       text.push_back(alphabet[rng() % alphabet.size()]);
     }
-    std::string checked = text;
-    const DateCheck first = CheckDateText(checked);
-    ASSERT_EQ(checked.size(), 8u) << "[" << text << "]";
-    if (!first.valid) {
-      ASSERT_EQ(checked, "  /  /  ") << "[" << text << "]";
-      continue;
+    for (const DateOrder order : {kMDY, kDMY, kYMD}) {
+      const Real day = DayFromDateText(text, order);
+      if (day == 0) continue;
+      const std::string storage = StorageFromDay(day);
+      ASSERT_NE(storage, "        ") << "[" << text << "]";
+      const std::string iso = storage.substr(0, 4) + "-" +
+                              storage.substr(4, 2) + "-" + storage.substr(6);
+      ASSERT_EQ(DayFromDateText(iso, kDMY), day) << "[" << text << "]";
+      ASSERT_EQ(DayFromStorage(storage), day) << "[" << text << "]";
     }
-    ASSERT_GE(first.month, 1) << "[" << text << "]";
-    ASSERT_LE(first.month, 12) << "[" << text << "]";
-    std::string again = checked;
-    const DateCheck second = CheckDateText(again);
-    ASSERT_TRUE(second.valid) << "[" << text << "] -> " << checked;
-    ASSERT_EQ(again, checked) << "[" << text << "]";
-    ASSERT_EQ(MDYToStorage(checked).substr(4),
-              checked.substr(0, 2) + checked.substr(3, 2))
-        << "[" << text << "]";
   }
 }
 
-TEST(CheckDateTextTest, BuildDateText) {
+TEST(DateTextTest, BuildDateText) {
   struct Case {
     int month, day, year;
     std::string_view out;
@@ -249,9 +261,11 @@ TEST(CheckDateTextTest, BuildDateText) {
       {3, 15, 2024, "03/15/24"},
       {2, 29, 2000, "02/29/00"},
       {2, 29, 1900, "02/29/00"},  // only two digits are used
+      {2, 29, 50, "  /  /  "},    // 1950
       {2, 30, 90, "  /  /  "},
-      {0, 0, 0, "  /  /  "},     // the empty date
-      {100, 1, 90, "  /  /  "},  // "100/ 1/9": a fourth part
+      {1, 0, 90, "  /  /  "},
+      {0, 0, 0, "  /  /  "},  // the empty date
+      {100, 1, 90, "  /  /  "},
       {-1, 5, 90, "  /  /  "},
   };
   for (const Case& c : cases) {
@@ -278,59 +292,29 @@ TEST(DateTextTest, StorageToScreenAndMDY) {
   }
 }
 
-TEST(DateTextTest, MDYToStorage) {
-  struct Case {
-    std::string_view mdy;
-    std::string_view storage;
-  };
-  const Case cases[] = {
-      {"12/31/49", "20491231"}, {"01/01/50", "19500101"},
-      {"02/29/00", "20000229"}, {"12/25/99", "19991225"},
-      {"  /  /", "        "},   {"  /  /  ", "        "},
-      {"", "        "},         {"        ", "        "},
-      {"01/05/xx", "20xx0105"},  // a year that is not a number reads 0
-      {"01/05", "20  0105"},     // missing characters read as blanks
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(MDYToStorage(c.mdy), c.storage) << "[" << c.mdy << "]";
-  }
+TEST(DateTextTest, StorageFromDay) {
+  EXPECT_EQ(StorageFromDay(ReferenceDay(1923, 4, 17)), "19230417");
+  EXPECT_EQ(StorageFromDay(ReferenceDay(1, 1, 1)), "00010101");
+  EXPECT_EQ(StorageFromDay(0), "        ");
+  EXPECT_EQ(StorageFromDay(-3), "        ");
+  EXPECT_EQ(StorageFromDay(ReferenceDay(9999, 12, 31) + 1), "        ");
 }
 
-TEST(DateTextTest, ScreenToPartsWindowsTheYear) {
-  struct Case {
-    std::string_view screen;
-    int year, month, day;
-  };
-  const Case cases[] = {
-      {"12/25/90", 1990, 12, 25}, {"12/25/05", 2005, 12, 25},
-      {"03/15/24", 2024, 3, 15},  {"01/01/49", 2049, 1, 1},
-      {"01/01/50", 1950, 1, 1},   {"01/01/99", 1999, 1, 1},
-      {" 1/ 5/ 7", 2007, 1, 5},   {"  /  /  ", 2000, 0, 0},
-      {"ab/cd/ef", 2000, 0, 0},   {"", 2000, 0, 0},
-  };
-  for (const Case& c : cases) {
-    const ScreenDate got = ScreenToParts(c.screen);
-    EXPECT_EQ(got.year, c.year) << "[" << c.screen << "]";
-    EXPECT_EQ(got.month, c.month) << "[" << c.screen << "]";
-    EXPECT_EQ(got.day, c.day) << "[" << c.screen << "]";
-  }
-}
-
-// A valid date text survives MM/DD/YY -> YYYYMMDD -> MM/DD/YY, and the two
-// readings of its year (the storage century and the screen window) agree.
-TEST(DateTextTest, WindowIsTheSameEverywhere) {
+// One window and one leap-year rule: the date text a header's two-digit
+// year is built into, the typed date and the storage date agree on every
+// two-digit year.
+TEST(DateTextTest, WindowAndLeapYearsAreTheSameEverywhere) {
   for (int yy = 0; yy < 100; ++yy) {
-    std::string text = BuildDateText(2, 28, yy);
-    ASSERT_TRUE(CheckDateText(text).valid) << text;
-    const std::string storage = MDYToStorage(text);
-    EXPECT_EQ(StorageToMDY(storage), text);
-    const ScreenDate parts = ScreenToParts(text);
-    EXPECT_EQ(DayFromStorage(storage),
-              DayFromParts(parts.year, parts.month, parts.day))
-        << text;
-    EXPECT_EQ(DayFromStorage(storage),
-              DayFromPartsWindowed(static_cast<std::uint16_t>(yy), 2, 28))
-        << text;
+    const int year = yy < 50 ? 2000 + yy : 1900 + yy;
+    char storage[16];
+    std::snprintf(storage, sizeof storage, "%04d0228", year);
+    const std::string text = BuildDateText(2, 28, yy);
+    EXPECT_EQ(DayFromDateText(text, kMDY), DayFromStorage(storage)) << text;
+    const bool leap = BuildDateText(2, 29, yy) != "  /  /  ";
+    char typed[16];
+    std::snprintf(typed, sizeof typed, "02/29/%02d", yy);
+    EXPECT_EQ(DayFromDateText(typed, kMDY) != 0, leap) << typed;
+    EXPECT_EQ(leap, DayFromParts(year, 2, 29) != 0) << year;
   }
 }
 
