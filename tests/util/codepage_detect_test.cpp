@@ -420,15 +420,74 @@ const PageLanguages kGuessPages[] = {
     {kUtf8, {"fr", "de", "pl", "cs", "ru", "uk", "zh-Hans", "zh-Hant"}},
 };
 
-TEST(GuessRateTest, RightReadingsOfGeneratedSamplesByPageAndLength) {
-  // Samples of 1, 2, 4 and 15 field values of a language, encoded in a page.
-  // A guess is right when it shows the sample as the page it was written in
-  // does (437 and 850 share their letters, so either may read a text right).
-  const int lengths[] = {1, 2, 4, 15};
-  std::printf("%-8s %9s %9s %9s %9s\n", "page", "1 field", "2 fields",
-              "4 fields", "15 fields");
-  int worst_single = 100;
-  std::string misses;  // single fields read wrong
+// Values written after the guess was set, never used to set it: how it does
+// on text it has not seen.
+const std::map<std::string, std::vector<std::string>> kFreshTexts = {
+    {"fr",
+     {"Librairie Méditerranée", "Mairie de Saint-Étienne", "Agnès Béranger",
+      "Clôture annuelle", "Pharmacie du Marché", "Fermé le mercredi"}},
+    {"de",
+     {"Blumenstraße 7", "Jörg Schönfeld", "Lübeck", "Prüfung bestanden",
+      "Gärtnerei Weiß", "Räumungsverkauf"}},
+    {"es",
+     {"Logroño", "Cáceres", "Ramón Jiménez", "Librería Española",
+      "Teléfono móvil", "Pequeña Empresa"}},
+    {"pt",
+     {"Brasília", "Florianópolis", "Maranhão", "Associação Comercial",
+      "Gestão de Contratos", "Ribeirão Preto"}},
+    {"it",
+     {"Così com'è", "Ristorante Lucà", "Lunedì chiuso", "Verità", "Gioventù",
+      "Perché sì"}},
+    {"sv",
+     {"Sundsvall Östra", "Västerbotten", "Skövde", "Håkan Ström", "Älvsjö",
+      "Kärrtorp"}},
+    {"da",
+     {"Kjøbenhavn", "Næstved Øst", "Nørrebro", "Bornholms Å", "Hillerød",
+      "Ærøskøbing"}},
+    {"pl",
+     {"Poznań", "Łukasz Wiśniewski", "Bielsko-Biała", "Kraśnik", "Jelenia Góra",
+      "Mińsk Mazowiecki"}},
+    {"cs",
+     {"Olomouc Hlavní nádraží", "Jihlava Masarykovo náměstí", "Hodonín",
+      "Karlovy Vary Lázně", "Říčany", "Mladá Boleslav"}},
+    {"sk",
+     {"Trnava Hlavná", "Poprad Námestie", "Martin Ďurčo", "Lučenec", "Humenné",
+      "Spišská Nová Ves"}},
+    {"hu",
+     {"Miskolc Fő utca", "Sopron Várkerület", "Eger Dobó tér", "Veszprém",
+      "Tatabánya", "Szolnok Kossuth tér"}},
+    {"hr",
+     {"Zadar Široka ulica", "Đurđevac", "Vinkovci Trg bana Šokčevića", "Čazma",
+      "Našice", "Ivanić-Grad"}},
+    {"ru",
+     {"Воронеж", "ул. Пушкина", "Самара", "Кузнецов Алексей", "Челябинск",
+      "ЗАО Восход"}},
+    {"uk",
+     {"Вінниця", "Луцьк", "Ужгород", "Черкаси", "Кропивницький", "Бориспіль"}},
+    {"bg", {"Габрово", "Враца", "Сливен", "Плевен", "Смолян", "Търговище"}},
+    {"zh-Hans",
+     {"杭州市西湖区", "成都市", "武汉市", "销售部", "联系电话", "仓库地址"}},
+    {"zh-Hant",
+     {"台中市", "桃園市", "臺南市", "聯絡電話", "銷售部", "倉庫地址"}},
+};
+
+struct Rates {
+  int worst_single = 100;  // per cent: the worst page on one field
+  int right_longer = 0;    // samples of two or more fields read right
+  int total_longer = 0;
+};
+
+// Samples of 1, 2, 4 and 6 field values of a language, encoded in a page,
+// each value starting a sample in turn. A guess is right when it shows the
+// sample as the page it was written in does (437 and 850 share most of
+// their letters, so either may read a text right). Prints a table.
+Rates MeasureGuess(const std::map<std::string, std::vector<std::string>>& texts,
+                   const char* title) {
+  const int lengths[] = {1, 2, 4, 6};
+  std::printf("%s\n%-8s %9s %9s %9s %9s\n", title, "page", "1 field",
+              "2 fields", "4 fields", "6 fields");
+  Rates rates;
+  std::string misses;
   for (const PageLanguages& p : kGuessPages) {
     const CodePage page{p.page};
     std::printf("%-8s", Name(page).c_str());
@@ -436,38 +495,53 @@ TEST(GuessRateTest, RightReadingsOfGeneratedSamplesByPageAndLength) {
       int right = 0;
       int total = 0;
       for (const char* lang : p.languages) {
-        const std::vector<std::string>& texts = kTexts.at(lang);
-        for (std::size_t start = 0; start < texts.size(); ++start) {
-          std::vector<std::string> values;
+        const std::vector<std::string>& values = texts.at(lang);
+        for (std::size_t start = 0; start < values.size(); ++start) {
+          std::vector<std::string> sample_values;
           for (int k = 0; k < len; ++k) {
-            values.push_back(
-                texts[(start + static_cast<std::size_t>(k)) % texts.size()]);
+            sample_values.push_back(
+                values[(start + static_cast<std::size_t>(k)) % values.size()]);
           }
-          const std::string sample = Encoded(page, values);
+          const std::string sample = Encoded(page, sample_values);
           const auto guess = GuessCodePage(sample);
-          if (!guess) continue;
+          if (!guess) continue;  // ASCII only
           ++total;
           const bool same = DecodeShownString(*guess, sample) ==
                             DecodeShownString(page, sample);
           right += same ? 1 : 0;
-          if (!same && len > 1) {
-            ADD_FAILURE() << Name(page) << " " << lang << " from " << start
-                          << " x" << len << ": guessed " << Name(*guess);
-          }
-          if (!same && len == 1) {
-            misses += " " + values[0] + " (" + Name(*guess) + ")";
+          if (!same) {
+            misses += " " + sample_values[0] + (len > 1 ? "..." : "") + " (" +
+                      Name(page) + " as " + Name(*guess) + ")";
           }
         }
       }
-      const int rate = total == 0 ? 0 : 100 * right / total;
-      std::printf(" %3d/%-3d%3s", right, total, "");
-      if (len == 1) worst_single = std::min(worst_single, rate);
+      std::printf(" %4d/%-4d", right, total);
+      if (len == 1 && total > 0) {
+        rates.worst_single = std::min(rates.worst_single, 100 * right / total);
+      } else if (len > 1) {
+        rates.right_longer += right;
+        rates.total_longer += total;
+      }
     }
     std::printf("\n");
   }
-  std::printf("worst rate on one field: %d%%; read wrong:%s\n", worst_single,
-              misses.c_str());
-  EXPECT_GE(worst_single, 90);
+  std::printf("read wrong:%s\n", misses.c_str());
+  return rates;
+}
+
+TEST(GuessRateTest, SamplesOfTheLanguagesEachPageServes) {
+  const Rates r = MeasureGuess(kTexts, "samples the guess was set on:");
+  std::printf("worst page on one field: %d%%\n", r.worst_single);
+  EXPECT_GE(r.worst_single, 90);
+  EXPECT_EQ(r.right_longer, r.total_longer);
+}
+
+TEST(GuessRateTest, SamplesTheGuessHasNotSeen) {
+  const Rates r = MeasureGuess(kFreshTexts, "fresh samples:");
+  std::printf("worst page on one field: %d%%; two or more fields: %d/%d\n",
+              r.worst_single, r.right_longer, r.total_longer);
+  EXPECT_GE(r.worst_single, 75);
+  EXPECT_GE(r.right_longer * 100, r.total_longer * 97);
 }
 
 }  // namespace
