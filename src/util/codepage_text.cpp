@@ -292,17 +292,37 @@ DecodeResult DecodeShown(CodePage page, std::string_view text, unsigned flags,
     r.chars = i;
     return r;
   }
-  const bool utf8 = KindOf(page) == CodePageKind::kUtf8;
+  const CodePageKind kind = KindOf(page);
+  const DoubleTable* dbl =
+      kind == CodePageKind::kDoubleByte ? DoubleTableOf(page) : nullptr;
   std::size_t i = 0;
   while (i < n) {
+    // Printable ASCII stands for itself in UTF-8 and the double-byte pages.
+    const unsigned char b = p[i];
+    if (b >= 0x20 && b < 0x7F &&
+        (kind == CodePageKind::kUtf8 ||
+         (dbl != nullptr && dbl->single[b] == b))) {
+      if (r.written == capacity) break;
+      dst[r.written++] = static_cast<char>(b);
+      ++i;
+      ++r.chars;
+      continue;
+    }
+    char32_t c = 0;
+    int len = 0;
+    if (dbl != nullptr) {
+      len = NextDouble(*dbl, p + i, n - i, &c);
+    } else if (kind == CodePageKind::kUtf8) {
+      len = std::max(NextUtf8(p + i, n - i, &c), 0);
+    } else {
+      len = NextChar(page, p + i, n - i, &c);
+    }
     const ShownChar s =
-        p[i] < 0x80 && utf8
-            ? Shown(p[i], 1)
-            : DecodeShownChar(page, std::string_view(text.data() + i, n - i));
-    const std::size_t len =
+        len > 0 ? Shown(c, static_cast<std::uint8_t>(len)) : kBad;
+    const std::size_t put =
         PutIfRoom(s.ch, dst + r.written, capacity - r.written);
-    if (len == 0) break;
-    r.written += len;
+    if (put == 0) break;
+    r.written += put;
     i += s.bytes;
     ++r.chars;
   }

@@ -269,6 +269,60 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, VariantsChoiceTest,
                            return test::FixtureTestName(param.param.path);
                          });
 
+TEST_P(VariantsChoiceTest, TextShowsAsItsExpectedReading) {
+  // Field names and character values decoded in the chosen page against
+  // what other readers read in the table's real encoding (values holding
+  // controls are left out: they show as glyphs here).
+  const FixtureCase& c = GetParam();
+  const FixtureEvidence e = ReadEvidence(c.path);
+  CodePageChoice choice;
+  ASSERT_TRUE(ChooseCodePage(EvidenceOf(e), &choice));
+  const auto json_text = test::ReadWholeFile(
+      VariantsPath("expected/") + c.path + std::string(".json"));
+  ASSERT_TRUE(json_text) << c.path;
+  test::Json expected;
+  ASSERT_TRUE(test::ParseJson(*json_text, &expected)) << c.path;
+  const test::Json* fields = test::JsonFind(expected, "fields");
+  const test::Json* records = test::JsonFind(expected, "records");
+  ASSERT_TRUE(fields != nullptr && records != nullptr);
+  ASSERT_EQ(fields->items.size(), e.table.fields.size());
+  for (std::size_t f = 0; f < e.table.fields.size(); ++f) {
+    const test::Json* name = test::JsonFind(fields->items[f], "name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(DecodeShownString(choice.page, e.table.fields[f].name),
+              name->text);
+  }
+  std::size_t compared = 0;
+  std::size_t beyond_ascii = 0;
+  for (std::size_t r = 0; r < records->items.size(); ++r) {
+    const test::Json* recno = test::JsonFind(records->items[r], "recno");
+    const test::Json* values = test::JsonFind(records->items[r], "values");
+    ASSERT_TRUE(recno != nullptr && values != nullptr);
+    const auto index = static_cast<std::size_t>(recno->number) - 1;
+    ASSERT_LT(index, e.table.records.size());
+    for (const test::SampleField& f : e.table.fields) {
+      const test::Json* value = test::JsonFind(*values, f.name);
+      if (f.type != 'C' || f.binary || value == nullptr ||
+          value->kind != test::Json::kString) {
+        continue;
+      }
+      if (std::any_of(value->text.begin(), value->text.end(),
+                      [](char ch) { return ch >= 0 && ch < 0x20; })) {
+        continue;
+      }
+      const std::string_view raw =
+          std::string_view(e.table.records[index]).substr(f.offset, f.length);
+      EXPECT_EQ(DecodeShownString(choice.page, raw), value->text)
+          << c.path << " record " << index + 1 << " " << f.name;
+      ++compared;
+      beyond_ascii += std::any_of(value->text.begin(), value->text.end(),
+                                  [](char ch) { return ch < 0; });
+    }
+  }
+  std::printf("%s: %zu values, %zu beyond ASCII\n", c.path, compared,
+              beyond_ascii);
+}
+
 // The page named in tables.tsv's iconv column, read as a .cpg would be.
 std::map<std::string, std::string> RealEncodings() {
   std::map<std::string, std::string> out;
