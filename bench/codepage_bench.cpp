@@ -15,9 +15,11 @@ namespace {
 
 using namespace virno;
 
-constexpr int kRows = 40;
-constexpr int kFields = 10;
+constexpr std::size_t kRows = 40;
+constexpr std::size_t kFields = 10;
 constexpr std::size_t kWidth = 12;
+constexpr auto kScreenBytes =
+    static_cast<std::int64_t>(kRows * kFields * kWidth);
 
 // Field values in the page, each padded to kWidth bytes as a record holds
 // them (a value longer than the field is left out).
@@ -56,7 +58,7 @@ void DecodeScreen(benchmark::State& state, KnownCodePage known) {
     benchmark::DoNotOptimize(written);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          kRows * kFields * kWidth);
+                          kScreenBytes);
 }
 
 void BM_DecodeScreen437(benchmark::State& state) {
@@ -84,7 +86,7 @@ void BM_CopyScreenMemcpy(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          kRows * kFields * kWidth);
+                          kScreenBytes);
 }
 
 // A 128 KB sample of table text in the page, as AddToSample builds it.

@@ -210,8 +210,8 @@ Step DecodeWith(iconv_t cd, const unsigned char* p, std::size_t n,
   iconv(cd, nullptr, nullptr, &out_ptr, &out_left);
   const std::size_t got = sizeof out - out_left;
   if (got != 4 || in_left != 0) return Step::kInvalid;
-  *c = static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) |
-                             (static_cast<std::uint32_t>(out[3]) << 24));
+  *c = char32_t{out[0]} | (char32_t{out[1]} << 8) | (char32_t{out[2]} << 16) |
+       (char32_t{out[3]} << 24);
   return Step::kChar;
 }
 
@@ -220,7 +220,7 @@ Step DecodeWith(iconv_t cd, const unsigned char* p, std::size_t n,
 bool FillFromIconv(const char* name, SingleTable* t) {
   const iconv_t cd = iconv_open("UTF-32LE", name);
   if (cd == kNoIconv) return false;
-  for (int b = 0; b < 256; ++b) {
+  for (std::size_t b = 0; b < 256; ++b) {
     const auto byte = static_cast<unsigned char>(b);
     char32_t c = 0;
     t->cp[b] = DecodeWith(cd, &byte, 1, &c) == Step::kChar ? c : kNoChar;
@@ -231,7 +231,7 @@ bool FillFromIconv(const char* name, SingleTable* t) {
 
 // Fills the parts of a single-byte table that follow from cp[].
 void FinishSingle(CodePage page, SingleTable* t) {
-  for (int b = 0; b < 256; ++b) {
+  for (std::size_t b = 0; b < 256; ++b) {
     // (A character beyond U+FFFF, which no single-byte page here has,
     // would not fit the packed form: it shows as a bad byte.)
     const ShownChar s = t->cp[b] == kNoChar || t->cp[b] > 0xFFFF
@@ -253,7 +253,7 @@ void FinishSingle(CodePage page, SingleTable* t) {
   if (page.id == kCp437) {
     // The glyphs of 1..31 and 127 and the signs keyboards give for the Greek
     // letters that stand for ß, µ, Ω, ε and φ are typed for those bytes.
-    for (int b = 1; b < 32; ++b) {
+    for (std::size_t b = 1; b < 32; ++b) {
       t->reverse.emplace_back(kPcGlyphs[b], static_cast<std::uint8_t>(b));
     }
     t->reverse.emplace_back(kPcGlyphDel, 0x7F);
@@ -277,7 +277,7 @@ void FinishSingle(CodePage page, SingleTable* t) {
     *out = it->second;
     return true;
   };
-  for (int b = 0; b < 256; ++b) {
+  for (std::size_t b = 0; b < 256; ++b) {
     const auto self = static_cast<std::uint8_t>(b);
     PageLetters& l = t->letters;
     l.upper[b] = self;
@@ -317,15 +317,15 @@ std::unique_ptr<SingleTable> BuildSingle(CodePage page) {
   auto t = std::make_unique<SingleTable>();
   if (page.id == kMazovia || page.id == kKamenicky) {
     const auto& high = page.id == kMazovia ? kMazoviaHigh : kKamenickyHigh;
-    for (int b = 0; b < 128; ++b) t->cp[b] = static_cast<char32_t>(b);
-    for (int b = 0; b < 128; ++b) t->cp[128 + b] = high[b];
+    for (std::size_t b = 0; b < 128; ++b) t->cp[b] = static_cast<char32_t>(b);
+    for (std::size_t b = 0; b < 128; ++b) t->cp[128 + b] = high[b];
   } else {
     const char* name = page.id < kKnownCodePageCount
                            ? kRows[page.id].iconv
                            : ExtraPageOf(page)->name.c_str();
     if (!FillFromIconv(name, t.get())) {
       // iconv lost the page: bytes above 127 do not decode.
-      for (int b = 0; b < 256; ++b) {
+      for (std::size_t b = 0; b < 256; ++b) {
         t->cp[b] = b < 128 ? static_cast<char32_t>(b) : kNoChar;
       }
     }
@@ -339,12 +339,12 @@ std::unique_ptr<DoubleTable> BuildDouble(CodePage page) {
   t->pairs.assign(128 * 256, kNoChar);
   const iconv_t cd = iconv_open("UTF-32LE", kRows[page.id].iconv);
   if (cd == kNoIconv) {
-    for (int b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b < 256; ++b) {
       t->single[b] = b < 128 ? static_cast<char32_t>(b) : kNoChar;
     }
     return t;
   }
-  for (int b = 0; b < 256; ++b) {
+  for (std::size_t b = 0; b < 256; ++b) {
     const auto byte = static_cast<unsigned char>(b);
     char32_t c = 0;
     const Step s = DecodeWith(cd, &byte, 1, &c);
@@ -352,9 +352,9 @@ std::unique_ptr<DoubleTable> BuildDouble(CodePage page) {
                    : s == Step::kIncomplete ? kLeadByte
                                             : kNoChar;
   }
-  for (int lead = 0x80; lead < 256; ++lead) {
+  for (std::size_t lead = 0x80; lead < 256; ++lead) {
     if (t->single[lead] != kLeadByte) continue;
-    for (int trail = 0x21; trail < 256; ++trail) {
+    for (std::size_t trail = 0x21; trail < 256; ++trail) {
       const unsigned char pair[2] = {static_cast<unsigned char>(lead),
                                      static_cast<unsigned char>(trail)};
       char32_t c = 0;
@@ -391,7 +391,7 @@ std::optional<CodePage> RegisterIconvPage(std::string_view text) {
   }
   bool ascii = true;
   bool multi = false;
-  for (int b = 0; b < 256; ++b) {
+  for (std::size_t b = 0; b < 256; ++b) {
     const auto byte = static_cast<unsigned char>(b);
     char32_t c = 0;
     const Step s = DecodeWith(dec, &byte, 1, &c);
@@ -410,11 +410,14 @@ std::optional<CodePage> RegisterIconvPage(std::string_view text) {
     iconv_close(enc);
     return std::nullopt;
   }
+  // Room for every page at once, so that the names CodePageInfoOf hands out
+  // stay where they are.
+  g_codepage.extra.reserve(kMaxExtraPages);
   ExtraPage page;
   page.name = name;
   page.kind = multi ? CodePageKind::kOtherMultiByte : CodePageKind::kSingleByte;
-  page.decode = dec;
-  page.encode = enc;
+  page.decode.reset(dec);
+  page.encode.reset(enc);
   g_codepage.extra.push_back(std::move(page));
   return CodePage{static_cast<std::uint16_t>(kKnownCodePageCount +
                                              g_codepage.extra.size() - 1)};
@@ -426,10 +429,6 @@ std::optional<CodePage> RegisterIconvPage(std::string_view text) {
 // The state
 
 void CodePageReset() {
-  for (ExtraPage& p : g_codepage.extra) {
-    if (p.decode != kNoIconv) iconv_close(p.decode);
-    if (p.encode != kNoIconv) iconv_close(p.encode);
-  }
   if (g_codepage.ctype != static_cast<locale_t>(nullptr)) {
     freelocale(g_codepage.ctype);
   }

@@ -267,8 +267,8 @@ void CountSample(const unsigned char* s, std::size_t n, SampleCounts* c) {
     const int next = NeighbourOf(s, n, i, true);
     const int prev = NeighbourOf(s, n, i, false);
     ++c->count[s[i]];
-    ++c->next[s[i] * kNeighbours + next];
-    ++c->prev[s[i] * kNeighbours + prev];
+    ++c->next[static_cast<std::size_t>(s[i] * kNeighbours + next)];
+    ++c->prev[static_cast<std::size_t>(s[i] * kNeighbours + prev)];
     if (next == kNoLetter && prev == kNoLetter) ++c->alone[s[i]];
   }
 }
@@ -325,7 +325,7 @@ bool IsLatin(char32_t c) {
 // lacks it.
 std::vector<std::uint8_t> BytesOfLetter(const SingleTable& t, char32_t c) {
   std::vector<std::uint8_t> out;
-  for (int b = 0x80; b < 256; ++b) {
+  for (std::size_t b = 0x80; b < 256; ++b) {
     if (t.cp[b] == kNoChar) continue;
     if (t.cp[t.letters.lower[b]] == c) {
       out.push_back(static_cast<std::uint8_t>(b));
@@ -361,7 +361,7 @@ std::unique_ptr<GuessModel> BuildSingleModel(const Candidate& cand) {
   m->prior = cand.prior;
   m->cyrillic = cand.page == kCp1251 || cand.page == kCp866;
   const SingleTable& t = *SingleTableOf(m->page);
-  for (int b = 0; b < 256; ++b) {
+  for (std::size_t b = 0; b < 256; ++b) {
     const char32_t c = t.cp[b];
     const std::uint8_t f = t.letters.flags[b];
     std::uint8_t cls = kSep;
@@ -409,7 +409,7 @@ std::unique_ptr<GuessModel> BuildSingleModel(const Candidate& cand) {
       const std::u32string alone_letters = FromUtf8(lang.alone);
       std::array<float, 256> cost{};
       std::array<float, 256> alone{};
-      for (int byte = 0x80; byte < 256; ++byte) {
+      for (std::size_t byte = 0x80; byte < 256; ++byte) {
         if (m->cls[byte] < kHighUpper || m->cls[byte] > kHighCaseless) {
           continue;
         }
@@ -445,7 +445,7 @@ std::unique_ptr<GuessModel> BuildDoubleModel(const Candidate& cand) {
   m->prior = cand.prior;
   const DoubleTable& t = *DoubleTableOf(m->page);
   const bool gbk = cand.page == kCp936;
-  for (int b = 0; b < 256; ++b) {
+  for (std::size_t b = 0; b < 256; ++b) {
     m->lead[b] = t.single[b] == kLeadByte;
     m->single_cost[b] = b < 0x80 ? 0.0f
                         : t.single[b] == kNoChar || m->lead[b]
@@ -453,8 +453,8 @@ std::unique_ptr<GuessModel> BuildDoubleModel(const Candidate& cand) {
                             : kSignOtherCost;  // 0x80 (€) in 936
   }
   m->pair_cost.assign(128 * 256, -1.0f);
-  for (int lead = 0x80; lead < 256; ++lead) {
-    for (int trail = 0; trail < 256; ++trail) {
+  for (std::size_t lead = 0x80; lead < 256; ++lead) {
+    for (std::size_t trail = 0; trail < 256; ++trail) {
       const auto i = static_cast<std::size_t>((lead - 0x80) * 256 + trail);
       const char32_t c = t.pairs[i];
       if (c == kNoChar) continue;
@@ -568,7 +568,7 @@ float ScoreSingle(const GuessModel& m, const unsigned char* s, std::size_t n,
   float best = 0;
   for (std::size_t l = 0; l < m.letter_cost.size(); ++l) {
     float letters = 0;
-    for (int b = 0x80; b < 256; ++b) {
+    for (std::size_t b = 0x80; b < 256; ++b) {
       if (counts.count[b] != 0) {
         letters += static_cast<float>(counts.count[b]) * m.letter_cost[l][b] +
                    static_cast<float>(counts.alone[b]) * m.alone_cost[l][b];

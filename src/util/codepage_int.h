@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,12 @@ inline constexpr char32_t kNoChar = 0xFFFFFFFF;    // the byte does not decode
 inline constexpr char32_t kLeadByte = 0xFFFFFFFE;  // starts a two-byte char
 inline constexpr std::size_t kMaxExtraPages = 16;
 inline const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
+
+// An open iconv descriptor, closed when dropped.
+struct IconvClose {
+  void operator()(iconv_t cd) const { iconv_close(cd); }
+};
+using IconvHandle = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvClose>;
 inline constexpr std::size_t kMaxPages = kKnownCodePageCount + kMaxExtraPages;
 
 // A single-byte page, built on first use.
@@ -54,8 +61,8 @@ struct ExtraPage {
   std::string name;  // as iconv takes it, upper-cased
   CodePageKind kind = CodePageKind::kSingleByte;  // kSingleByte or
                                                   // kOtherMultiByte
-  iconv_t decode = kNoIconv;                      // page -> UTF-32LE
-  iconv_t encode = kNoIconv;                      // UTF-32LE -> page
+  IconvHandle decode;                             // page -> UTF-32LE
+  IconvHandle encode;                             // UTF-32LE -> page
 };
 
 // A letter that a language puts only before or after certain letters

@@ -45,21 +45,21 @@ int NextDouble(const DoubleTable& t, const unsigned char* p, std::size_t n,
 int NextOther(ExtraPage& e, const unsigned char* p, std::size_t n,
               char32_t* c) {
   for (std::size_t len = 1; len <= 4 && len <= n; ++len) {
-    iconv(e.decode, nullptr, nullptr, nullptr, nullptr);
+    iconv(e.decode.get(), nullptr, nullptr, nullptr, nullptr);
     unsigned char out[32];
     char* in_ptr = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
     std::size_t in_left = len;
     char* out_ptr = reinterpret_cast<char*>(out);
     std::size_t out_left = sizeof out;
-    if (iconv(e.decode, &in_ptr, &in_left, &out_ptr, &out_left) ==
+    if (iconv(e.decode.get(), &in_ptr, &in_left, &out_ptr, &out_left) ==
         static_cast<std::size_t>(-1)) {
       if (errno == EINVAL) continue;
       return 0;
     }
-    iconv(e.decode, nullptr, nullptr, &out_ptr, &out_left);
+    iconv(e.decode.get(), nullptr, nullptr, &out_ptr, &out_left);
     if (sizeof out - out_left < 4) continue;  // an escape or shift only
-    *c = static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) |
-                               (static_cast<std::uint32_t>(out[3]) << 24));
+    *c = char32_t{out[0]} | (char32_t{out[1]} << 8) | (char32_t{out[2]} << 16) |
+         (char32_t{out[3]} << 24);
     return static_cast<int>(len);
   }
   return 0;
@@ -104,7 +104,7 @@ std::size_t PutIfRoom(char32_t c, char* dst, std::size_t room) {
 // The code of c in a double-byte page (a byte, or lead * 256 + trail).
 bool DoubleCode(DoubleTable& t, char32_t c, std::uint16_t* code) {
   if (t.reverse.empty()) {
-    for (int b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b < 256; ++b) {
       if (t.single[b] != kNoChar && t.single[b] != kLeadByte) {
         t.reverse.emplace_back(t.single[b], static_cast<std::uint16_t>(b));
       }
@@ -162,7 +162,7 @@ bool EncodeChar(CodePage page, char32_t c, std::string* out) {
   }
   ExtraPage* e = ExtraPageOf(page);
   if (e == nullptr) return false;
-  iconv(e->encode, nullptr, nullptr, nullptr, nullptr);
+  iconv(e->encode.get(), nullptr, nullptr, nullptr, nullptr);
   unsigned char in[4] = {static_cast<unsigned char>(c & 0xFF),
                          static_cast<unsigned char>((c >> 8) & 0xFF),
                          static_cast<unsigned char>((c >> 16) & 0xFF),
@@ -172,11 +172,11 @@ bool EncodeChar(CodePage page, char32_t c, std::string* out) {
   std::size_t in_left = 4;
   char* out_ptr = buf;
   std::size_t out_left = sizeof buf;
-  if (iconv(e->encode, &in_ptr, &in_left, &out_ptr, &out_left) ==
+  if (iconv(e->encode.get(), &in_ptr, &in_left, &out_ptr, &out_left) ==
       static_cast<std::size_t>(-1)) {
     return false;
   }
-  iconv(e->encode, nullptr, nullptr, &out_ptr, &out_left);
+  iconv(e->encode.get(), nullptr, nullptr, &out_ptr, &out_left);
   out->append(buf, sizeof buf - out_left);
   return true;
 }

@@ -277,8 +277,8 @@ TEST_P(VariantsChoiceTest, TextShowsAsItsExpectedReading) {
   const FixtureEvidence e = ReadEvidence(c.path);
   CodePageChoice choice;
   ASSERT_TRUE(ChooseCodePage(EvidenceOf(e), &choice));
-  const auto json_text = test::ReadWholeFile(
-      VariantsPath("expected/") + c.path + std::string(".json"));
+  const auto json_text = test::ReadWholeFile(VariantsPath("expected/") +
+                                             c.path + std::string(".json"));
   ASSERT_TRUE(json_text) << c.path;
   test::Json expected;
   ASSERT_TRUE(test::ParseJson(*json_text, &expected)) << c.path;

@@ -262,7 +262,7 @@ TEST(CarriedPagesTest, MazoviaAndKamenickyKeep437sSignsAndPairTheirLetters) {
     const PageLetters* l = LettersOf(p);
     ASSERT_NE(l, nullptr);
     int paired = 0;
-    for (int b = 0x80; b < 0xB0; ++b) {
+    for (std::size_t b = 0x80; b < 0xB0; ++b) {
       if ((l->flags[b] & kLetterLower) != 0 && l->upper[b] != b) ++paired;
       if ((l->flags[b] & kLetterUpper) != 0 && l->lower[b] != b) ++paired;
     }
@@ -451,7 +451,7 @@ TEST(LettersTest, ChangedCaseIsTheOtherCaseInEveryPage) {
   for (std::uint16_t id = 0; id < kKnownCodePageCount; ++id) {
     const PageLetters* l = LettersOf(CodePage{id});
     if (l == nullptr) continue;
-    for (int b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b < 256; ++b) {
       if (l->upper[b] != b) {
         EXPECT_NE(l->flags[l->upper[b]] & kLetterUpper, 0)
             << CodePageInfoOf(CodePage{id}).name << " byte " << b;

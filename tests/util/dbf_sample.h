@@ -54,8 +54,9 @@ inline SampleTable ReadSampleTable(const std::string& path) {
   };
   t.version = b[0];
   t.ldid = b[29];
-  const std::size_t count = b[4] | (b[5] << 8) | (b[6] << 16) |
-                            (static_cast<std::size_t>(b[7]) << 24);
+  const std::size_t count = std::size_t{b[4]} | (std::size_t{b[5]} << 8) |
+                            (std::size_t{b[6]} << 16) |
+                            (std::size_t{b[7]} << 24);
   const std::size_t header = word(8);
   const std::size_t record = word(10);
   const bool db7 = (t.version & 0x07) == 4;
@@ -116,12 +117,12 @@ struct Json {
   double number = 0;
   std::string text;  // UTF-8
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  std::vector<std::string> keys;  // of an object, with its values in items
 };
 
 inline const Json* JsonFind(const Json& object, const std::string& key) {
-  for (const auto& m : object.members) {
-    if (m.first == key) return &m.second;
+  for (std::size_t i = 0; i < object.keys.size(); ++i) {
+    if (object.keys[i] == key) return &object.items[i];
   }
   return nullptr;
 }
@@ -240,11 +241,13 @@ inline bool JsonValue(JsonCursor& c, Json* out) {
     if (JsonLiteral(c, "}")) return true;
     for (;;) {
       JsonBlank(c);
-      std::pair<std::string, Json> m;
-      if (!JsonString(c, &m.first)) return false;
+      std::string key;
+      Json value;
+      if (!JsonString(c, &key)) return false;
       JsonBlank(c);
-      if (!JsonLiteral(c, ":") || !JsonValue(c, &m.second)) return false;
-      out->members.push_back(std::move(m));
+      if (!JsonLiteral(c, ":") || !JsonValue(c, &value)) return false;
+      out->keys.push_back(std::move(key));
+      out->items.push_back(std::move(value));
       JsonBlank(c);
       if (JsonLiteral(c, "}")) return true;
       if (!JsonLiteral(c, ",")) return false;
