@@ -184,8 +184,12 @@ int DosReadAtMost(const DosFile& file, std::int64_t offset, void* buf,
   while (*got < n) {
     const std::int64_t at = offset + static_cast<std::int64_t>(*got);
     std::size_t want = n - *got;
+    // The test hook fails a read that reaches a byte of the file at or after
+    // fail_reads_from, as a bad sector would.
     const std::int64_t fault = g_platform.fail_reads_from;
-    if (fault >= 0 && at + static_cast<std::int64_t>(want) > fault) {
+    std::int64_t size = 0;
+    if (fault >= 0 && at + static_cast<std::int64_t>(want) > fault &&
+        DosFileSize(file, &size) == kDosOk && fault < size) {
       if (at >= fault) {
         g_platform.read_errno = EIO;
         return kDosReadFault;

@@ -206,8 +206,8 @@ struct PlatformState {
   bool finished = false;          // the final screen was recorded, console shut
   bool exit_handler_set = false;  // the exit handler is registered
   int read_errno = 0;  // errno of the last file read that failed; 0 = none
-  // Tests: a read reaching byte fail_reads_from or beyond of a file fails as
-  // the device would (EIO); -1 = never.
+  // Tests: a read reaching byte fail_reads_from of a file, or a byte of the
+  // file beyond it, fails as the device would (EIO); -1 = never.
   std::int64_t fail_reads_from = -1;
 };
 

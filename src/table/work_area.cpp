@@ -29,6 +29,11 @@ std::unique_ptr<WorkArea>& CurrentSlot() {
 
 bool AreaNames(std::string* alias, std::string* index_names) {
   const WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr && !g_table.opening_alias.empty()) {
+    *alias = g_table.opening_alias;
+    index_names->clear();
+    return true;
+  }
   if (wa == nullptr) return false;
   *alias = wa->alias;
   *index_names = wa->index_names;
@@ -207,9 +212,11 @@ void tb_Use(std::string_view name, ValuesBuffer* values,
   WorkArea& wa = *area;
   wa.file_name = FileNameWithDefault(trimmed, ".DBF");
   wa.alias = BaseName(trimmed).substr(0, 10);
+  g_table.opening_alias = wa.alias;
   ErrorCode rc = DbfOpen(wa.file_name, &wa.table);
   if (rc != kOk) {
     Fail(rc);
+    g_table.opening_alias.clear();
     return;
   }
   DbfFieldListInfo info;
@@ -225,10 +232,14 @@ void tb_Use(std::string_view name, ValuesBuffer* values,
     }
   }
   if (rc != kOk) {
+    const std::string words(ErrorWords());
     (void)DbfClose(&wa.table);
+    (void)SetErrorDetail(rc, wa.file_name, words);
     Fail(rc);
+    g_table.opening_alias.clear();
     return;
   }
+  g_table.opening_alias.clear();
   wa.field_count = static_cast<std::uint16_t>(wa.fields.size());
   CurrentSlot() = std::move(area);
   tb_GoTop();
@@ -279,21 +290,40 @@ void OpenNDX(std::string_view name) {
     return;
   }
   const std::size_t i = wa->index_count;
+  const std::string file = FileNameWithDefault(name, ".NDX");
   ErrorCode rc = ex_GetStack(&wa->key_codes[i], kExprSize);
-  if (rc == kOk) {
-    rc = NdxOpen(FileNameWithDefault(name, ".NDX"), &wa->indexes[i]);
-  }
+  if (rc == kOk) rc = NdxOpen(file, &wa->indexes[i]);
   NdxHeaderInfo info;
   if (rc == kOk) rc = NdxInfo(*wa->indexes[i], &info);
+  std::string words;
   if (rc == kOk) {
     std::string message;
     rc = ex_Parse(info.expression, &message, wa->key_codes[i].get(),
                   kExprSize);
-    if (rc != kOk) rc = kErrExpression;
+    if (rc != kOk) {
+      rc = kErrExpression;
+      words = "its key expression " + info.expression + " does not compile";
+    }
   }
-  if (rc == kOk) rc = TypeKey(*wa, i, info.type);
+  if (rc == kOk) {
+    rc = TypeKey(*wa, i, info.type);
+    if (rc == kErrNotFound) {
+      words = "its key expression " + info.expression +
+              " names a field the table does not have";
+    } else if (rc == kErrNotNdx) {
+      words = "its key expression " + info.expression + " gives " +
+              (info.type == 'N' ? "no number" : "a number") +
+              ", the index holds " +
+              (info.type == 'N' ? "numeric" : "character") + " keys";
+    } else if (rc != kOk) {
+      words = "its key expression " + info.expression + " cannot be evaluated";
+    }
+  }
   if (rc != kOk) {
+    // The index's own words when it said what is wrong with it.
+    if (words.empty()) words = std::string(ErrorWords());
     (void)DropIndex(*wa, i);
+    (void)SetErrorDetail(rc, file, words);
     Fail(rc);
     return;
   }
