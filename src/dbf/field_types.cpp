@@ -290,10 +290,9 @@ void ReadDouble7(const DBFField&, const std::uint8_t* b, FieldValue* v) {
 void ReadCurrency(const DBFField&, const std::uint8_t* b, FieldValue* v) {
   v->bytes = Chars(b, 8);
   const auto units = static_cast<std::int64_t>(Little64(b));
-  // Whole units and the fraction apart, so that values below 2^53 units
-  // divide exactly as their decimal text reads.
-  v->number = static_cast<double>(units / 10000) +
-              static_cast<double>(units % 10000) / 10000.0;
+  // One division of two exact numbers (below 2^53 units): the double
+  // nearest the decimal value, as its text would read.
+  v->number = static_cast<double>(units) / 10000.0;
 }
 
 void SetDayAndTime(double day, std::int64_t millis, FieldValue* v) {
