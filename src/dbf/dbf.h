@@ -196,7 +196,10 @@ struct FieldType {
 
 // The row of a field; the kUnknown row for a field no row reads.
 const FieldType& FieldTypeOf(const DBFField& field);
-// The kind a descriptor's letter, width and flags give in a family.
+// The kind a type letter names in a family, whatever the width.
+StoredAs LetterKind(char letter, DbfFamily family);
+// The kind a descriptor's letter and width give in a family: kUnknown when
+// the type cannot read that width.
 StoredAs ResolveStoredAs(char letter, std::uint16_t width, DbfFamily family);
 
 // The mark of a NULL value, in the grid and the form alike.

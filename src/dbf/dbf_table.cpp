@@ -573,7 +573,7 @@ void DbfCheckStructure(const DBFTable& table,
   std::size_t flag_bits = 0;
   for (const DBFField& f : table.fields) {
     if (f.kind == StoredAs::kUnknown) {
-      const StoredAs letter = ResolveStoredAs(f.type, 0, table.family);
+      const StoredAs letter = LetterKind(f.type, table.family);
       if (letter != StoredAs::kUnknown) {
         add(DbfFindingKind::kFieldWidth,
             "field " + f.name + " (" + std::string(1, f.type) + ") has width " +

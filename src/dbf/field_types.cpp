@@ -152,10 +152,16 @@ std::string Fixed(Real x, int decimals) {
   return std::string(text, static_cast<std::size_t>(std::max(n, 0)));
 }
 
-// The shortest text that reads back as x.
-std::string Shortest(Real x) {
-  char text[64];
-  const auto r = std::to_chars(text, text + sizeof text, x + 0.0);
+// The shortest text that reads back as x: without an exponent when that
+// fits in width characters.
+std::string Shortest(Real x, int width) {
+  char text[400];
+  auto r = std::to_chars(text, text + sizeof text, x + 0.0,
+                         std::chars_format::fixed);
+  if (r.ec == std::errc() && r.ptr - text <= width) {
+    return std::string(text, r.ptr);
+  }
+  r = std::to_chars(text, text + sizeof text, x + 0.0);
   return std::string(text, r.ptr);
 }
 
@@ -408,7 +414,7 @@ void FormatNumber(const DBFField& f, const FieldValue& v, int decimals,
     return;
   }
   std::string text = Fixed(v.number, decimals);
-  if (static_cast<int>(text.size()) > w) text = Shortest(v.number);
+  if (static_cast<int>(text.size()) > w) text = Shortest(v.number, w);
   *t = RightAligned(text, w);
 }
 
@@ -437,8 +443,8 @@ void FormatDouble(const DBFField& f, const FieldValue& v, std::string* t) {
     return;
   }
   std::string text =
-      f.decimals > 0 ? Fixed(v.number, f.decimals) : Shortest(v.number);
-  if (static_cast<int>(text.size()) > w) text = Shortest(v.number);
+      f.decimals > 0 ? Fixed(v.number, f.decimals) : Shortest(v.number, w);
+  if (static_cast<int>(text.size()) > w) text = Shortest(v.number, w);
   if (static_cast<int>(text.size()) > w) {
     char sci[32];
     std::snprintf(sci, sizeof sci, "%.12g", v.number);
@@ -605,7 +611,7 @@ NumberText ReadNumberText(std::string_view text, Real* value) {
   return NumberText::kNumber;
 }
 
-StoredAs ResolveStoredAs(char letter, std::uint16_t width, DbfFamily family) {
+StoredAs LetterKind(char letter, DbfFamily family) {
   const bool fox = family == DbfFamily::kVisualFoxPro;
   const bool dbase7 = family == DbfFamily::kDbase7;
   StoredAs k = K::kUnknown;
@@ -670,13 +676,15 @@ StoredAs ResolveStoredAs(char letter, std::uint16_t width, DbfFamily family) {
     default:
       break;
   }
+  return k;
+}
+
+StoredAs ResolveStoredAs(char letter, std::uint16_t width, DbfFamily family) {
+  const StoredAs k = LetterKind(letter, family);
   const FieldType& row = RowOf(k);
-  // A width the type cannot read: the field shows its bytes as stored. A
-  // width of 0 asks only for the letter's kind.
-  if (width != 0 && row.storage != 0 && width != row.storage) {
-    return K::kUnknown;
-  }
-  if (width != 0 && (k == K::kVarchar || k == K::kVarbinary) && width < 1) {
+  // A width the type cannot read: the field shows its bytes as stored.
+  if (row.storage != 0 && width != row.storage) return K::kUnknown;
+  if ((k == K::kVarchar || k == K::kVarbinary) && width < 1) {
     return K::kUnknown;
   }
   return k;

@@ -68,6 +68,9 @@ TEST(FieldKindTest, LetterWidthAndFamilyChooseTheRow) {
       {'I', 4, DbfFamily::kVisualFoxPro, StoredAs::kInteger},
       {'I', 4, DbfFamily::kDbase7, StoredAs::kLong},
       {'I', 3, DbfFamily::kVisualFoxPro, StoredAs::kUnknown},  // bad width
+      // A width of 0 reads as stored (it once read 4 bytes past the field).
+      {'I', 0, DbfFamily::kVisualFoxPro, StoredAs::kUnknown},
+      {'V', 0, DbfFamily::kVisualFoxPro, StoredAs::kUnknown},
       {'+', 4, DbfFamily::kDbase7, StoredAs::kAutoIncrement},
       {'B', 8, DbfFamily::kVisualFoxPro, StoredAs::kDouble},
       {'B', 10, DbfFamily::kDbase4, StoredAs::kBinaryMemo},
@@ -143,6 +146,10 @@ TEST(FieldTypeTest, EveryTypeReadsAndShowsItsValue) {
        std::string(17, ' ') + "3.5"},
       {"B double with decimals", Field('B', 8, 2), LittleDouble(-1e10), -1e10,
        0, false, false, "     -10000000000.00"},
+      {"B double, no exponent", Field('B', 8), LittleDouble(-1e10), -1e10, 0,
+       false, false, "        -10000000000"},
+      {"B double, tiny", Field('B', 8), LittleDouble(1e-300), 1e-300, 0, false,
+       false, std::string(14, ' ') + "1e-300"},
       {"O", Field('O', 8, 0, DbfFamily::kDbase7),
        Bytes({0xC0, 0x45, 0xD3, 0x33, 0x33, 0x33, 0x33, 0x33}), 43.65, 0, false,
        false, std::string(15, ' ') + "43.65"},

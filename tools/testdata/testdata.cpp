@@ -209,7 +209,7 @@ void EmitDbf(const TableSpec& spec, Sink* sink) {
     int flags_width = 0;
     for (std::size_t i = 0; i < spec.fields.size(); ++i) {
       const FieldSpec& f = spec.fields[i];
-      const std::string_view value = value_of(i);
+      const std::string value(value_of(i));
       null[i] = value == kNull;
       bool is_short = false;
       if (f.type == '0') {
