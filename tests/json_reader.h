@@ -3,6 +3,7 @@
 // (members in file order), arrays, strings (escapes and \u sequences, with
 // surrogate pairs, turned into UTF-8), numbers (kept as their text too),
 // true, false and null.
+// An object keeps its member names in names and their values in items.
 #ifndef VIRNO_TESTS_JSON_READER_H_
 #define VIRNO_TESTS_JSON_READER_H_
 
@@ -11,7 +12,6 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace virno::test {
@@ -22,21 +22,21 @@ struct Json {
   bool boolean = false;
   double number = 0;
   std::string text;         // a string's UTF-8 bytes, or a number as written
-  std::vector<Json> items;  // an array
-  std::vector<std::pair<std::string, Json>> members;  // an object
+  std::vector<Json> items;  // an array's items, or an object's values
+  std::vector<std::string> names;  // an object's member names, in order
 
   bool IsNull() const { return kind == Kind::kNull; }
   // The member of that name; a null value when there is none.
   const Json& operator[](std::string_view name) const {
     static const Json kMissing;
-    for (const auto& [key, value] : members) {
-      if (key == name) return value;
+    for (std::size_t i = 0; i < names.size() && i < items.size(); ++i) {
+      if (names[i] == name) return items[i];
     }
     return kMissing;
   }
   bool Has(std::string_view name) const {
-    for (const auto& m : members) {
-      if (m.first == name) return true;
+    for (const std::string& n : names) {
+      if (n == name) return true;
     }
     return false;
   }
@@ -156,7 +156,8 @@ struct Reader {
         ++at;
         Json member;
         if (!Value(&member)) return false;
-        v->members.emplace_back(std::move(name), std::move(member));
+        v->names.push_back(std::move(name));
+        v->items.push_back(std::move(member));
         Blanks();
         if (at < s.size() && s[at] == ',') {
           ++at;

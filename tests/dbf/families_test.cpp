@@ -91,7 +91,7 @@ TEST_F(FamiliesTest, VisualFoxProTypesNullsAndVarchar) {
   EXPECT_TRUE(Read(*t, 1, 7).logical);
 
   EXPECT_EQ(Read(*t, 2, 0).number, -7);
-  for (std::size_t i : {1, 2, 4, 7}) {
+  for (std::size_t i : {1u, 2u, 4u, 7u}) {
     EXPECT_TRUE(Read(*t, 2, i).null) << i;
     EXPECT_EQ(TrimRight(Shown(*t, 2, i)), ".NULL.") << i;
   }

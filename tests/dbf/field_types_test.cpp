@@ -289,7 +289,8 @@ TEST(FieldTypeTest, NullAndLengthBits) {
   DBFField num = Field('N', 3);
   num.null_bit = 1;
   FieldValue v;
-  ReadField(num, U(std::string(" 42")), {}, &v);
+  const std::string stored = " 42";
+  ReadField(num, U(stored), {}, &v);
   EXPECT_EQ(FormatField(num, v), "    42");
   // _NullFlags itself is not shown.
   EXPECT_FALSE(FieldShown(Field('0', 2)));

@@ -211,13 +211,13 @@ TEST_P(VariantsTest, ReadsAsExpected) {
     EXPECT_EQ(record[0] == '*', row["deleted"].boolean);
     const NullFlags flags = NullFlagsOf(t->fields, record);
     const test::Json& values = row["values"];
-    ASSERT_EQ(values.members.size(), t->fields.size());
+    ASSERT_EQ(values.items.size(), t->fields.size());
     for (std::size_t i = 0; i < t->fields.size(); ++i) {
       const DBFField& f = t->fields[i];
       if (IsMemo(FieldTypeOf(f).kind) || !FieldShown(f)) continue;
       FieldValue v;
       ReadField(f, record + t->offsets[i], flags, &v);
-      ExpectValue(f, v, values.members[i].second, table.charset);
+      ExpectValue(f, v, values.items[i], table.charset);
     }
   }
   EXPECT_EQ(DbfClose(&t), kOk);
