@@ -158,7 +158,12 @@ void PaintForm() {
     const auto i = static_cast<std::size_t>(n - 1);
     const DBFField& f = fields[i];
     const std::size_t offset = ValuesSlotOffset(fields, n);
-    const std::string label = PadRight(f.name + ":", kFormLabelWidth, ' ');
+    // The name whole up to 11 characters (a name that fills its 11 bytes);
+    // the value moves right for it.
+    const std::string name = f.name.substr(0, 11) + ":";
+    const std::string label = PadRight(
+        name, std::max<int>(kFormLabelWidth, static_cast<int>(name.size())),
+        ' ');
     const ShownAs shown = FieldTypeOf(f).shown;
     FieldValue value;
     if (record != nullptr && at + f.width <= wa->saved.size()) {
@@ -185,6 +190,15 @@ void PaintForm() {
           "");
       row += FormRows(f);
     } else {
+      // The whole value's room first: a value may take fewer cells than the
+      // one shown there before (a letter where a NULL mark stood).
+      if (f.null_bit >= 0) {
+        WriteClipped(row, kFormCol + static_cast<int>(label.size()),
+                     g_entry.Colors.Standard,
+                     std::string(static_cast<std::size_t>(std::min(
+                                     FieldDisplayWidth(f), kFormEditWidth)),
+                                 ' '));
+      }
       switch (shown) {
         case ShownAs::kText:
           b.form_texts[i] = std::string(ValuesText(values, offset));

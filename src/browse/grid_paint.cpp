@@ -609,6 +609,9 @@ void PaintRow(GridState& state) {
     }
     const std::string_view raw =
         FieldTextOf(info.work_area, info.record_offset, info.width);
+    // The whole cell first: a value may take fewer cells than the one shown
+    // there before (a letter where a NULL mark stood).
+    SayAt(state.CurRow, col, std::string(static_cast<std::size_t>(shown), ' '));
     if (state.DisplayOnly) {
       PaintCell(state.CurRow, col, info, raw, shown);
     } else {

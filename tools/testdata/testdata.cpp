@@ -52,6 +52,29 @@ std::int64_t JulianDay(int y, int m, int d) {
          32045;
 }
 
+// A decimal text as ten-thousandths, exactly (digits after the fourth
+// decimal are dropped).
+std::int64_t CurrencyUnits(std::string_view text) {
+  bool negative = false;
+  std::size_t at = 0;
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+    negative = text[at++] == '-';
+  }
+  std::int64_t units = 0;
+  int decimals = -1;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '.') {
+      decimals = 0;
+    } else if (c >= '0' && c <= '9' && decimals < 4) {
+      units = units * 10 + (c - '0');
+      if (decimals >= 0) ++decimals;
+    }
+  }
+  for (int d = std::max(decimals, 0); d < 4; ++d) units *= 10;
+  return negative ? -units : units;
+}
+
 // "YYYYMMDDhhmmss[.mmm]" (other characters between the numbers are passed
 // over): *day the Julian day, *ms the milliseconds of the day. False when
 // the text holds no date.
@@ -456,8 +479,7 @@ std::string EncodedValue(std::uint8_t version, const FieldSpec& field,
       break;
     case 'Y':
       if (width == 8) {
-        PutLittle64(b,
-                    static_cast<std::uint64_t>(std::llround(number() * 1e4)));
+        PutLittle64(b, static_cast<std::uint64_t>(CurrencyUnits(value)));
         return out;
       }
       break;
