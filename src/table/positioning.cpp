@@ -366,6 +366,7 @@ void tb_Seek(Real value) {
 }
 
 void SetFilter(std::string_view text) {
+  ClearErrorDetail();  // its failures concern no file
   WorkArea* wa = CurrentWorkArea();
   if (wa == nullptr) {
     Fail(kErrExpression);

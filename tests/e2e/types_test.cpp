@@ -103,7 +103,7 @@ TEST(Types, NumbersAsWritten) {
   const Result r = RunOk(dir.Run(
       {"NUMS"}, "Snap Down Snap Down Snap F6 Snap F7 Snap F7 Snap Esc Esc"));
   ASSERT_EQ(r.screens.size(), 7u);
-  for (int s = 0; s < 3; ++s) {
+  for (std::size_t s = 0; s < 3; ++s) {
     EXPECT_TRUE(Has(ScreenRow(r, s, 3), "║      1.55 left")) << s;
     EXPECT_TRUE(Has(ScreenRow(r, s, 4), "║      1.50 comm")) << s;
     EXPECT_TRUE(Has(ScreenRow(r, s, 5), "║  ******** over")) << s;
