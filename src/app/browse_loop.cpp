@@ -66,10 +66,17 @@ void SetGridWindow(const BrowseLayout& layout) {
 
 std::string DatabaseTitle() {
   std::string title = " Database: " + g_app.alias + " ";
+  // What the table itself says is odd about it (a version byte of no known
+  // family, a file shorter than its header says), before the indexes.
+  const WorkArea* wa = CurrentWorkArea();
+  if (wa != nullptr && wa->table != nullptr) {
+    for (const std::string& notice : DbfNotices(*wa->table)) {
+      title += " " + notice + " ";
+    }
+  }
   if (!g_app.index_names.empty()) {
     title += "  Indexes: " + g_app.index_names + " ";
   }
-  const WorkArea* wa = CurrentWorkArea();
   if (wa != nullptr && wa->memo_state == MemoFileState::kMissing) {
     title += "  memo file missing ";
   } else if (wa != nullptr && wa->memo_state == MemoFileState::kUnreadable) {

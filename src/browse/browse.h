@@ -41,7 +41,7 @@ struct GridColumn {
   std::uint8_t field_number = 0;    // 1-based in its table's field list
   std::uint8_t work_area = 0;       // 1..10
   std::uint16_t record_offset = 0;  // in the record image; deletion byte 0
-  std::uint8_t width = 0;
+  std::uint16_t width = 0;
   std::uint8_t decimals = 0;
   bool read_only = false;
 };
@@ -50,11 +50,13 @@ struct GridColumn {
 struct ColumnDescription {
   std::string name;  // as stored in the table
   char type = 0;
-  std::uint8_t width = 0;
+  std::uint16_t width = 0;  // bytes in the record
   std::uint8_t decimals = 0;
   std::uint16_t work_area = 0;
   std::uint16_t record_offset = 0;
   bool read_only = false;
+  int field_number = 0;  // 1-based in the table's field list
+  int cells = 0;         // display width of a value (FieldDisplayWidth)
 };
 
 // The state of one BrowseGrid run. Positions are 0-based screen positions.
@@ -138,12 +140,13 @@ constexpr int kDoubleViewTop = 12;
 // "AddGridField"): 506 no table in the current work area; 521 a "#" number
 // that is not a number, outside 1..10, or names an empty work area; the
 // lookup's 515 for a field the table does not have (a leading blank is part
-// of the name).
+// of the name) or does not show.
 void AddGridField(std::string_view name, bool read_only);
 
-// Column n (1..ColCount) of the grid: entry n of GridColumns, or field n of
-// the current work area's table when the list is empty. False (and *info
-// untouched) when there is no such column.
+// Column n (1..ColCount) of the grid: entry n of GridColumns, or the n-th
+// shown field of the current work area's table when the list is empty
+// (hidden ones, _NullFlags, are passed over). False (and *info untouched)
+// when there is no such column.
 bool ColumnInfo(int n, ColumnDescription* info);
 
 // ---------------------------------------------------------------------------
@@ -218,6 +221,12 @@ std::string RecordLineText(std::int32_t record);
 std::int32_t CurrentRecordNumber();
 // Whether the current record is marked deleted (the values buffer's flag).
 bool CurrentRecordDeleted();
+// Whether the current record is the one the end of the file cuts short (its
+// missing bytes read as blanks): the grid marks its row, the form's status
+// word says "Damaged".
+bool CurrentRecordCut();
+// The mark of a cut record in the grid's marker column.
+constexpr std::string_view kCutRecordMark = "!";
 // Puts the current work area on a record the filter accepts: the current
 // one when accepted, else the next (forward first) or the previous one; no
 // current record at all when none is accepted.

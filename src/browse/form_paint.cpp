@@ -29,6 +29,28 @@ int RowsFor(int width) {
   return width / kFormEditWidth + (width % kFormEditWidth > 0 ? 1 : 0);
 }
 
+// Rows a field takes on the form: a text field's rows, one for a number,
+// date or logical, the rows of its formatted text for any other type, none
+// for a hidden one.
+int FormRows(const DBFField& f) {
+  switch (FieldTypeOf(f).shown) {
+    case ShownAs::kHidden:
+      return 0;
+    case ShownAs::kText:
+      return RowsFor(std::min<int>(f.width, kMaxText));
+    case ShownAs::kFormatted:
+      return RowsFor(
+          std::min(FieldDisplayWidth(f), static_cast<int>(kMaxText)));
+    default:
+      return 1;
+  }
+}
+
+// Whether the field fits on the form from row on.
+bool FieldFits(int row, const DBFField& f) {
+  return row + FormRows(f) - 1 <= FormAreaBottom();
+}
+
 // The column at which the record line of the table's last record starts:
 // the record line of any record starts there or further right.
 int FormRecordLineStart() {
@@ -101,8 +123,9 @@ void PaintForm() {
   const std::string line = RecordLineText(CurrentRecordNumber());
   WriteClipped(0, kFormRightCol + 1 - static_cast<int>(line.size()),
                g_entry.Colors.Custom1, line);
-  WriteClipped(0, kStatusCol, g_entry.Colors.Custom1,
-               CurrentRecordDeleted() ? "Deleted" : "Active ");
+  std::string_view status = CurrentRecordDeleted() ? "Deleted" : "Active ";
+  if (CurrentRecordCut()) status = "Damaged";
+  WriteClipped(0, kStatusCol, g_entry.Colors.Custom1, status);
 
   const std::uint8_t standard = g_entry.Colors.Standard;
   const std::uint16_t edit_width = g_entry.EditWidth;
@@ -121,40 +144,83 @@ void PaintForm() {
   int n = std::max(b.FirstFormField, 1);
   b.FormNextField = n;
   b.FormNextRow = row;
+  // The record the values buffer was filled from (the blank record when
+  // there is none), for the types shown through their formatter.
+  const std::uint8_t* record = wa->saved.empty() ? nullptr : wa->saved.data();
+  const NullFlags flags =
+      record != nullptr ? NullFlagsOf(fields, record) : NullFlags{};
+  std::size_t at = 1;  // the field's offset in the record
+  for (int k = 1; k < n && k <= count; ++k) {
+    at += fields[static_cast<std::size_t>(k - 1)].width;
+  }
   while (n <= count &&
-         FitsOnForm(row, fields[static_cast<std::size_t>(n - 1)].width)) {
+         FieldFits(row, fields[static_cast<std::size_t>(n - 1)])) {
     const auto i = static_cast<std::size_t>(n - 1);
     const DBFField& f = fields[i];
     const std::size_t offset = ValuesSlotOffset(fields, n);
-    const std::string label = PadRight(f.name + ":", kFormLabelWidth, ' ');
-    bool created = true;
-    switch (f.type) {
-      case 'C':
-      case 'M':
-        b.form_texts[i] = std::string(ValuesText(values, offset));
-        LabelTextField(row, kFormCol, label, b.form_texts[i], f.width, 0, "");
-        row += RowsFor(f.width);
-        break;
-      case 'N':
-        b.form_numbers[i] = ValuesNumber(values, offset);
-        LabelNumberField(row, kFormCol, label, b.form_numbers[i], f.width,
-                         f.decimals, "");
-        ++row;
-        break;
-      case 'L':
-        b.form_logicals[i] = ValuesLogical(values, offset) ? 1 : 0;
-        LabelLogicalField(row, kFormCol, label, b.form_logicals[i]);
-        ++row;
-        break;
-      case 'D':
-        b.form_texts[i] = std::string(ValuesText(values, offset));
-        LabelDateField(row, kFormCol, label, b.form_texts[i]);
-        ++row;
-        break;
-      default:
-        created = false;  // other types are not shown
-        break;
+    // The name whole up to 11 characters (a name that fills its 11 bytes);
+    // the value moves right for it.
+    const std::string name = f.name.substr(0, 11) + ":";
+    const std::string label = PadRight(
+        name, std::max<int>(kFormLabelWidth, static_cast<int>(name.size())),
+        ' ');
+    const ShownAs shown = FieldTypeOf(f).shown;
+    FieldValue value;
+    if (record != nullptr && at + f.width <= wa->saved.size()) {
+      ReadField(f, record + at, flags, &value);
     }
+    const bool formatted =
+        shown == ShownAs::kFormatted || value.null || value.malformed ||
+        ((shown == ShownAs::kNumber || shown == ShownAs::kLogical) &&
+         value.empty);
+    const auto width = static_cast<std::uint8_t>(std::min<int>(f.width, 255));
+    bool created = true;
+    if (shown == ShownAs::kHidden) {
+      created = false;
+    } else if (formatted) {
+      // The type's own text; a number, date or logical keeps to its row.
+      std::string text = FormatField(f, value);
+      if (shown != ShownAs::kFormatted)
+        text.resize(std::min<std::size_t>(text.size(), kFormEditWidth));
+      text.resize(std::min<std::size_t>(text.size(), kMaxText));
+      b.form_texts[i] = text;
+      LabelTextField(
+          row, kFormCol, label, b.form_texts[i],
+          static_cast<std::uint8_t>(std::max<std::size_t>(text.size(), 1)), 0,
+          "");
+      row += FormRows(f);
+    } else {
+      // The whole value's room first: a value may take fewer cells than the
+      // one shown there before (a letter where a NULL mark stood).
+      if (f.null_bit >= 0) {
+        WriteClipped(row, kFormCol + static_cast<int>(label.size()),
+                     g_entry.Colors.Standard,
+                     std::string(static_cast<std::size_t>(std::min(
+                                     FieldDisplayWidth(f), kFormEditWidth)),
+                                 ' '));
+      }
+      switch (shown) {
+        case ShownAs::kText:
+          b.form_texts[i] = std::string(ValuesText(values, offset));
+          LabelTextField(row, kFormCol, label, b.form_texts[i], width, 0, "");
+          break;
+        case ShownAs::kNumber:
+          b.form_numbers[i] = ValuesNumber(values, offset);
+          LabelNumberField(row, kFormCol, label, b.form_numbers[i], width,
+                           f.decimals, "");
+          break;
+        case ShownAs::kLogical:
+          b.form_logicals[i] = ValuesLogical(values, offset) ? 1 : 0;
+          LabelLogicalField(row, kFormCol, label, b.form_logicals[i]);
+          break;
+        default:  // kDate
+          b.form_texts[i] = std::string(ValuesText(values, offset));
+          LabelDateField(row, kFormCol, label, b.form_texts[i]);
+          break;
+      }
+      row += FormRows(f);
+    }
+    at += f.width;
     ++n;
     b.FormNextField = n;
     b.FormNextRow = row;
@@ -178,16 +244,11 @@ void FormPageBack() {
   int r = kFormFirstRow + 1;
   while (first > 1) {
     const DBFField& f = (*fields)[static_cast<std::size_t>(first - 2)];
-    if (!FitsOnForm(r, f.width)) {
+    if (!FieldFits(r, f)) {
       break;
     }
     --first;
-    if (f.type == 'C') {
-      r += RowsFor(f.width);
-    } else if (f.type == 'D' || f.type == 'L' || f.type == 'M' ||
-               f.type == 'N') {
-      ++r;
-    }
+    r += FormRows(f);
   }
   if (clear) {
     ClearFormArea();

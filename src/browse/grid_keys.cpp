@@ -230,7 +230,7 @@ void BrowseGrid(void (*menu_painter)()) {
   s.StartColumn = 1;
   const WorkArea* wa = CurrentWorkArea();
   s.ColCount = g_browse.GridColumns.empty()
-                   ? (wa != nullptr ? static_cast<int>(wa->fields.size()) : 0)
+                   ? (wa != nullptr ? ShownFieldCount(wa->fields) : 0)
                    : static_cast<int>(g_browse.GridColumns.size());
   s.LeftCol = 1;
   s.RowRecords[1] = CurrentRecordNumber();

@@ -66,6 +66,13 @@ bool CurrentRecordDeleted() {
          ValuesDeleted(wa->values->data());
 }
 
+bool CurrentRecordCut() {
+  const WorkArea* wa = CurrentWorkArea();
+  return wa != nullptr && wa->record != nullptr && wa->table != nullptr &&
+         wa->table->cut_record != 0 &&
+         wa->record_number == wa->table->cut_record;
+}
+
 void GoToAcceptedRecord(bool forward_first) {
   if (CurrentRecordNumber() == 0) {
     tb_GoTop();
@@ -84,7 +91,7 @@ void FullScreenWindow() {
 }
 
 std::string_view FieldTextOf(int area, std::uint16_t offset,
-                             std::uint8_t width) {
+                             std::uint16_t width) {
   if (area < 1 || area > kWorkAreas) {
     return {};
   }
@@ -96,6 +103,53 @@ std::string_view FieldTextOf(int area, std::uint16_t offset,
   const std::size_t n = std::min<std::size_t>(width, wa->saved.size() - offset);
   return std::string_view(
       reinterpret_cast<const char*>(wa->saved.data()) + offset, n);
+}
+
+namespace {
+
+// The field of a column; null when its work area or field is gone.
+const DBFField* ColumnField(const ColumnDescription& info,
+                            const WorkArea** area) {
+  if (info.work_area < 1 || info.work_area > kWorkAreas) return nullptr;
+  const WorkArea* wa =
+      g_table.WorkAreas[static_cast<std::size_t>(info.work_area - 1)].get();
+  if (wa == nullptr || wa->table == nullptr || info.field_number < 1 ||
+      static_cast<std::size_t>(info.field_number) > wa->table->fields.size()) {
+    return nullptr;
+  }
+  *area = wa;
+  return &wa->table->fields[static_cast<std::size_t>(info.field_number - 1)];
+}
+
+}  // namespace
+
+bool ColumnValue(const ColumnDescription& info, FieldValue* value) {
+  const WorkArea* wa = nullptr;
+  const DBFField* f = ColumnField(info, &wa);
+  if (f == nullptr || wa->record == nullptr ||
+      info.record_offset + std::size_t{f->width} > wa->saved.size()) {
+    return false;
+  }
+  const std::uint8_t* record = wa->saved.data();
+  ReadField(*f, record + info.record_offset,
+            NullFlagsOf(wa->table->fields, record), value);
+  return true;
+}
+
+std::string ColumnText(const ColumnDescription& info, const FieldValue& value) {
+  const WorkArea* wa = nullptr;
+  const DBFField* f = ColumnField(info, &wa);
+  return f == nullptr ? std::string() : FormatField(*f, value);
+}
+
+bool ShownFormatted(const ColumnDescription& info, const FieldValue& value) {
+  const WorkArea* wa = nullptr;
+  const DBFField* f = ColumnField(info, &wa);
+  if (f == nullptr) return false;
+  const ShownAs shown = FieldTypeOf(*f).shown;
+  return shown == ShownAs::kFormatted || value.null || value.malformed ||
+         ((shown == ShownAs::kNumber || shown == ShownAs::kLogical) &&
+          value.empty);
 }
 
 // ---------------------------------------------------------------------------
@@ -158,7 +212,12 @@ void AddGridField(std::string_view name, bool read_only) {
   }
   const WorkArea& wa = *g_table.WorkAreas[static_cast<std::size_t>(area - 1)];
   FieldRef field;
-  const ErrorCode rc = DbfFindField(*wa.table, name, &field);
+  ErrorCode rc = DbfFindField(*wa.table, name, &field);
+  if (rc == kOk &&
+      !FieldShown(
+          wa.table->fields[static_cast<std::size_t>(field.number - 1)])) {
+    rc = kErrNotFound;  // a hidden column (_NullFlags) is not shown
+  }
   if (rc != kOk) {
     (void)RaiseError(rc);
     return;
@@ -174,6 +233,18 @@ void AddGridField(std::string_view name, bool read_only) {
        .width = field.width,
        .decimals = field.decimals,
        .read_only = read_only});
+}
+
+int ShownFieldCount(const std::vector<DBFField>& fields) {
+  return static_cast<int>(
+      std::count_if(fields.begin(), fields.end(), FieldShown));
+}
+
+int NthShownField(const std::vector<DBFField>& fields, int n) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (FieldShown(fields[i]) && --n == 0) return static_cast<int>(i) + 1;
+  }
+  return 0;
 }
 
 bool ColumnInfo(int n, ColumnDescription* info) {
@@ -197,8 +268,13 @@ bool ColumnInfo(int n, ColumnDescription* info) {
   }
   const WorkArea* wa =
       g_table.WorkAreas[static_cast<std::size_t>(area - 1)].get();
-  if (wa == nullptr || wa->table == nullptr ||
-      field > static_cast<int>(wa->table->fields.size()) || field < 1) {
+  if (wa == nullptr || wa->table == nullptr) {
+    return false;
+  }
+  if (g_browse.GridColumns.empty()) {
+    field = NthShownField(wa->table->fields, n);
+  }
+  if (field > static_cast<int>(wa->table->fields.size()) || field < 1) {
     return false;
   }
   const auto i = static_cast<std::size_t>(field - 1);
@@ -210,6 +286,8 @@ bool ColumnInfo(int n, ColumnDescription* info) {
   info->work_area = static_cast<std::uint16_t>(area);
   info->record_offset = wa->table->offsets[i];
   info->read_only = read_only;
+  info->field_number = field;
+  info->cells = FieldDisplayWidth(f);
   return true;
 }
 
@@ -256,6 +334,25 @@ void DrawBrowseFrame() {
   centred(b.KeyLineText, b.Bottom + 1, g_entry.Colors.Custom2, b.Right + 1);
 }
 
+namespace {
+
+ShownAs ShownAsOf(const ColumnDescription& info) {
+  const WorkArea* wa = nullptr;
+  const DBFField* f = ColumnField(info, &wa);
+  return f == nullptr ? ShownAs::kText : FieldTypeOf(*f).shown;
+}
+
+// Dates and numbers are never shown cut, unless in the leftmost column.
+bool NeverCut(const ColumnDescription& info) {
+  const WorkArea* wa = nullptr;
+  const DBFField* f = ColumnField(info, &wa);
+  if (f == nullptr) return false;
+  const ValueClass v = FieldTypeOf(*f).value;
+  return v == ValueClass::kNumber || v == ValueClass::kDate;
+}
+
+}  // namespace
+
 void LayoutColumns(GridState& state) {
   const std::uint8_t standard = g_entry.Colors.Standard;
   g_entry.Colors.Standard = g_entry.Colors.Custom3;
@@ -280,7 +377,7 @@ void LayoutColumns(GridState& state) {
       break;
     }
     state.ColX[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(x);
-    int w = std::max<int>(info.width, static_cast<int>(info.name.size()));
+    int w = std::max<int>(info.cells, static_cast<int>(info.name.size()));
     end = x + 1 + w;
     if (end > state.Right) {
       end = state.Right;
@@ -288,7 +385,7 @@ void LayoutColumns(GridState& state) {
       cut = w;
       if (n == state.LeftCol) {
         state.FirstColumnCut = true;
-      } else if (info.type == 'D' || info.type == 'N') {
+      } else if (NeverCut(info)) {
         w = 0;  // a date or number is never shown cut, but leftmost
       }
     }
@@ -302,7 +399,7 @@ void LayoutColumns(GridState& state) {
       SayAt(state.Top, x + w, "\x1A");
     }
     x = end;
-    state.ShownWidths.push_back(cut != 0 ? cut : info.width);
+    state.ShownWidths.push_back(cut != 0 ? cut : info.cells);
     if (end < state.Right) {
       ++n;
     }
@@ -313,7 +410,7 @@ void LayoutColumns(GridState& state) {
   if (!state.FirstColumnCut && !state.ShownWidths.empty() &&
       ColumnInfo(state.LastCol, &info)) {
     const int shown = state.ShownWidths.back();
-    if (shown > 0 && shown < info.width && info.type == 'C') {
+    if (shown > 0 && shown < info.cells && ShownAsOf(info) == ShownAs::kText) {
       g_entry.CutFieldNumber =
           static_cast<std::uint16_t>(state.LastCol - state.LeftCol + 1);
     }
@@ -400,37 +497,45 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
                     const ColumnDescription& info, std::string_view raw,
                     int shown) {
   std::string& buffer = state.field_buffers[slot];
-  const int width = info.width;
-  if (width < 1) {
+  const int width = std::min<int>(info.width, kMaxText);
+  FieldValue value;
+  if (info.cells < 1 || width < 1 || !ColumnValue(info, &value)) {
     return;  // nothing to show
   }
-  const bool cut = shown < width;
+  const bool cut = shown < info.cells;
   const auto cells = static_cast<std::uint8_t>(std::clamp(shown, 1, width));
-  if (info.type == 'C') {
-    buffer.assign(raw);
-    NewTextField(state.CurRow, col, buffer, info.width, cells,
-                 std::string(info.width, 'X'));
-  } else if (info.type == 'N' && !cut) {
+  const ShownAs as = ShownAsOf(info);
+  if (ShownFormatted(info, value)) {
+    // A text of the type's display width; a cut leftmost one scrolls.
+    buffer = ColumnText(info, value).substr(0, kMaxText);
+    const int text_width = static_cast<int>(buffer.size());
+    if (text_width < 1) {
+      return;
+    }
+    NewTextField(state.CurRow, col, buffer,
+                 static_cast<std::uint8_t>(text_width),
+                 static_cast<std::uint8_t>(std::min(text_width, shown)),
+                 std::string(buffer.size(), 'X'));
+  } else if (as == ShownAs::kText) {
+    buffer.assign(raw.substr(0, static_cast<std::size_t>(width)));
+    NewTextField(state.CurRow, col, buffer, static_cast<std::uint8_t>(width),
+                 cells, std::string(static_cast<std::size_t>(width), 'X'));
+  } else if (as == ShownAs::kNumber && !cut) {
     Real& cell = state.number_cells[slot];
-    cell = NumericFieldValue(raw);
-    NewNumberField(state.CurRow, col, cell, info.width, info.decimals,
-                   NumberPicture(width, info.decimals));
-  } else if (info.type == 'D' && !cut) {
+    cell = value.number;
+    NewNumberField(state.CurRow, col, cell, static_cast<std::uint8_t>(width),
+                   info.decimals, NumberPicture(width, info.decimals));
+  } else if (as == ShownAs::kDate && !cut) {
     buffer = StorageToScreen(raw);
     NewDateField(state.CurRow, col, buffer);
-  } else if (info.type == 'L') {
-    buffer.assign(raw);
-    NewTextField(state.CurRow, col, buffer, info.width, cells,
-                 std::string(info.width, '!'));
+  } else if (as == ShownAs::kLogical) {
+    buffer.assign(raw.substr(0, static_cast<std::size_t>(width)));
+    NewTextField(state.CurRow, col, buffer, static_cast<std::uint8_t>(width),
+                 cells, std::string(static_cast<std::size_t>(width), '!'));
   } else {
-    // A cut leftmost number or date scrolls inside its display width; a
-    // memo or a field of another type shows its raw text, clipped.
-    buffer = info.type == 'D' ? StorageToScreen(raw) : std::string(raw);
-    int field_width = static_cast<int>(buffer.size());
-    if (info.type != 'N' && info.type != 'D') {
-      field_width = std::min(field_width, shown);
-      buffer.resize(static_cast<std::size_t>(field_width));
-    }
+    // A cut leftmost number or date scrolls inside its display width.
+    buffer = as == ShownAs::kDate ? StorageToScreen(raw) : std::string(raw);
+    const int field_width = static_cast<int>(buffer.size());
     if (field_width < 1) {
       return;
     }
@@ -449,7 +554,11 @@ void PaintCell(int row, int col, const ColumnDescription& info,
     return s.substr(
         0, std::min<std::size_t>(s.size(), static_cast<std::size_t>(shown)));
   };
-  if (info.type == 'D') {
+  FieldValue value;
+  if (!ColumnValue(info, &value)) {
+    return;
+  }
+  if (ShownAsOf(info) == ShownAs::kDate && !value.null) {
     const std::string date = StorageToScreen(raw);
     if (shown >= static_cast<int>(kDateTemplate.size())) {
       SayDate(row, col, date);
@@ -458,15 +567,24 @@ void PaintCell(int row, int col, const ColumnDescription& info,
     }
     return;
   }
-  SayAt(row, col, clip(raw));
+  if (ShownAsOf(info) == ShownAs::kText && !value.null) {
+    SayAt(row, col, clip(raw));
+    return;
+  }
+  SayAt(row, col, clip(ColumnText(info, value)));
 }
 
 }  // namespace
 
 void PaintRow(GridState& state) {
   const bool there = CurrentRecordNumber() != 0;
-  SayAt(state.CurRow, state.Left + 1,
-        there && CurrentRecordDeleted() ? "*" : " ");
+  std::string_view mark = " ";
+  if (there && CurrentRecordCut()) {
+    mark = kCutRecordMark;
+  } else if (there && CurrentRecordDeleted()) {
+    mark = "*";
+  }
+  SayAt(state.CurRow, state.Left + 1, mark);
   const int count = state.LastCol - state.LeftCol + 1;
   if (!state.DisplayOnly) {
     state.field_buffers.assign(static_cast<std::size_t>(std::max(count, 0)),
@@ -491,6 +609,9 @@ void PaintRow(GridState& state) {
     }
     const std::string_view raw =
         FieldTextOf(info.work_area, info.record_offset, info.width);
+    // The whole cell first: a value may take fewer cells than the one shown
+    // there before (a letter where a NULL mark stood).
+    SayAt(state.CurRow, col, std::string(static_cast<std::size_t>(shown), ' '));
     if (state.DisplayOnly) {
       PaintCell(state.CurRow, col, info, raw, shown);
     } else {

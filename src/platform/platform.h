@@ -205,6 +205,10 @@ struct PlatformState {
   bool show_screen_on_close = false;  // PlatformExitShowing is ending
   bool finished = false;          // the final screen was recorded, console shut
   bool exit_handler_set = false;  // the exit handler is registered
+  int read_errno = 0;  // errno of the last file read that failed; 0 = none
+  // Tests: a read reaching byte fail_reads_from of a file, or a byte of the
+  // file beyond it, fails as the device would (EIO); -1 = never.
+  std::int64_t fail_reads_from = -1;
 };
 
 extern PlatformState g_platform;
@@ -316,8 +320,10 @@ inline constexpr std::array<std::uint8_t, 128> kUsScanCodes = [] {
 // ---------------------------------------------------------------------------
 // DOS file services. Files are only ever opened for reading. Results are DOS
 // error codes: 0 success, 2 file not found, 3 path not found, 4 too many open
-// files, 5 access denied, 6 invalid handle, 100 read error (also a read that
-// ends early), others as their DOS or I/O equivalents.
+// files, 5 access denied, 6 invalid handle, 100 a read that finds the end of
+// the file before the bytes asked for, 161 a read the device failed (an I/O
+// error: the bytes may be there but cannot be had), others as their DOS or
+// I/O equivalents.
 
 struct DosFile {
   int fd = -1;
@@ -335,7 +341,9 @@ int DosOpen(std::string_view name, DosFile* file);
 // Reads exactly n bytes at offset (one positioned read); a short read is 100.
 int DosReadAt(const DosFile& file, std::int64_t offset, void* buf,
               std::size_t n);
-// Reads up to n bytes at offset; *got receives the count read.
+// Reads up to n bytes at offset; *got receives the count read. Fewer bytes
+// than n (the end of the file) is not an error; a failed read is 161, with
+// *got the bytes read before it.
 int DosReadAtMost(const DosFile& file, std::int64_t offset, void* buf,
                   std::size_t n, std::size_t* got);
 int DosFileSize(const DosFile& file, std::int64_t* size);
@@ -351,6 +359,9 @@ std::int64_t DosDiskFree();
 DosDateTime DosNow();
 // The DOS code for a POSIX errno value.
 int DosErrorFromErrno(int err);
+// What the device said about the last read that failed (strerror of its
+// errno); empty when none failed.
+std::string DosReadErrorText();
 
 }  // namespace virno
 

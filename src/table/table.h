@@ -1,19 +1,23 @@
 // table.h - the table engine: work areas, opening and closing tables,
 // record positioning, and the typed copy of the current record.
 //
-// ValuesBuffer: the current record in typed form, read by the grid and the
-// form view. Layout (a byte string):
+// ValuesBuffer: the current record in typed form, read by the form view.
+// Layout (a byte string):
 //   offset  size              meaning
 //   0       1                 deleted flag: 1 when the deletion byte is '*'
-//   1       per field, in field order, its slot:
-//     C, M  width + 1         length byte (= width), then the field's bytes
-//     D     11                length byte (8), then the date as screen text
-//                             MM/DD/YY ("  /  /  " when empty), blank-padded
-//                             to 10 bytes
-//     L     1                 1 for T, t, Y, y; 0 for anything else
-//     N     sizeof(Real)      the field's value as a Real (host byte order,
-//                             not aligned): 0 when the text is not a number
-//     other 0                 nothing
+//   1       per field, in field order, its slot by how its type is shown
+//           (FieldType::shown):
+//     text (C)      min(width, 255) + 1   length byte, then the field's
+//                                         first 255 bytes
+//     date (D)      11                    length byte (8), then the date as
+//                                         screen text MM/DD/YY ("  /  /  "
+//                                         when empty), blank-padded to 10
+//     logical (L)   1                     1 for T, t, Y, y; else 0
+//     number (N, F) sizeof(Real)          the field's value as a Real (host
+//                                         byte order, not aligned): 0 when
+//                                         the text is blank or not a number
+//     other types   0                     nothing: the form shows them from
+//                                         the record through their formatter
 #ifndef VIRNO_TABLE_TABLE_H_
 #define VIRNO_TABLE_TABLE_H_
 
@@ -50,24 +54,24 @@ std::size_t ValuesSlotOffset(const std::vector<DBFField>& fields, int n);
 // ValuesBufferSize(fields) bytes.
 void RecordToValues(const std::vector<DBFField>& fields,
                     const std::uint8_t* record, std::uint8_t* values);
-// Fills a record image with the blank value of every field: deletion byte
-// blank; C and M blanks; D blanks; L 'T'; N blanks ending in the digit 0.
-// Fields of other types are left as they are. Nothing happens when record is
-// null. REQUIRES: record holds 1 + the sum of the field widths bytes.
+// Fills a record image with the blank value of every field (its type's
+// blank: C, M, D blanks; L 'T'; N, F blanks ending in the digit 0; binary
+// numbers 0; T empty). Fields of an unknown type are left as they are.
+// Nothing happens when record is null. REQUIRES: record holds 1 + the sum of
+// the field widths bytes.
 void BlankRecord(const std::vector<DBFField>& fields, std::uint8_t* record);
 
 // Slot readers. REQUIRES: offset is the slot offset of a field of the
 // matching type (ValuesSlotOffset) in a filled buffer.
 bool ValuesDeleted(const std::uint8_t* values);
-// The text of a C, M or D slot.
+// The text of a C or D slot.
 std::string_view ValuesText(const std::uint8_t* values, std::size_t offset);
 Real ValuesNumber(const std::uint8_t* values, std::size_t offset);
 bool ValuesLogical(const std::uint8_t* values, std::size_t offset);
 
-// The value of a numeric field's text: leading blanks skipped, then an
-// optional sign, digits with an optional decimal point and an optional
-// exponent, and nothing after them; any other text (all blanks, trailing
-// blanks, letters) is 0.
+// The value of a number written as text, read as N fields are read
+// (ReadNumberText): blanks around it, "," for the point; blank text and
+// anything that is not a number give 0.
 Real NumericFieldValue(std::string_view text);
 
 // ---------------------------------------------------------------------------
@@ -144,6 +148,9 @@ struct TableState {
   // give its kind of value ("unknown field NOFIELD in the key of
   // PEOPLE.NDX"), for the error box; empty after one that worked.
   std::string expression_fault;
+  // The alias of the table tb_Use is opening, for the fatal box while the
+  // area is still empty; empty when no open is under way.
+  std::string opening_alias;
 };
 
 extern TableState g_table;

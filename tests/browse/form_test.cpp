@@ -88,9 +88,9 @@ TEST_F(FormTest, TheDoubleViewKeepsTheFormAboveTheGrid) {
 }
 
 TEST_F(FormTest, OnlyTheFieldsItMakesAreMadeReadOnly) {
-  // A field of another type makes no field; the field already in the list
-  // stays as it was.
-  testdata::TableSpec t = test::Generated({{"ODD", 'B', 8, 0}}, 1);
+  // A hidden field (_NullFlags) makes no field; the field already in the
+  // list stays as it was.
+  testdata::TableSpec t = test::Generated({{"_NULLFLAGS", '0', 1, 0}}, 1);
   tables_.Open("ODD.DBF", t);
   std::string value = "x";
   NewTextField(20, 20, value, 5, 0, "");

@@ -150,7 +150,8 @@ TEST_F(TmuxSession, FatalBoxShowsAndTheTerminalIsRestored) {
   EXPECT_NE(pane.find("tb_Use"), std::string::npos) << pane;
   EXPECT_NE(
       pane.find(
-          "virno: FATAL ERROR 2 File Not Found in tb_Use\nEXIT=1\nTTY=SAME"),
+          "virno: FATAL ERROR 2 File Not Found: NOSUCH.DBF in tb_Use\nEXIT=1\n"
+          "TTY=SAME"),
       std::string::npos)
       << pane;
   EXPECT_EQ(Var("alternate_on"), "0");
