@@ -8,12 +8,14 @@
 // rows stay blank and the record line shows 0.
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 #include "browse/browse.h"
 #include "browse/browse_int.h"
 #include "entry/entry.h"
 #include "error/error.h"
 #include "table/table.h"
+#include "util/unicode.h"
 
 namespace virno {
 
@@ -27,21 +29,58 @@ void BrowseReset() {
 // Shared helpers
 
 void WriteClipped(int row, int col, std::uint8_t attr, std::string_view text) {
-  if (row < 0 || row >= kScreenRows || col >= kScreenCols) {
+  if (row < 0 || row >= ScreenHeight() || col >= ScreenWidth()) {
     return;
   }
-  if (col < 0) {
-    const auto skip = static_cast<std::size_t>(-col);
-    if (skip >= text.size()) {
-      return;
+  WriteClippedText(col + 1, row + 1, ScreenWidth(), attr, text);
+}
+
+int DoubleViewTop() {
+  return std::min(ScreenHeight() / 2, ScreenHeight() - 8);
+}
+
+KeyCode KeyLineKeyAt(std::string_view key_line, int start, int col) {
+  // Items are words of the line; each names its key before the "-".
+  const std::u32string chars = DecodeUtf8Text(key_line);
+  int x = start;
+  std::size_t i = 0;
+  while (i < chars.size()) {
+    if (chars[i] == U' ') {
+      ++x;
+      ++i;
+      continue;
     }
-    text.remove_prefix(skip);
-    col = 0;
+    std::size_t end = i;
+    int cells = 0;
+    while (end < chars.size() && chars[end] != U' ') {
+      cells += CharWidth(chars[end]);
+      ++end;
+    }
+    if (col >= x && col < x + cells) {
+      const std::string item = EncodeUtf8Text(chars.substr(i, end - i));
+      const std::string key = item.substr(0, item.find('-'));
+      if (key == "ESC") {
+        return kKeyEsc;
+      }
+      if (key.size() >= 2 && key[0] == 'F') {
+        const int n = std::atoi(key.c_str() + 1);
+        if (n >= 1 && n <= 10) {
+          return static_cast<KeyCode>(kKeyF1 + n - 1);
+        }
+      }
+      return 0;
+    }
+    x += cells;
+    i = end;
   }
-  text = text.substr(
-      0, std::min<std::size_t>(text.size(),
-                               static_cast<std::size_t>(kScreenCols - col)));
-  WriteAttrString(col + 1, row + 1, attr, text);
+  return 0;
+}
+
+KeyCode KeyLineClick(int col, int row) {
+  if (row - 1 != g_browse.key_line_row) {
+    return 0;
+  }
+  return KeyLineKeyAt(g_browse.key_line, g_browse.key_line_col, col - 1);
 }
 
 std::string RecordLineText(std::int32_t record) {
@@ -80,7 +119,7 @@ void GoToAcceptedRecord(bool forward_first) {
 }
 
 void FullScreenWindow() {
-  CrtWindow(1, 1, kScreenCols, kScreenRows);
+  CrtWindow(1, 1, ScreenWidth(), ScreenHeight());
 }
 
 std::string_view FieldTextOf(int area, std::uint16_t offset,
@@ -114,7 +153,9 @@ void SetBrowseWindow(int top, int left, int bottom, int right,
   g_browse.Right = right - 1;
   g_browse.Top = top + 1;
   g_browse.Bottom = bottom - 1;
-  g_browse.frame = std::string(frame.substr(0, 8));
+  std::u32string chars = DecodeUtf8Text(frame);
+  chars.resize(std::min<std::size_t>(chars.size(), 8));
+  g_browse.frame = EncodeUtf8Text(chars);
 }
 
 namespace {
@@ -236,30 +277,33 @@ void DrawBrowseFrame() {
   const auto centred = [&](std::string_view text, int row, std::uint8_t attr,
                            int end_before) {
     if (text.empty()) {
-      return;
+      return -1;
     }
     const int room = std::max(b.Right - b.Left - 2, 0);
-    text = text.substr(
-        0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(room)));
-    const int start =
-        (b.Left + b.Right - static_cast<int>(text.size())) / 2 + 1;
+    std::string shown = FitToCells(text, room);
+    const int start = (b.Left + b.Right - TextCells(shown)) / 2 + 1;
     const int fits = std::max(end_before - start, 0);
-    if (static_cast<int>(text.size()) > fits) {
-      text = text.substr(0, static_cast<std::size_t>(fits));
+    if (TextCells(shown) > fits) {
+      shown = FitToCells(shown, fits);
     }
-    WriteClipped(row, start, attr, text);
+    WriteClipped(row, start, attr, shown);
+    return start;
   };
   // The title ends before the record number, which ShowRecordNumber writes
   // at the right end of the same line.
   centred(b.TitleText, b.Top - 1, g_entry.Colors.Custom1,
           b.Right - RecordLineWidth() + 1);
-  centred(b.KeyLineText, b.Bottom + 1, g_entry.Colors.Custom2, b.Right + 1);
+  const int start =
+      centred(b.KeyLineText, b.Bottom + 1, g_entry.Colors.Custom2, b.Right + 1);
+  g_browse.key_line_row = start >= 0 ? b.Bottom + 1 : -1;
+  g_browse.key_line_col = start;
+  g_browse.key_line = b.KeyLineText;
 }
 
 void LayoutColumns(GridState& state) {
   const std::uint8_t standard = g_entry.Colors.Standard;
   g_entry.Colors.Standard = g_entry.Colors.Custom3;
-  g_entry.EditWidth = kScreenCols;
+  g_entry.EditWidth = static_cast<std::uint16_t>(ScreenWidth());
   state.ShownWidths.clear();
   state.FirstColumnCut = false;
   int x = state.Left + 2;
@@ -280,7 +324,8 @@ void LayoutColumns(GridState& state) {
       break;
     }
     state.ColX[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(x);
-    int w = std::max<int>(info.width, static_cast<int>(info.name.size()));
+    const std::string name = DisplayText(info.name);
+    int w = std::max<int>(info.width, TextCells(name));
     end = x + 1 + w;
     if (end > state.Right) {
       end = state.Right;
@@ -297,9 +342,12 @@ void LayoutColumns(GridState& state) {
       stopped = true;
       break;
     }
-    SayAt(state.Top, x, PadRight(info.name, w, '-'));
+    const std::string header = FitToCells(name, w);
+    SayAt(state.Top, x,
+          header + std::string(static_cast<std::size_t>(w - TextCells(header)),
+                               '-'));
     if (cut != 0) {
-      SayAt(state.Top, x + w, "\x1A");
+      SayAt(state.Top, x + w, "→");
     }
     x = end;
     state.ShownWidths.push_back(cut != 0 ? cut : info.width);
@@ -382,6 +430,49 @@ void FillGrid(GridState& state) {
   state.CurRow = remembered;
 }
 
+void RepaintGrid(GridState& state) {
+  const int k = state.CurRow - state.Top;
+  const std::int32_t current =
+      k >= 1 && k <= kGridRows ? state.RowRecords[static_cast<std::size_t>(k)]
+                               : 0;
+  const int column = state.LeftCol + std::max(state.StartColumn, 1) - 1;
+  state.Left = g_browse.Left;
+  state.Top = g_browse.Top;
+  state.Right = g_browse.Right;
+  state.Bottom = g_browse.Bottom;
+  const int rows = state.Bottom - state.Top;
+  if (current != 0 && k > rows) {
+    // The window no longer reaches the current row: the current record
+    // becomes the last row.
+    tb_Go(current);
+    tb_Skip(-(rows - 1));
+    state.RowRecords[1] = CurrentRecordNumber();
+  }
+  state.CurRow = state.Top + std::clamp(k, 1, std::max(rows, 1));
+  DrawBrowseFrame();
+  LayoutColumns(state);
+  // The current column shows: the leftmost column moves right until it does.
+  while (column > state.LastCol && state.LeftCol < column &&
+         state.LeftCol < state.ColCount) {
+    ++state.LeftCol;
+    ClearGrid();
+    LayoutColumns(state);
+  }
+  state.StartColumn = std::max(column - state.LeftCol + 1, 1);
+  FillGrid(state);
+  for (int row = 1; current != 0 && row <= rows && row <= kGridRows; ++row) {
+    if (state.RowRecords[static_cast<std::size_t>(row)] == current) {
+      state.CurRow = state.Top + row;
+      tb_Go(current);
+      break;
+    }
+  }
+  ShowRecordNumber(state);
+  if (g_browse.RedrawHook != nullptr) {
+    g_browse.RedrawHook();
+  }
+}
+
 namespace {
 
 // The picture of a numeric column: "#" for every position, with the point
@@ -407,7 +498,7 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
   const bool cut = shown < width;
   const auto cells = static_cast<std::uint8_t>(std::clamp(shown, 1, width));
   if (info.type == 'C') {
-    buffer.assign(raw);
+    buffer = DisplayText(raw);
     NewTextField(state.CurRow, col, buffer, info.width, cells,
                  std::string(info.width, 'X'));
   } else if (info.type == 'N' && !cut) {
@@ -416,21 +507,23 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
     NewNumberField(state.CurRow, col, cell, info.width, info.decimals,
                    NumberPicture(width, info.decimals));
   } else if (info.type == 'D' && !cut) {
-    buffer = StorageToScreen(raw);
+    buffer = DisplayText(StorageToScreen(raw));
     NewDateField(state.CurRow, col, buffer);
   } else if (info.type == 'L') {
-    buffer.assign(raw);
+    buffer = DisplayText(raw);
     NewTextField(state.CurRow, col, buffer, info.width, cells,
                  std::string(info.width, '!'));
   } else {
     // A cut leftmost number or date scrolls inside its display width; a
     // memo or a field of another type shows its raw text, clipped.
-    buffer = info.type == 'D' ? StorageToScreen(raw) : std::string(raw);
-    int field_width = static_cast<int>(buffer.size());
+    std::u32string chars = DecodeUtf8Text(DisplayText(
+        info.type == 'D' ? StorageToScreen(raw) : std::string(raw)));
+    int field_width = static_cast<int>(chars.size());
     if (info.type != 'N' && info.type != 'D') {
       field_width = std::min(field_width, shown);
-      buffer.resize(static_cast<std::size_t>(field_width));
+      chars.resize(static_cast<std::size_t>(field_width));
     }
+    buffer = EncodeUtf8Text(chars);
     if (field_width < 1) {
       return;
     }
@@ -445,20 +538,16 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
 // Paints the value of one cell, never wider than shown.
 void PaintCell(int row, int col, const ColumnDescription& info,
                std::string_view raw, int shown) {
-  const auto clip = [shown](std::string_view s) {
-    return s.substr(
-        0, std::min<std::size_t>(s.size(), static_cast<std::size_t>(shown)));
-  };
   if (info.type == 'D') {
-    const std::string date = StorageToScreen(raw);
+    const std::string date = DisplayText(StorageToScreen(raw));
     if (shown >= static_cast<int>(kDateTemplate.size())) {
       SayDate(row, col, date);
     } else {
-      SayAt(row, col, clip(date));
+      SayAt(row, col, FitToCells(date, shown));
     }
     return;
   }
-  SayAt(row, col, clip(raw));
+  SayAt(row, col, FitToCells(DisplayText(raw), shown));
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ namespace {
 constexpr int kFatalStatus = 1;
 constexpr std::uint8_t kFatalAttr = 0x3F;  // white on cyan
 constexpr unsigned kMessagePauseMs = 1000;
+// The window size the fatal box was laid out for.
+constexpr int kLayoutCols = 80;
+constexpr int kLayoutRows = 25;
 
 struct Message {
   int code;
@@ -111,7 +114,8 @@ std::string CodeAndMessage(int code) {
 }
 
 // The fatal box: the whole CRT window in white on cyan with the work area's
-// names, "FATAL ERROR", the code with its message and the location.
+// names, "FATAL ERROR", the code with its message and the location, placed
+// as on an 80 x 25 window and moved with the window's middle.
 void ShowFatalBox() {
   std::string alias;
   std::string index_names;
@@ -120,19 +124,21 @@ void ShowFatalBox() {
     alias.clear();
     index_names.clear();
   }
+  const int dx = (g_crt.win_right - g_crt.win_left + 1 - kLayoutCols) / 2;
+  const int dy = (g_crt.win_bottom - g_crt.win_top + 1 - kLayoutRows) / 2;
   g_crt.TextAttr = kFatalAttr;
   CrtClrScr();
-  CrtGotoXY(32, 7);
+  CrtGotoXY(32 + dx, 7 + dy);
   CrtWriteLn("DBF: " + alias);
-  CrtGotoXY(32, 8);
+  CrtGotoXY(32 + dx, 8 + dy);
   CrtWriteLn("NDX: " + index_names);
-  CrtGotoXY(32, 10);
+  CrtGotoXY(32 + dx, 10 + dy);
   CrtWriteLn("FATAL ERROR");
-  CrtGotoXY(32, 12);
+  CrtGotoXY(32 + dx, 12 + dy);
   CrtWriteLn(CodeAndMessage(g_error.LastError));
-  CrtGotoXY(40 - static_cast<int>(g_error.ErrorWhere.size() / 2), 14);
+  CrtGotoXY(40 + dx - static_cast<int>(g_error.ErrorWhere.size() / 2), 14 + dy);
   CrtWriteLn(g_error.ErrorWhere);
-  CrtGotoXY(1, 24);
+  CrtGotoXY(1, g_crt.win_bottom - g_crt.win_top);
 }
 
 std::string FatalLine() {

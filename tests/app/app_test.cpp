@@ -159,25 +159,25 @@ TEST(Boxes, StayOnTheScreenWithTheirWordsInsideTheFrame) {
   StartApp();
   // A message asked for below the screen and too far right.
   MessageBox(26, 70, "Invalid Filter Expression");
-  EXPECT_EQ(Cells(23, 53, 27), "\xBAInvalid Filter Expression\xBA");
-  EXPECT_EQ(Cells(24, 53, 1), "\xC8");
+  EXPECT_EQ(Cells(23, 53, 27), "║Invalid Filter Expression║");
+  EXPECT_EQ(Cells(24, 53, 1), "╚");
   // "Press Any Key" within the corners of a box narrower than it.
   ASSERT_TRUE(HeadlessStartForTests("Enter"));
   EXPECT_EQ(PressAnyKeyBox(5, 10, "Short"), kKeyEnter);
-  EXPECT_EQ(Cells(6, 9, 7), "\xC8Press\xBC");
+  EXPECT_EQ(Cells(6, 9, 7), "╚Press╝");
   // A prompt of 240 characters asked on row 23 moves up so that its five
   // rows and its frame fit; "ESC to Cancel" stays on its bottom line.
   ASSERT_TRUE(HeadlessStartForTests("\"abc\" Enter"));
   // The answer is the whole field, blank-padded.
   EXPECT_EQ(PromptBox(23, 10, 240, "Search Filter: ", "x"),
             "xabc" + std::string(236, ' '));
-  EXPECT_EQ(Cells(19, 9, 20), "\xBASearch Filter: xabc");
-  EXPECT_EQ(Cells(18, 9, 1), "\xC9");
-  EXPECT_EQ(Cells(24, 9, 1), "\xC8");
+  EXPECT_EQ(Cells(19, 9, 20), "║Search Filter: xabc");
+  EXPECT_EQ(Cells(18, 9, 1), "╔");
+  EXPECT_EQ(Cells(24, 9, 1), "╚");
   EXPECT_EQ(Cells(24, 35, 15),
-            "\xCD"
+            "═"
             "ESC to Cancel"
-            "\xCD");
+            "═");
   // Esc gives an empty answer and no exit key.
   ASSERT_TRUE(HeadlessStartForTests("\"abc\" Esc"));
   EXPECT_EQ(PromptBox(3, 10, 10, "Record Number: ", ""), "");
@@ -190,12 +190,10 @@ TEST(Boxes, StayOnTheScreenWithTheirWordsInsideTheFrame) {
 TEST(Boxes, TheCommandMenuFillsItsBox) {
   StartApp();
   ShowCommandMenu();
-  EXPECT_EQ(
-      Cells(7, 11, 59),
-      "\xBA F1- Menu of Commands         SF1-                       \xBA");
-  EXPECT_EQ(
-      Cells(17, 11, 59),
-      "\xBA ctrHOME- Go First Field      ctrEND- Go Last Field      \xBA");
+  EXPECT_EQ(Cells(7, 11, 59),
+            "║ F1- Menu of Commands         SF1-                       ║");
+  EXPECT_EQ(Cells(17, 11, 59),
+            "║ ctrHOME- Go First Field      ctrEND- Go Last Field      ║");
   EXPECT_EQ(test::AttrAt(7, 12), 0x1E);
   EXPECT_EQ(test::AttrAt(7, 13), 0x1F);  // the key names
   EXPECT_EQ(test::AttrAt(14, 42), 0x1F);

@@ -185,7 +185,7 @@ TEST_F(TmuxSession, KeysAreDecodedAndUnknownSequencesDoNoHarm) {
   pane = WaitFor("KEY 27 char");
   const std::string expected =
       "KEY 188 ext|KEY 216 ext|KEY 245 ext|KEY 199 ext|KEY 120 char|"
-      "KEY 129 char|KEY 147 ext|KEY 4 char|KEY 142 ext|KEY 134 ext|"
+      "KEY 0 char ü|KEY 147 ext|KEY 4 char|KEY 142 ext|KEY 134 ext|"
       "KEY 27 char|";
   std::string seen;
   for (std::size_t at = pane.find("KEY "); at != std::string::npos;
@@ -205,7 +205,7 @@ TEST_F(TmuxSession, KeysAreDecodedAndUnknownSequencesDoNoHarm) {
 TEST_F(TmuxSession, SmallTerminalShowsANoticeUntilItGrows) {
   Start(60, 20);
   Type(Keyecho());
-  WaitFor("VIRNO needs 80 x 25; this terminal is 60 x 20.");
+  WaitFor("VIRNO needs 80 x 24; this terminal is 60 x 20.");
   Cmd("resize-window -t e2e -x 80 -y 25");
   const std::string pane = WaitFor("ready");
   EXPECT_NE(pane.find("╔═ keyecho"), std::string::npos) << pane;

@@ -302,24 +302,28 @@ TEST(EditField, LogicalFields) {
   }
 }
 
-// Characters 128..255 typed on the keyboard are characters: they go into
-// fields whose template takes them and are never taken for the extended
-// key of the same code.
+// Characters typed beyond ASCII are characters: they go into fields whose
+// template takes them (the variable holds UTF-8) and are never taken for the
+// extended key whose code their code page 437 byte would have.
 TEST(EditField, CharactersAbove127AreTyped) {
   // clang-format off
   const EditCase cases[] = {
       {"MÜLLER into a text field", Text("", 8), {}, "\"MÜLLER\" Enter",
-       "M\x9A" "LLER  ", kKeyEnter},
+       "MÜLLER  ", kKeyEnter},
       {"MÜLLER under A", Text("", 8, "@A"), {}, "\"MÜLLER\" Enter",
-       "M\x9A" "LLER  ", kKeyEnter},
+       "MÜLLER  ", kKeyEnter},
       {"! leaves ü as it is", Text("", 8, "@!"), {}, "\"müller\" Enter",
-       "M\x81" "LLER  ", kKeyEnter},
+       "MüLLER  ", kKeyEnter},
       {"9 refuses them", Text("", 3, "999"), {}, "\"Ü1\" Enter", "1  ",
        kKeyEnter},
-      {"ô is no Alt-T", Text("", 3), {}, "\"ô\" Enter", "\x93  ",
+      {"ô is no Alt-T", Text("", 3), {}, "\"ô\" Enter", "ô  ",
        kKeyEnter},
       {"ä is no Ctrl-PgUp trap key", Text("", 3),
-       {.trap_key = kKeyCtrlPgUp}, "\"ä\" Enter", "\x84  ", kKeyEnter},
+       {.trap_key = kKeyCtrlPgUp}, "\"ä\" Enter", "ä  ", kKeyEnter},
+      {"ř, beyond code page 437", Text("", 3), {}, "\"ř\" Enter", "ř  ",
+       kKeyEnter},
+      {"wide characters count one position each", Text("", 4), {},
+       "\"漢字\" Enter", "漢字  ", kKeyEnter},
   };
   // clang-format on
   for (const EditCase& c : cases) {
