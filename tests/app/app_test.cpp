@@ -64,20 +64,32 @@ TEST(NormaliseWindow, PutsAnyWindowInOrder) {
 
 TEST(RunProgram, TakesTheWindowFromTheCommunicationAreaAndWritesItBack) {
   struct Case {
+    int cols, rows;    // the terminal at the start
+    const char* keys;  // may change its size
     std::uint8_t area[4];
     std::uint8_t after[4];
   };
   const Case cases[] = {
-      {{0, 0, 0, 0}, {0, 0, 79, 24}},        // too small: the screen
-      {{10, 5, 45, 20}, {10, 5, 45, 20}},    // used as it is
-      {{70, 0, 100, 24}, {39, 0, 79, 24}},   // normalised
-      {{10, 21, 45, 30}, {10, 20, 45, 24}},  // five rows at the bottom
-      {{10, 5, 35, 20}, {0, 0, 79, 24}},     // narrower than 30 columns
+      {80, 25, "Esc", {0, 0, 0, 0}, {0, 0, 79, 24}},  // too small: the screen
+      {80, 25, "Esc", {10, 5, 45, 20}, {10, 5, 45, 20}},    // used as it is
+      {80, 25, "Esc", {70, 0, 100, 24}, {39, 0, 79, 24}},   // normalised
+      {80, 25, "Esc", {10, 21, 45, 30}, {10, 20, 45, 24}},  // five rows
+      {80, 25, "Esc", {10, 5, 35, 20}, {0, 0, 79, 24}},     // under 30 columns
+      {132, 43, "Esc", {0, 0, 0, 0}, {0, 0, 131, 42}},
+      {132, 43, "Esc", {100, 30, 250, 60}, {100, 30, 131, 42}},
+      {132, 43, "Esc", {120, 40, 200, 90}, {91, 38, 131, 42}},
+      {80, 24, "Esc", {10, 21, 45, 30}, {10, 19, 45, 23}},
+      // The screen changes size: the whole screen stays the whole screen,
+      // a window of its own is made to fit.
+      {132, 43, "Resize:100x30 Esc", {0, 0, 0, 0}, {0, 0, 99, 29}},
+      {132, 43, "Resize:100x30 Esc", {100, 30, 130, 42}, {59, 25, 99, 29}},
+      {100, 30, "Resize:200x60 Esc", {10, 5, 45, 20}, {10, 5, 45, 20}},
   };
   const std::string table = kSample + "CUSTOMER";
   const char* const argv[] = {table.c_str(), "/u"};
   for (const Case& c : cases) {
-    ASSERT_TRUE(HeadlessStartForTests("Esc"));
+    ASSERT_TRUE(HeadlessStartForTests(c.keys));
+    PlatformTerminalSize(c.cols, c.rows, true);
     for (int i = 0; i < 4; ++i) {
       SetBiosByte(static_cast<std::uint16_t>(kBiosCommArea + i), c.area[i]);
     }
@@ -85,7 +97,8 @@ TEST(RunProgram, TakesTheWindowFromTheCommunicationAreaAndWritesItBack) {
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(BiosByte(static_cast<std::uint16_t>(kBiosCommArea + i)),
                 c.after[i])
-          << int{c.area[0]} << "," << int{c.area[1]} << " [" << i << "]";
+          << c.cols << "x" << c.rows << " " << c.keys << " " << int{c.area[0]}
+          << "," << int{c.area[1]} << " [" << i << "]";
     }
     EXPECT_EQ(CurrentWorkArea(), nullptr);  // closed
     EXPECT_TRUE(g_entry.BrowseStyle);

@@ -287,5 +287,29 @@ TEST_F(TmuxSession, BrowsesTheSampleWithTheKeysATerminalSends) {
   EXPECT_EQ(Var("cursor_flag"), "1");
 }
 
+// A terminal that cannot move its cursor, or one of an unknown type, is
+// refused with status 2 and a line that says why; nothing is drawn.
+TEST_F(TmuxSession, TerminalsThatCannotMoveTheCursorAreRefused) {
+  Start(80, 25);
+  struct Case {
+    const char* term;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"dumb", "virno: the terminal type \"dumb\" cannot move its cursor"},
+      {"no-such-terminal",
+       "virno: the terminal type \"no-such-terminal\" is unknown"},
+  };
+  for (const Case& c : cases) {
+    const std::string pane =
+        RunChecked(std::string("cd " VIRNO_SOURCE_DIR "/samples && TERM=") +
+                   c.term + " " + e2e::ProgramPath() + " CUSTOMER");
+    EXPECT_NE(pane.find(c.words), std::string::npos) << pane;
+    EXPECT_NE(pane.find("EXIT=2\nTTY=SAME"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("Database:"), std::string::npos) << pane;
+    EXPECT_EQ(Var("alternate_on"), "0");
+  }
+}
+
 }  // namespace
 }  // namespace virno
