@@ -88,22 +88,25 @@ void FitLayout(BrowseLayout& layout) {
 
 // The view painter while the browse loop runs: the grid (in the double view
 // with the form's frame around it) or the form view, laid out anew for the
-// screen's size.
+// screen's size. The form view opened from the double view keeps the grid
+// below it, as it was drawn. While no grid runs (a command asks something),
+// the record pointer stays where the command has it.
 void PaintView() {
   if (g_app.layout == nullptr) {
     return;
   }
   BrowseLayout& layout = *g_app.layout;
   FitLayout(layout);
+  const bool double_view = g_browse.RedrawHook != nullptr;
   tb_PushColors();
-  if (g_app.in_form) {
+  if (g_app.in_form && !double_view) {
     DrawFormScreen(g_app.form_title, g_app.form_key_line);
     DoubleViewPaint();
     tb_PopColors();
     return;
   }
-  if (g_browse.RedrawHook != nullptr) {
-    // The double view: the form's frame around the grid.
+  if (double_view) {
+    // The form's frame around the grid.
     void (*hook)() = g_browse.RedrawHook;
     g_browse.RedrawHook = nullptr;
     DrawFormScreen(g_app.form_title, g_app.form_key_line);
@@ -115,15 +118,33 @@ void PaintView() {
   if (s.ColCount == 0 && !s.running) {
     return;  // no grid drawn yet
   }
-  const bool columns = !s.running && !g_app.FieldsText.empty();
-  if (columns) {
+  if (s.running) {
+    RepaintGrid(s);
+    return;
+  }
+  // The grid as it was when it last ran, with its columns; the record
+  // pointer goes back where the command has it.
+  WorkArea* wa = CurrentWorkArea();
+  const std::int32_t record = CurrentRecordNumber();
+  const bool eof = wa != nullptr && wa->eof;
+  const bool bof = wa != nullptr && wa->bof;
+  const bool found = g_table.FoundFlag;
+  if (!g_app.FieldsText.empty()) {
     std::string failed;
     SetGridFields(g_app.FieldsText, &failed);
   }
   RepaintGrid(s);
-  if (columns) {
-    AddGridField("", false);
+  AddGridField("", false);
+  if (record != 0) {
+    tb_Go(record);
+  } else {
+    NoCurrentRecord();
   }
+  if (wa != nullptr) {
+    wa->eof = eof;
+    wa->bof = bof;
+  }
+  g_table.FoundFlag = found;
 }
 
 }  // namespace

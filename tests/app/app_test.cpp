@@ -215,6 +215,71 @@ TEST(Boxes, TheCommandMenuFillsItsBox) {
   EXPECT_EQ(g_entry.Colors.FrameColor, 0x1F);
 }
 
+// What the grid's read stood on each time a read of a row began or went on.
+struct GridRead {
+  int width;  // the screen's
+  std::int32_t record;
+  int column;  // of the grid, 1-based
+};
+std::vector<GridRead> g_reads;
+
+void RecordGridRead(const EditView& view) {
+  if (g_entry.BrowseStyle && g_browse.grid.running) {
+    g_reads.push_back({ScreenWidth(), CurrentRecordNumber(),
+                       g_browse.grid.LeftCol + view.field->Ordinal - 1});
+  }
+}
+
+// After every change of the screen's size the grid's read goes on on the
+// record and the field it was on, the leftmost column moving only so far as
+// the field needs to show.
+TEST(LiveResize, TheGridKeepsItsRecordAndField) {
+  std::string downs;
+  for (int i = 0; i < 38; ++i) {
+    downs += "Down ";
+  }
+  struct Case {
+    std::string keys;  // before the resizes
+    int column;
+  };
+  const Case cases[] = {
+      {"Down Down Down Tab Tab", 3},
+      {"C-PgDn Up Tab Tab Tab Tab Tab", 6},           // near the end
+      {"PgDn PgDn Down Tab Tab Tab Tab Tab Tab", 7},  // scrolled right
+      // Low in a tall window: at 80 x 24 the record moves up into view.
+      {"Resize:132x43 C-PgUp PgDn Tab", 2},
+      {"Resize:132x43 " + downs, 1},
+  };
+  for (const Case& c : cases) {
+    g_reads.clear();
+    StartApp(c.keys +
+             " Resize:132x43 Resize:80x24 Resize:60x20 Down \"x\" "
+             "Resize:100x30 Resize:80x25 Esc");
+    OpenSample("CUSTNAME");
+    g_entry.BrowseStyle = true;
+    g_entry.edit_observer = RecordGridRead;
+    BrowseLayout layout;
+    EXPECT_TRUE(RunBrowseLoop(layout));
+    g_entry.edit_observer = nullptr;
+    TableReset();
+    // Each first read at a new size goes on from the last one before.
+    int changes = 0;
+    for (std::size_t i = 1; i < g_reads.size(); ++i) {
+      if (g_reads[i].width == g_reads[i - 1].width) {
+        continue;
+      }
+      ++changes;
+      EXPECT_EQ(g_reads[i].record, g_reads[i - 1].record)
+          << c.keys << " at width " << g_reads[i].width;
+      EXPECT_EQ(g_reads[i].column, g_reads[i - 1].column)
+          << c.keys << " at width " << g_reads[i].width;
+    }
+    EXPECT_GE(changes, 4) << c.keys;  // 132, 80, 100, 80
+    ASSERT_FALSE(g_reads.empty());
+    EXPECT_EQ(g_reads.back().column, c.column) << c.keys;
+  }
+}
+
 // Random key sessions on the sample: every command, prompt, menu and view
 // in any order (Esc left out, so that sessions run their length) must end
 // normally once enough Escs follow, leaving the colour stack, key lists

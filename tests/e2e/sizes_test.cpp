@@ -112,5 +112,64 @@ TEST(Sizes, TheCommunicationAreaWindowOnALargerScreen) {
   EXPECT_TRUE(Has(ScreenRow(r, 0, 31), std::string(100, ' ') + "╔"));
 }
 
+// The resize run: 80 x 25 -> 132 x 43 -> 80 x 24 -> 60 x 20 (the notice;
+// keys typed then are dropped) -> 100 x 30. The filter, the controlling
+// index and the current record stay; the form at the end shows the record.
+TEST(LiveResize, KeepsFilterIndexAndRecordThroughEverySize) {
+  const std::string keys =
+      "F9 \"AMOUNT > 1000\" Enter F5 " + e2e::Repeat("Bksp", 8) +
+      "\"CUSTCITY\" Enter Down Down Down Tab Tab Snap "
+      "Resize:132x43 Snap Resize:80x24 Snap Resize:60x20 Snap "
+      "Down Down \"x\" Resize:100x30 Snap F6 Snap Esc";
+  const Result r = RunOk(e2e::Sample(keys));
+  ASSERT_EQ(r.screens.size(), 7u);
+  EXPECT_TRUE(e2e::MatchesGolden(r, "resize_run"));
+  const int cols[] = {80, 132, 80, 60, 100, 100};
+  const int rows[] = {25, 43, 24, 20, 30, 30};
+  for (std::size_t i = 0; i < 6; ++i) {
+    Result one;
+    one.screens = {r.screens[i]};
+    EXPECT_TRUE(ScreensAre(one, cols[i], rows[i])) << "screen " << i + 1;
+    const std::string title = ScreenRow(r, i, 1);
+    if (i == 3) {
+      EXPECT_TRUE(title.starts_with("VIRNO needs 80 x 24")) << title;
+      continue;
+    }
+    EXPECT_TRUE(Has(title, "Indexes: CUSTCITY,CUSTNAME")) << "screen " << i + 1;
+    EXPECT_TRUE(Has(title, "REC: 124 ")) << "screen " << i + 1;
+    // Every record shown passes the filter.
+    for (int row = 3; i != 5 && row < rows[i]; ++row) {
+      const std::string line = ScreenRow(r, i, row);
+      const std::size_t at = line.find("TX") != std::string::npos
+                                 ? line.find("TX")
+                                 : std::string::npos;
+      if (at != std::string::npos) {
+        EXPECT_GT(std::stod(line.substr(at + 2, 14)), 1000.0) << line;
+      }
+    }
+  }
+  EXPECT_TRUE(Has(ScreenRow(r, 5, 3), "NAME:      Bjorn Horvat"));
+}
+
+// A prompt, the command menu, the double view and the form view open while
+// the terminal changes size: each is drawn again at once, and a prompt keeps
+// what was typed and goes on where its cursor was.
+TEST(LiveResize, RedrawsPromptsMenusAndViewsThatAreOpen) {
+  const Result r = RunOk(e2e::Sample(
+      "F2 \"12\" Resize:132x43 Snap \"3\" Resize:80x25 Snap Enter Snap F1 "
+      "Resize:100x30 Snap Esc S-F6 Resize:132x43 Snap F6 Resize:80x24 Snap "
+      "Esc"));
+  ASSERT_EQ(r.screens.size(), 7u);
+  EXPECT_TRUE(e2e::MatchesGolden(r, "resize_views"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 13), "║Record Number: 12        ║"));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 4), "║Record Number: 123       ║"));
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), "REC: 123 "));  // the answer was taken
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 10), "║ F1- Menu of Commands"));
+  EXPECT_TRUE(Has(ScreenRow(r, 4, 3), "NAME:      Rita Horvat"));
+  EXPECT_TRUE(ScreenRow(r, 4, 22).starts_with("╔")) << "the grid below";
+  EXPECT_TRUE(Has(ScreenRow(r, 5, 3), "NAME:      Rita Horvat"));
+  EXPECT_TRUE(ScreenRow(r, 5, 13).starts_with("╔")) << "the grid below";
+}
+
 }  // namespace
 }  // namespace virno
