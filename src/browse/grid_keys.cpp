@@ -185,7 +185,8 @@ void WheelRows(GridState& s, int direction) {
 }
 
 // A click inside the grid window: a record row becomes the current row, and
-// a cell of it also the current field.
+// a click on a column of it (its header's width and the blank after it)
+// makes that field current too.
 void ClickGrid(GridState& s, int col, int row) {
   const int k = row - s.Top;
   if (k < 1 || row > s.Bottom || col < s.Left || col > s.Right ||
@@ -195,12 +196,10 @@ void ClickGrid(GridState& s, int col, int row) {
   s.CurRow = row;
   tb_Go(s.RowRecords[static_cast<std::size_t>(k)]);
   for (int n = s.LeftCol; n <= s.LastCol; ++n) {
-    const auto slot = static_cast<std::size_t>(n - s.LeftCol);
-    if (slot >= s.ShownWidths.size()) {
-      break;
-    }
     const int x = s.ColX[static_cast<std::size_t>(n)];
-    if (col >= x && col < x + std::max(s.ShownWidths[slot], 1)) {
+    const int next =
+        n < s.LastCol ? s.ColX[static_cast<std::size_t>(n + 1)] : s.Right + 1;
+    if (col >= x && col < next) {
       s.StartColumn = n - s.LeftCol + 1;
       break;
     }

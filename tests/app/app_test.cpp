@@ -280,6 +280,38 @@ TEST(LiveResize, TheGridKeepsItsRecordAndField) {
   }
 }
 
+// A click on a cell of the grid makes its record and its field current; a
+// click beside the cells keeps the field.
+TEST(Mouse, AClickOnACellMakesItsRecordAndFieldCurrent) {
+  struct Case {
+    std::string keys;
+    int row;     // 1-based, of the record clicked (the header is row 2)
+    int column;  // of the grid, where the read goes on
+  };
+  const Case cases[] = {
+      {"Click:31,4", 4, 2},             // CITY of the second record
+      {"Click:53,8", 8, 3},             // STATE
+      {"Tab Tab Tab Click:2,5", 5, 4},  // the deletion mark: the field stays
+      {"Click:31,24", 24, 2},           // the last row
+  };
+  for (const Case& c : cases) {
+    g_reads.clear();
+    StartApp(c.keys + " Esc");
+    OpenSample("CUSTNAME");
+    g_entry.BrowseStyle = true;
+    g_entry.edit_observer = RecordGridRead;
+    BrowseLayout layout;
+    std::int32_t clicked = 0;
+    EXPECT_TRUE(RunBrowseLoop(layout));
+    g_entry.edit_observer = nullptr;
+    clicked = g_browse.grid.RowRecords[static_cast<std::size_t>(c.row - 2)];
+    TableReset();
+    ASSERT_FALSE(g_reads.empty()) << c.keys;
+    EXPECT_EQ(g_reads.back().record, clicked) << c.keys;
+    EXPECT_EQ(g_reads.back().column, c.column) << c.keys;
+  }
+}
+
 // Random key sessions on the sample: every command, prompt, menu and view
 // in any order (Esc left out, so that sessions run their length) must end
 // normally once enough Escs follow, leaving the colour stack, key lists

@@ -12,9 +12,13 @@
 #include <thread>
 
 #include "e2e.h"
+#include "tables.h"
+#include "util/unicode.h"
 
 namespace virno {
 namespace {
+
+using e2e::Has;
 
 // Runs a shell command; its standard output.
 std::string Shell(const std::string& command) {
@@ -309,6 +313,83 @@ TEST_F(TmuxSession, TerminalsThatCannotMoveTheCursorAreRefused) {
     EXPECT_EQ(pane.find("Database:"), std::string::npos) << pane;
     EXPECT_EQ(Var("alternate_on"), "0");
   }
+}
+
+// The sample on terminals of 200 x 60 and 80 x 24: the grid fills the
+// terminal and follows it when it changes size; the terminal is given back
+// as it was.
+TEST_F(TmuxSession, FillsTheTerminalAndFollowsItsSize) {
+  struct Case {
+    int cols, rows;
+    int then_cols, then_rows;  // resize-window to this
+  };
+  const Case cases[] = {{200, 60, 80, 24}, {80, 24, 132, 43}};
+  for (const Case& c : cases) {
+    Start(c.cols, c.rows);
+    const std::string done =
+        StartChecked("cd " VIRNO_SOURCE_DIR "/samples && " +
+                     e2e::ProgramPath() + " CUSTOMER CUSTNAME");
+    std::string pane = WaitFor("Database: CUSTOMER");
+    pane = WaitFor("═╝\n");
+    EXPECT_TRUE(PaneLine(pane, c.rows).starts_with("╚")) << pane;
+    EXPECT_TRUE(PaneLine(pane, c.rows).ends_with("╝")) << pane;
+    EXPECT_EQ(TextCells(PaneLine(pane, 1)), c.cols) << pane;
+    EXPECT_TRUE(PaneLine(pane, c.rows - 1).starts_with("║  ")) << pane;
+    Cmd("resize-window -t e2e -x " + std::to_string(c.then_cols) + " -y " +
+        std::to_string(c.then_rows));
+    for (int i = 0; i < 200; ++i) {
+      pane = Capture();
+      if (PaneLine(pane, c.then_rows).starts_with("╚") &&
+          TextCells(PaneLine(pane, 1)) == c.then_cols) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(PaneLine(pane, c.then_rows).starts_with("╚")) << pane;
+    EXPECT_TRUE(PaneLine(pane, c.then_rows).ends_with("╝")) << pane;
+    EXPECT_EQ(TextCells(PaneLine(pane, 1)), c.then_cols) << pane;
+    EXPECT_TRUE(Has(PaneLine(pane, 3), "Andre Adams")) << pane;
+    Cmd("send-keys -t e2e Escape");
+    pane = WaitFor(done);
+    std::remove(script_.c_str());
+    EXPECT_NE(pane.find("EXIT=0\nTTY=SAME\n" + done), std::string::npos)
+        << pane;
+    EXPECT_EQ(Var("alternate_on"), "0");
+    EXPECT_EQ(Var("cursor_flag"), "1");
+    Cmd("kill-server 2>/dev/null");
+  }
+}
+
+// Raw SGR mouse reports written to the pane reach the program as clicks and
+// wheel turns; mouse reporting is off again when it ends.
+TEST_F(TmuxSession, MouseReportsFromTheTerminal) {
+  Start(80, 25);
+  const std::string done =
+      StartChecked("cd " VIRNO_SOURCE_DIR "/samples && " + e2e::ProgramPath() +
+                   " CUSTOMER CUSTNAME");
+  WaitFor("REC: 264");
+  EXPECT_EQ(Var("mouse_sgr_flag"), "1");
+  const auto report = [&](int button, int col, int row) {
+    Cmd("send-keys -t e2e -l \"$(printf '\\033[<" + std::to_string(button) +
+        ";" + std::to_string(col) + ";" + std::to_string(row) + "M')\"");
+  };
+  report(0, 40, 6);  // a click on the fourth record
+  WaitFor("REC: 728");
+  report(65, 40, 6);  // the wheel: three records down
+  std::string pane = WaitFor("REC: 113");
+  EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Andre Dalton ")) << pane;
+  report(0, 33, 25);  // "F1-Menu"
+  WaitFor("BROWSE Commands");
+  report(0, 20, 9);  // its F2 line
+  WaitFor("Record Number:");
+  report(0, 2, 2);  // outside the prompt: cancelled
+  WaitForNo("Record Number:");
+  report(0, 46, 25);  // "ESC-End"
+  pane = WaitFor(done);
+  std::remove(script_.c_str());
+  EXPECT_NE(pane.find("EXIT=0\nTTY=SAME\n" + done), std::string::npos) << pane;
+  EXPECT_EQ(Var("mouse_sgr_flag"), "0");
+  EXPECT_EQ(Var("mouse_standard_flag"), "0");
 }
 
 }  // namespace
