@@ -84,6 +84,10 @@ void tb_PopColors() {
       g_entry.color_stack[static_cast<std::size_t>(g_entry.color_depth)];
 }
 
+std::uint8_t SelectionAttr(std::uint8_t attr) {
+  return static_cast<std::uint8_t>(((attr & 0x07) << 4) | ((attr >> 4) & 0x07));
+}
+
 std::uint8_t MakeAttr(std::uint8_t fore, std::uint8_t back) {
   return static_cast<std::uint8_t>((back << 4) | (fore & 0x0F));
 }

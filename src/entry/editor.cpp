@@ -8,6 +8,12 @@
 // navigation mode and Enter switches to edit mode; outside it Right, Delete
 // and the word keys switch to edit mode.
 //
+// A field with LineEditing (a prompt's) edits as a line editor does: it is
+// in edit mode from the first key, never runs off or skips on when full,
+// only Enter (and Esc) leave it, and the text it offers is selected at
+// first: a typed character replaces it, Ctrl-Y clears it, and any other
+// editing key keeps it and acts as it always does.
+//
 // Positions below are 0-based indexes into Text and the template; Text is a
 // string of Unicode characters (the variable holds it as UTF-8), one per
 // template position. The cursor stands on Text index offset + cursor. The
@@ -76,7 +82,9 @@ struct Editor {
   int offset = 0;
   int cursor = 0;
   bool in_edit = false;
-  int key_count = 0;  // only 0, 1 and "more" matter
+  bool selected = false;  // LineEditing: the text offered is still selected
+  bool shown_selected = false;  // the cells show it selected
+  int key_count = 0;            // only 0, 1 and "more" matter
   int home_count = 0;
 
   int x0 = 1;  // first cell, 1-based screen column and row
@@ -286,6 +294,25 @@ void Show(Editor& e) {
   }
   e.shown = want;
   e.drawn = true;
+  if (e.selected || e.shown_selected != e.selected) {
+    // The selected characters (all of the content) in the selection colour,
+    // the others back in the field's.
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const int index = e.offset + static_cast<int>(i);
+      const std::uint8_t attr =
+          e.selected && index < e.content ? SelectionAttr(e.attr) : e.attr;
+      const int cells = FieldCells(chars[i], e.width);
+      for (int k = starts[i]; k < starts[i] + cells; ++k) {
+        int col = 0;
+        int row = 0;
+        CellPosition(e, k, &col, &row);
+        if (Cell* cell = VideoCell(row - 1, col - 1)) {
+          cell->attr = attr;
+        }
+      }
+    }
+    e.shown_selected = e.selected;
+  }
 }
 
 // Puts the hardware cursor on the cursor's cell (relative to the edit
@@ -319,6 +346,8 @@ void Observe(const Editor& e) {
   view.width = e.width;
   view.attr = e.attr;
   view.in_edit = e.in_edit;
+  view.selected_end = e.selected ? e.content : 0;
+  view.selection_attr = SelectionAttr(e.attr);
   g_entry.edit_observer(view);
 }
 
@@ -392,7 +421,7 @@ void StoreVariable(Editor& e, bool date_keys) {
 // The cursor passes the end of the field: it leaves with Tab (grid) or
 // Enter, unless it has Confirm or scrolls.
 void RunOff(Editor& e) {
-  if (e.field.Confirm || e.scrolls) {
+  if (e.field.Confirm || e.scrolls || e.field.LineEditing) {
     return;
   }
   e.start_at_end = false;
@@ -421,6 +450,9 @@ void RightOp(Editor& e) {
     return;
   }
   const int p = P(e);
+  if (e.field.LineEditing && p >= e.content) {
+    return;  // a line ends where its text ends
+  }
   if (p < e.content && e.cursor < e.dw - 1) {
     StepRight(e);
   } else if (p >= e.content && e.cursor < e.dw - 1 &&
@@ -452,7 +484,7 @@ void LeftOp(Editor& e) {
     --e.offset;
     return;
   }
-  if (!e.field.Confirm) {
+  if (!e.field.Confirm && !e.field.LineEditing) {
     e.start_at_end = true;
     e.key = kKeyShiftTab;
   }
@@ -588,6 +620,10 @@ void Undo(Editor& e) {
     e.cursor = e.first_pos - 1;
   }
   e.key_count = e.field.ClearOnFirstKey ? 0 : 1;
+  if (e.field.LineEditing) {
+    e.in_edit = true;  // the text offered is back, selected
+    e.selected = e.content > 0;
+  }
 }
 
 void HomeOp(Editor& e) {
@@ -816,6 +852,10 @@ void TypeChar(Editor& e, char32_t c) {
   if (e.key == kKeyEnter) {
     return;  // the point typed into a number without one leaves the field
   }
+  if (accepted && e.field.LineEditing && !g_entry.Overwrite &&
+      e.content >= e.last_pos) {
+    return;  // a full line takes no more
+  }
   if (accepted) {
     g_entry.FieldChanged = true;
     if (g_entry.Overwrite) {
@@ -826,7 +866,7 @@ void TypeChar(Editor& e, char32_t c) {
   }
   // Auto-skip: the field is full and the cursor stands after it.
   if (static_cast<int>(e.text.size()) >= e.last_pos && e.cursor == e.last_pos &&
-      !e.field.Confirm && !e.scrolls) {
+      !e.field.Confirm && !e.scrolls && !e.field.LineEditing) {
     e.key = g_entry.BrowseStyle ? kKeyTab : kKeyEnter;
     if (e.cut) {
       g_entry.ResumeColumn = static_cast<std::uint8_t>(e.cursor);
@@ -932,6 +972,52 @@ void Act(Editor& e) {
   }
 }
 
+// A key in a field with LineEditing while its text may be selected: a
+// typed character replaces the selected text, Ctrl-Y clears it (and
+// becomes a key that stays), and every other editing key keeps it and only
+// ends the selection.
+void LineEditKey(Editor& e) {
+  if (!e.selected) {
+    return;
+  }
+  const bool typed = (e.key >= 32 && e.key <= 127) || e.key >= kTypedChar;
+  if (typed || e.key == kKeyCtrlY) {
+    e.selected = false;
+    if (e.field.ReadOnly) {
+      return;
+    }
+    e.text = TrimRight32(e.blank);
+    g_entry.FieldChanged = true;
+    e.offset = 0;
+    e.cursor = e.first_pos - 1;
+    e.content = static_cast<int>(e.text.size());
+    if (e.key == kKeyCtrlY) {
+      e.key = kStay;
+    }
+    return;
+  }
+  switch (e.key) {
+    case kKeyLeft:
+    case kKeyCtrlS:
+    case kKeyRight:
+    case kKeyCtrlD:
+    case kKeyHome:
+    case kKeyEnd:
+    case kKeyCtrlLeft:
+    case kKeyCtrlA:
+    case kKeyCtrlRight:
+    case kKeyCtrlF:
+    case kKeyDel:
+    case kKeyCtrlG:
+    case kKeyBackspace:
+    case kKeyCtrlT:
+      e.selected = false;
+      break;
+    default:
+      break;
+  }
+}
+
 bool LeavesField(int key) {
   if (key >= kTypedChar) {
     return false;
@@ -1016,11 +1102,16 @@ KeyCode EditField(EntryField& field, bool cut, bool& start_at_end) {
     e.cursor = e.first_pos - 1;
   }
   e.key_count = field.ClearOnFirstKey ? 0 : 1;
+  if (field.LineEditing) {
+    e.in_edit = true;
+    e.selected = e.content > 0;
+  }
   if (g_entry.Resume.cursor >= 0) {
     // The same read asked again: on where the last edit ended.
     e.offset = 0;
     e.cursor = std::min(g_entry.Resume.cursor, std::max(e.last_pos - 1, 0));
     e.in_edit = g_entry.Resume.in_edit;
+    e.selected = g_entry.Resume.selected && e.content > 0;
     e.key_count = 2;
     g_entry.Resume = EditResume{};
   }
@@ -1074,7 +1165,8 @@ KeyCode EditField(EntryField& field, bool cut, bool& start_at_end) {
     if (e.key < kTypedChar && IsTrapKey(static_cast<KeyCode>(e.key))) {
       // A trap key ends the edit at once, keeping what was typed.
       g_entry.LastExitKey = static_cast<KeyCode>(e.key);
-      g_entry.LastEdit = EditResume{.cursor = P(e), .in_edit = e.in_edit};
+      g_entry.LastEdit = EditResume{
+          .cursor = P(e), .in_edit = e.in_edit, .selected = e.selected};
       g_entry.TrapFired = true;
       StoreVariable(e, false);
       ShowFromVariable(e, field.GetColor);
@@ -1083,7 +1175,14 @@ KeyCode EditField(EntryField& field, bool cut, bool& start_at_end) {
       CrtWindow(e.x0, 1, e.x0 + e.width - 1, ScreenHeight());
       return g_entry.LastExitKey;
     }
+    if (field.LineEditing) {
+      LineEditKey(e);
+    }
     Act(e);
+    if (field.LineEditing && LeavesField(e.key) && e.key != kKeyEnter &&
+        e.key != kKeyEsc && !IsEventKey(static_cast<KeyCode>(e.key))) {
+      e.key = kStay;  // only Enter confirms a line
+    }
     FitCursor(e);
     FitCells(e);
     Show(e);
@@ -1096,7 +1195,8 @@ KeyCode EditField(EntryField& field, bool cut, bool& start_at_end) {
 
   const auto k = static_cast<KeyCode>(e.key);
   g_entry.LastExitKey = k;
-  g_entry.LastEdit = EditResume{.cursor = P(e), .in_edit = e.in_edit};
+  g_entry.LastEdit =
+      EditResume{.cursor = P(e), .in_edit = e.in_edit, .selected = e.selected};
   if (!field.ReadOnly) {
     StoreVariable(e, true);
   }

@@ -133,6 +133,9 @@ struct EditView {
   int width = 80;         // columns of the edit window
   std::uint8_t attr = 0;  // attribute of the field while it is edited
   bool in_edit = false;   // edit mode (else navigation mode)
+  int selected_end = 0;   // Text positions below it show selected (in
+                          // selection_attr); 0 = no selection
+  std::uint8_t selection_attr = 0;
 };
 
 // Where an edit stood when it ended, so that a read asked again (after the
@@ -319,6 +322,10 @@ void LabelLogicalField(int row, int col, std::string_view label,
 // (LastExitKey, TrapFired). keep = 1 leaves the fields in the list, any other
 // value clears it (LastError = -1). StartField is 1 afterwards.
 void ReadFields(int keep);
+
+// The colour of selected text in a field edited in attr: its foreground and
+// background swapped (intensity and blink dropped).
+std::uint8_t SelectionAttr(std::uint8_t attr);
 
 // Edits one field: cut tells that the field is the cut last field of a grid
 // row; start_at_end (owned by the read) puts the cursor after the content.

@@ -179,8 +179,9 @@ TEST(Boxes, StayOnTheScreenWithTheirWordsInsideTheFrame) {
   EXPECT_EQ(PressAnyKeyBox(5, 10, "Short"), kKeyEnter);
   EXPECT_EQ(Cells(6, 9, 7), "╚Press╝");
   // A prompt of 240 characters asked on row 23 moves up so that its five
-  // rows and its frame fit; "ESC to Cancel" stays on its bottom line.
-  ASSERT_TRUE(HeadlessStartForTests("\"abc\" Enter"));
+  // rows and its frame fit; "ESC to Cancel" stays on its bottom line. End
+  // types after the text offered.
+  ASSERT_TRUE(HeadlessStartForTests("End \"abc\" Enter"));
   // The answer is the whole field, blank-padded.
   EXPECT_EQ(PromptBox(23, 10, 240, "Search Filter: ", "x"),
             "xabc" + std::string(236, ' '));

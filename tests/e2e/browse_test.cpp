@@ -199,7 +199,7 @@ TEST(Commands, ChooseIndexByNameInLowerCaseOrNotAtAll) {
 
 TEST(Commands, FilterValidInvalidAndRemovedWithEsc) {
   const Result r = RunOk(e2e::SampleNoIndex(
-      "F9 \"AMOUNT > 18000\" Enter Snap F9 Snap \" .AND.\" Enter Snap "
+      "F9 \"AMOUNT > 18000\" Enter Snap F9 Snap End \" .AND.\" Enter Snap "
       "Esc Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
   // Record 1 is rejected: the grid starts on the first accepted record.

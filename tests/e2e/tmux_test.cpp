@@ -392,5 +392,58 @@ TEST_F(TmuxSession, MouseReportsFromTheTerminal) {
   EXPECT_EQ(Var("mouse_standard_flag"), "0");
 }
 
+// Prompts on a real terminal: Home and Left move the cursor, Ctrl-Y clears
+// to the end, and what is typed replaces the answer offered.
+TEST_F(TmuxSession, PromptsEditLikeALineEditor) {
+  Start(80, 25);
+  const std::string done =
+      StartChecked("cd " VIRNO_SOURCE_DIR "/samples && " + e2e::ProgramPath() +
+                   " CUSTOMER CUSTNAME");
+  WaitFor("REC: 264");
+  Cmd("send-keys -t e2e F2");
+  WaitFor("Record Number:");
+  Cmd("send-keys -t e2e -l 12");
+  Cmd("send-keys -t e2e Home");
+  Cmd("send-keys -t e2e -l 9");
+  Cmd("send-keys -t e2e Left");  // edits; the prompt stays
+  std::string pane = WaitFor("Record Number: 912");
+  Cmd("send-keys -t e2e Enter");
+  WaitFor("REC: 912");
+  // A seek, then the same prompt again: Left and Ctrl-Y cut the answer
+  // offered to its first word.
+  Cmd("send-keys -t e2e F3");
+  WaitFor("Search Key:");
+  Cmd("send-keys -t e2e -l 'RITA NIELSEN'");
+  Cmd("send-keys -t e2e Enter");
+  pane = WaitFor("REC: ");
+  WaitForNo("Search Key:");
+  Cmd("send-keys -t e2e F3");
+  WaitFor("Search Key: RITA NIELSEN");
+  Cmd("send-keys -t e2e Left Left Left Left Left Left Left C-y");
+  WaitForNo("NIELSEN");
+  Cmd("send-keys -t e2e Enter");
+  pane = WaitForNo("Search Key:");
+  pane = WaitFor("║  Rita Brown ");
+  EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Rita Brown ")) << pane;
+  // A filter, then another typed over the one offered.
+  Cmd("send-keys -t e2e F9");
+  WaitFor("Search Filter:");
+  Cmd("send-keys -t e2e -l 'AMOUNT > 18000'");
+  Cmd("send-keys -t e2e Enter");
+  WaitForNo("Search Filter:");
+  Cmd("send-keys -t e2e F9");
+  WaitFor("Search Filter: AMOUNT > 18000");
+  Cmd("send-keys -t e2e -l 'AMOUNT < 0'");
+  WaitFor("Search Filter: AMOUNT < 0 ");
+  Cmd("send-keys -t e2e Enter");
+  pane = WaitForNo("Search Filter:");
+  EXPECT_TRUE(Has(PaneLine(pane, 3), "      -")) << pane;
+  Cmd("send-keys -t e2e Escape");
+  pane = WaitFor(done);
+  std::remove(script_.c_str());
+  EXPECT_NE(pane.find("EXIT=0\nTTY=SAME\n" + done), std::string::npos) << pane;
+  EXPECT_EQ(Var("alternate_on"), "0");
+}
+
 }  // namespace
 }  // namespace virno

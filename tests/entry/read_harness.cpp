@@ -45,6 +45,8 @@ void CheckEditView(const EditView& v) {
   };
   std::vector<char32_t> want(static_cast<std::size_t>(v.cells), U' ');
   std::vector<bool> padding(static_cast<std::size_t>(v.cells), false);
+  // Selected characters show in the selection colour.
+  std::vector<std::uint8_t> attr(static_cast<std::size_t>(v.cells), v.attr);
   int cursor_cell = -1;
   for (int i = v.offset, k = 0; k < v.cells || cursor_cell < 0; ++i) {
     char32_t c = char_at(i);
@@ -60,8 +62,11 @@ void CheckEditView(const EditView& v) {
     }
     if (k + w <= v.cells) {
       want[static_cast<std::size_t>(k)] = c;
+      const std::uint8_t a = i < v.selected_end ? v.selection_attr : v.attr;
+      attr[static_cast<std::size_t>(k)] = a;
       if (w == 2) {
         padding[static_cast<std::size_t>(k + 1)] = true;
+        attr[static_cast<std::size_t>(k + 1)] = a;
       }
     }
     k += w;
@@ -75,7 +80,7 @@ void CheckEditView(const EditView& v) {
     const Cell& cell = *VideoCell(row - 1, col - 1);
     const auto u = static_cast<std::size_t>(c);
     const bool zero = !padding[u] && CharWidth(want[u]) == 0;
-    const bool same = cell.attr == v.attr &&
+    const bool same = cell.attr == attr[u] &&
                       (padding[u] ? (cell.flags & kCellPadding) != 0
                        : zero ? cell.ch == kDottedCircle && cell.mark == want[u]
                               : cell.ch == ShownChar(want[u]));
@@ -86,7 +91,7 @@ void CheckEditView(const EditView& v) {
                     << static_cast<std::uint32_t>(cell.ch) << " in "
                     << static_cast<int>(cell.attr) << ", want U+"
                     << static_cast<std::uint32_t>(want[u]) << " in "
-                    << static_cast<int>(v.attr) << std::dec << "; text |"
+                    << static_cast<int>(attr[u]) << std::dec << "; text |"
                     << EncodeUtf8Text(v.text) << "| offset " << v.offset;
       return;
     }
@@ -180,6 +185,11 @@ void MakeFields(const std::vector<FieldSpec>& specs,
     }
     if (s.read_only) {
       SetReadOnly();
+    }
+    if (s.line_editing) {
+      if (EntryField* field = CurrentLastField()) {
+        field->LineEditing = true;
+      }
     }
     if (s.validator != nullptr) {
       SetValidator(s.validator);
