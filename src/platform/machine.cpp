@@ -60,6 +60,34 @@ void PutCell(int row, int col, char32_t ch, int width, std::uint8_t attr) {
   }
 }
 
+// Puts the cells at the two edges of columns left .. right of a row back in
+// order after the cells between were moved or blanked: inside, the cells
+// are in order already; a wide character can only have been cut at an edge.
+void RepairEdges(int row, int left, int right) {
+  const auto blank = [&](int col) {
+    Cell& cell = CellRef(row, col);
+    cell = Cell{.attr = cell.attr};
+  };
+  const auto wide = [&](int col) {
+    return col >= 0 && col < g_machine.cols &&
+           (CellRef(row, col).flags & kCellWide) != 0;
+  };
+  const auto padding = [&](int col) {
+    return col >= 0 && col < g_machine.cols &&
+           (CellRef(row, col).flags & kCellPadding) != 0;
+  };
+  for (const int col : {left - 1, left, right, right + 1}) {
+    if (col < 0 || col >= g_machine.cols) {
+      continue;
+    }
+    if (wide(col) && !padding(col + 1)) {
+      blank(col);
+    } else if (padding(col) && !wide(col - 1)) {
+      blank(col);
+    }
+  }
+}
+
 // Moves the run to the start of its next row; false when there is none.
 bool NextRow(CellRun& run) {
   if (!run.wrap || run.row >= run.bottom) {
@@ -279,7 +307,7 @@ void Int10Scroll(bool up, std::uint8_t lines, std::uint8_t attr,
     BlankCells(up ? top + i : last_row - i, left, last_col, attr);
   }
   for (int row = top; row <= last_row; ++row) {
-    RepairRow(row);
+    RepairEdges(row, left, last_col);
   }
 }
 

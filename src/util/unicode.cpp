@@ -151,6 +151,9 @@ int CharWidth(char32_t c) {
     return 1;  // ASCII, Latin-1, controls (their marks) and U+00AD
   }
   c = ShownChar(c);
+  if (c < 0x10000) {
+    return (kBmpWidth[c >> 2] >> (2 * (c & 3))) & 3;
+  }
   if (InRanges(kZeroWidth, c)) {
     return 0;
   }

@@ -3,10 +3,41 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace virno {
 namespace {
+
+// The generated tables: the ranges, and the Basic Multilingual Plane's
+// widths two bits each, which CharWidth reads.
+struct CharRange {
+  char32_t first;
+  char32_t last;
+};
+#include "util/char_width_table.inc"
+
+int WidthFromRanges(char32_t c) {
+  for (const CharRange& r : kZeroWidth) {
+    if (c >= r.first && c <= r.last) return 0;
+  }
+  for (const CharRange& r : kDoubleWidth) {
+    if (c >= r.first && c <= r.last) return 2;
+  }
+  return 1;
+}
+
+// The two generated tables agree on every character of the plane, so that
+// neither can be edited or regenerated alone.
+TEST(CharWidth, ThePlaneTableAgreesWithTheRanges) {
+  for (char32_t c = 0x300; c < 0x10000; ++c) {
+    if (ShownChar(c) != c) {
+      continue;  // shown as a mark of one cell
+    }
+    ASSERT_EQ(CharWidth(c), WidthFromRanges(c))
+        << "U+" << std::hex << static_cast<std::uint32_t>(c);
+  }
+}
 
 TEST(CharWidth, OfEachKindOfCharacter) {
   struct Case {
