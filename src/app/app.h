@@ -35,8 +35,8 @@ struct BrowseLayout {
   // FrameColor, Custom1 (title, record number), Custom2 (key line), Custom3
   // (the grid's header line).
   ColorSlots colours{0x0E, 0x1E, 0x2F, 0x34, 0x1E, 0x1E, 0x0C};
-  std::string title = " Database: ";           // at most 80 characters
-  std::string keyLine = " F1-Menu  ESC-End ";  // at most 80 characters
+  std::string title = " Database: ";           // at most the screen's width
+  std::string keyLine = " F1-Menu  ESC-End ";  // at most the screen's width
 };
 
 constexpr int kMaxIndexNames = 7;

@@ -229,10 +229,11 @@ void SetColorSlots(const ColorSlots& slots);
 // and cursor are left as they were; CRT's attribute stays FrameColor.
 void Box(std::uint8_t top, std::uint8_t left, std::uint8_t bottom,
          std::uint8_t right, FrameChars frame);
-// Writes s in Colors.Standard at (row, col), wrapping at EditWidth columns
-// (never past column 80) onto the next rows at the same column; what would
-// fall below row 25 is dropped, and nothing is written when (row, col) is
-// off the screen. The CRT window and cursor are left as they were.
+// Writes the UTF-8 text s in Colors.Standard at (row, col), wrapping at
+// EditWidth columns (never past the screen's right edge) onto the next rows
+// at the same column; what would fall below the screen is dropped, and
+// nothing is written when (row, col) is off the screen. The CRT window and
+// cursor are left as they were.
 void SayAt(int row, int col, std::string_view s);
 // Moves the cursor through CRT (1-based, relative to the CRT window).
 void OutputAt(int col, int row);
