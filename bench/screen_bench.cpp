@@ -3,7 +3,8 @@
 // CITY C12) browsed in the order of its 1,000,000-entry index on NAME.
 //   first_screen/COLSxROWS  RunProgram from start-up to the first grid drawn
 //                           and read at that size, ended at once with Esc
-//                           (the close included);
+//                           (the close included); 240 x 25 and 80 x 67 show
+//                           what the columns and the rows cost alone;
 //   resize/COLSxROWS        from a resize event to the next screen drawn:
 //                           mean over 2,000 alternations between 80 x 25 and
 //                           that size (the grid laid out and filled again),
@@ -102,6 +103,8 @@ BENCHMARK(BM_FirstScreen)
     ->Name("first_screen")
     ->Args({80, 25})
     ->Args({240, 67})
+    ->Args({240, 25})
+    ->Args({80, 67})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(20);

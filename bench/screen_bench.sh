@@ -2,7 +2,9 @@
 # Runs the screen-size benchmark (screen_bench) and prints its figures with
 # their goals and floors:
 #   first screen   at 80 x 25 and 240 x 67 on the 1,000,000-record indexed
-#                  table; goal: 240 x 67 in at most twice the time;
+#                  table; goal: 240 x 67 in at most twice the time; and at
+#                  240 x 25 and 80 x 67, the columns and the rows alone (a
+#                  row costs its record's read in index order);
 #   resize         from the resize to the next screen drawn (132 x 43 and
 #                  240 x 67, alternating with 80 x 25); goal: at most 10 ms;
 #   floor          every cell of the screen written once.
@@ -32,6 +34,8 @@ print(f"{'first screen (1,000,000 records)':<36}{'us':>10}")
 print(f"{'  80 x 25':<36}{small:>10.1f}")
 print(f"{'  240 x 67':<36}{large:>10.1f}   {ratio:.2f} times 80 x 25 "
       f"(goal: at most 2) {'met' if ratio <= 2 else 'NOT MET'}")
+print(f"{'  240 x 25 (columns alone)':<36}{t['first_screen/240/25']:>10.1f}")
+print(f"{'  80 x 67 (rows alone)':<36}{t['first_screen/80/67']:>10.1f}")
 print(f"{'resize to the next screen':<36}{'us':>10}")
 for size in ("132/43", "240/67"):
     v = t["resize/" + size]

@@ -37,6 +37,11 @@ void PutCell(int row, int col, char32_t ch, int width, std::uint8_t attr) {
     return;
   }
   Cell& first = CellRef(row, col);
+  if (width == 1 && first.flags == 0 &&
+      (col + 1 >= g_machine.cols || CellRef(row, col + 1).flags == 0)) {
+    first = Cell{.ch = ch, .attr = attr};  // no wide character around
+    return;
+  }
   if ((first.flags & kCellPadding) && col > 0) {
     Cell& wide = CellRef(row, col - 1);
     wide = Cell{.attr = wide.attr};
@@ -176,6 +181,16 @@ void SetVideoSize(int cols, int rows) {
 
 void RunChar(CellRun& run, char32_t c) {
   if (run.full) {
+    return;
+  }
+  if (c >= 0x20 && c < 0x7F && run.col <= run.right) {
+    // Printable ASCII: one cell, shown as itself.
+    PutCell(run.row, run.col, c, 1, run.attr);
+    run.last_row = run.row;
+    run.last_col = run.col;
+    if (++run.col > run.right) {
+      NextRow(run);
+    }
     return;
   }
   const int width = CharWidth(c);

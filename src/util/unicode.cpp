@@ -169,6 +169,17 @@ int TextCells(std::string_view utf8) {
 }
 
 std::string FitToCells(std::string_view utf8, int cells) {
+  // Printable ASCII takes a cell a byte; when the cut falls inside it (and
+  // no mark can follow the last character kept) the start is the answer.
+  std::size_t ascii = 0;
+  while (ascii < utf8.size() && utf8[ascii] >= 0x20 && utf8[ascii] < 0x7F) {
+    ++ascii;
+  }
+  if (ascii == utf8.size() ||
+      (cells >= 0 && ascii > static_cast<std::size_t>(cells))) {
+    return std::string(utf8.substr(
+        0, std::min(ascii, static_cast<std::size_t>(std::max(cells, 0)))));
+  }
   std::string out;
   int used = 0;
   std::size_t i = 0;

@@ -136,6 +136,12 @@ TEST(Utf8, CellsOfTextsAndFitting) {
       {"a漢字", 4, "a漢 "},  // 字 would cross the edge: a blank
       {"漢", 1, " "},
       {"e\xCC\x81x", 1, "e\xCC\x81"},  // the mark stays with e
+      {"ab\xCC\x81"
+       "c",
+       2, "ab\xCC\x81"},  // ... at the cut too
+      {"ab\xCC\x81"
+       "c",
+       1, "a"},
       {"\xFF"
        "ab",
        2,
