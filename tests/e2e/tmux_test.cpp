@@ -324,7 +324,11 @@ TEST_F(TmuxSession, FillsTheTerminalAndFollowsItsSize) {
     int then_cols, then_rows;  // resize-window to this
   };
   const Case cases[] = {{200, 60, 80, 24}, {80, 24, 132, 43}};
+  const std::string base = socket_;
   for (const Case& c : cases) {
+    // A server of its own for each size: one just killed may still hold
+    // the socket.
+    socket_ = base + "-" + std::to_string(c.cols);
     Start(c.cols, c.rows);
     const std::string done =
         StartChecked("cd " VIRNO_SOURCE_DIR "/samples && " +
