@@ -28,8 +28,8 @@ namespace virno {
 struct BrowseLayout {
   std::uint8_t left = 0;  // columns and rows of the window's frame lines
   std::uint8_t top = 0;
-  std::uint8_t right = 79;
-  std::uint8_t bottom = 24;
+  std::uint8_t right = kLayoutCols - 1;
+  std::uint8_t bottom = kLayoutRows - 1;
   std::string frame = std::string(kDoubleFrame);  // FrameChars, 8 characters
   // Slots 1..7 of the colour set: Standard, GetColor, ActiveGet,
   // FrameColor, Custom1 (title, record number), Custom2 (key line), Custom3

@@ -88,7 +88,7 @@ struct CursorInfo {
 struct ScreenState {
   std::uint8_t AdapterKind = kAdapterMono;
   std::uint16_t VideoMode = 3;
-  std::uint16_t ScreenCols = 80;
+  std::uint16_t ScreenCols = kDefaultCols;  // set by DetectVideo
   std::uint16_t VideoSeg = 0xB000;  // VideoMem: B000h:0000h or B000h:8000h
   std::uint16_t VideoOff = 0x8000;
   bool SnowCheck = false;
