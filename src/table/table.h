@@ -123,14 +123,14 @@ struct WorkArea {
   std::string index_names;  // upper-cased base names, comma-separated
   const std::uint8_t* record = nullptr;  // current record in the table's
                                          // record window; null = none
-  std::vector<std::uint8_t> saved;  // copy of the current record (record
-                                    // length bytes), the blank record when
-                                    // there is none
-  std::string alias;                // at most 10 characters, upper case
-  std::string file_name;            // the table's name as opened
-  ValuesBuffer* values = nullptr;   // own_values or the caller's buffer
+  std::vector<std::uint8_t> saved;       // copy of the current record (record
+                                         // length bytes), the blank record when
+                                         // there is none
+  std::string alias;                     // at most 10 characters, upper case
+  std::string file_name;                 // the table's name as opened
+  ValuesBuffer* values = nullptr;        // own_values or the caller's buffer
   ValuesBuffer own_values;
-  std::size_t values_size = 0;  // size of own_values; 0 = caller's buffer
+  std::size_t values_size = 0;     // size of own_values; 0 = caller's buffer
   std::int32_t record_number = 0;  // 0 = no current record
   std::vector<DBFField> fields;
   std::uint16_t field_count = 0;
@@ -151,6 +151,9 @@ struct TableState {
   // The alias of the table tb_Use is opening, for the fatal box while the
   // area is still empty; empty when no open is under way.
   std::string opening_alias;
+  // Decodes table text for the screen in place of code page 437 when set
+  // (tests that need characters code page 437 lacks).
+  std::string (*display_decoder)(std::string_view table_bytes) = nullptr;
 };
 
 extern TableState g_table;
@@ -283,6 +286,22 @@ struct MemoCell {
 // Returns 0; 506 when the area is empty; 515 when n is not a field; 501 when
 // field n is not a memo field (IsMemoType); a DOS code or 514 from reading.
 ErrorCode MemoCellOf(int n, MemoCell* cell);
+// Text between the table and the screen
+//
+// The engine works on the table's own bytes; everything above it shows and
+// types UTF-8. Text crosses between the two only here.
+
+// The bytes of the current table's text as UTF-8 for the screen: code page
+// 437, NUL as a blank, 1..31 and 127 as the PC's symbols.
+std::string DisplayText(std::string_view table_bytes);
+// Typed UTF-8 text as the current table's bytes (code page 437): true with
+// *table_bytes set; false when a character cannot be written, with
+// *unmapped the first such character (U+FFFD for bytes that are not UTF-8)
+// and *table_bytes what came before it.
+bool EngineText(std::string_view utf8, std::string* table_bytes,
+                char32_t* unmapped);
+// The words that say so: "'ř' cannot be written in code page 437".
+std::string UnwritableText(char32_t unmapped);
 
 }  // namespace virno
 
