@@ -60,7 +60,7 @@ struct AppState {
   int prompt_top = -1;     // frame rows of the last PromptBox in the 80 x 25
   int prompt_bottom = -1;  // layout; -1 = none
   bool prompt_cancelled = false;  // the last PromptBox ended with Esc
-  bool in_form = false;    // the form view runs
+  bool in_form = false;           // the form view runs
   // The layout of the running browse loop; the window it was asked for (to
   // fit it again when the screen changes size), and whether that was the
   // whole screen (which then stays the whole screen).
@@ -78,7 +78,9 @@ void AppReset();
 // The program
 
 // The whole program after the platform's set-up: the subsystems' start-up,
-// the usage text when args is empty, the table (args[0]) opened in work
+// the options before the table's name (--no-mouse; --date-format NAME, whose
+// unknown NAME ends the program with a line on standard error and status
+// 1), the usage text when no name follows, the table (args[0]) opened in work
 // area 1 with the index list args[1] ("/U" and "/u" mean none), the window
 // from the communication area, the browse loop, the write-back of the
 // window and the close. Returns the exit status (0); a fatal error ends the

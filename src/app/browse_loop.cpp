@@ -38,6 +38,7 @@ constexpr int kAreaMinWidth = 30;
 constexpr int kAreaMinHeight = 4;
 
 void StartUp() {
+  UtilReset();
   ErrorReset();
   VideoInit();
   ClearTrapKeys();
@@ -258,9 +259,25 @@ bool RunBrowseLoop(BrowseLayout& layout) {
 
 int RunProgram(int argc, const char* const* argv) {
   StartUp();
-  // Options come first: --no-mouse leaves the mouse to the terminal.
-  while (argc >= 1 && std::string_view(argv[0]) == "--no-mouse") {
-    g_platform.mouse = false;
+  // Options come first: --no-mouse leaves the mouse to the terminal;
+  // --date-format NAME chooses how dates show and how typed ones are read.
+  while (argc >= 1 && std::string_view(argv[0]).starts_with("--")) {
+    const std::string_view option = argv[0];
+    if (option == "--no-mouse") {
+      g_platform.mouse = false;
+    } else if (option == "--date-format") {
+      DateFormat format{};
+      if (argc < 2 || !DateFormatNamed(argv[1], &format)) {
+        std::fputs("virno: --date-format takes mdy, dmy, ymd or classic\n",
+                   stderr);
+        return 1;
+      }
+      SetDateFormat(format);
+      --argc;
+      ++argv;
+    } else {
+      break;
+    }
     --argc;
     ++argv;
   }

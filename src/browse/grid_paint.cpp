@@ -603,11 +603,10 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
     if (text_width < 1) {
       return;
     }
-    NewTextField(state.CurRow, col, buffer,
-                 static_cast<std::uint8_t>(text_width),
-                 static_cast<std::uint8_t>(
-                     std::clamp(TextCells(buffer), 1, shown)),
-                 std::string(static_cast<std::size_t>(text_width), 'X'));
+    NewTextField(
+        state.CurRow, col, buffer, static_cast<std::uint8_t>(text_width),
+        static_cast<std::uint8_t>(std::clamp(TextCells(buffer), 1, shown)),
+        std::string(static_cast<std::size_t>(text_width), 'X'));
   } else if (as == ShownAs::kText) {
     buffer = DisplayText(raw.substr(0, static_cast<std::size_t>(width)));
     NewTextField(state.CurRow, col, buffer, static_cast<std::uint8_t>(width),
@@ -650,7 +649,7 @@ void PaintCell(int row, int col, const ColumnDescription& info,
   }
   if (ShownAsOf(info) == ShownAs::kDate && !value.null) {
     const std::string date = DisplayText(StorageToScreen(raw));
-    if (shown >= static_cast<int>(kDateTemplate.size())) {
+    if (shown >= static_cast<int>(DateTemplate().size())) {
       SayDate(row, col, date);
     } else {
       SayAt(row, col, FitToCells(date, shown));

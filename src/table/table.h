@@ -9,9 +9,12 @@
 //           (FieldType::shown):
 //     text (C)      min(width, 255) + 1   length byte, then the field's
 //                                         first 255 bytes
-//     date (D)      11                    length byte (8), then the date as
-//                                         screen text MM/DD/YY ("  /  /  "
-//                                         when empty), blank-padded to 10
+//     date (D)      11                    length byte (10, or 8 in the
+//                                         classic format), then the date as
+//                                         screen text (MM/DD/YYYY unless the
+//                                         date format is another; separators
+//                                         alone when empty), blank-padded to
+//                                         10
 //     logical (L)   1                     1 for T, t, Y, y; else 0
 //     number (N, F) sizeof(Real)          the field's value as a Real (host
 //                                         byte order, not aligned): 0 when

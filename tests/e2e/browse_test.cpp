@@ -27,7 +27,7 @@ TEST(Grid, FirstScreen) {
             "CUS REC: 264  ╗");
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 2),
                      "║  NAME--------------------- CITY---------------- STATE "
-                     "AMOUNT---- SINCE--- A→ ║"));
+                     "AMOUNT---- SINCE-----  ║"));
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  Andre Adams    "));
   EXPECT_TRUE(Has(ScreenRow(r, 0, 25), "═ F1-Menu  ESC-End ═"));
   // Esc ends the program and puts back the screen it found: blank.
@@ -95,7 +95,7 @@ TEST(Grid, TabAndShiftTabScrollTheColumnsCtrlHomeAndCtrlEndJump) {
                         "Snap C-End Snap C-Home Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 2),
-                     "║  CITY---------------- STATE AMOUNT---- SINCE--- "
+                     "║  CITY---------------- STATE AMOUNT---- SINCE----- "
                      "ACTIVE NOTES-----    "));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 2), "║  NAME-----"));
   EXPECT_EQ(ScreenRow(r, 1, 2), ScreenRow(r, 3, 2));
@@ -155,11 +155,11 @@ TEST(Commands, SeekOnCharacterNumericAndDateIndexes) {
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Search Key: MARIA    "));
   EXPECT_TRUE(
       Has(ScreenRow(r, 3, 1), "Indexes: CUSTAMT,CUSTNAME,CUSTCITY,CUS"));
-  EXPECT_TRUE(Has(ScreenRow(r, 3, 3), "       5015.30 02/22/97"));
-  EXPECT_TRUE(Has(ScreenRow(r, 3, 4), "       5037.22 10/25/09"));
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 3), "       5015.30 02/22/1997"));
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 4), "       5037.22 10/25/2009"));
   EXPECT_TRUE(
       Has(ScreenRow(r, 4, 1), "Indexes: CUSTDATE,CUSTNAME,CUSTCITY,CU"));
-  EXPECT_TRUE(Has(ScreenRow(r, 4, 3), " 01/08/00 "));
+  EXPECT_TRUE(Has(ScreenRow(r, 4, 3), " 01/08/2000 "));
   // F3 and Esc seek nothing: the grid stays as it was.
   EXPECT_EQ(r.screens[5], r.screens[4]);
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_seek"));
@@ -176,12 +176,12 @@ TEST(Commands, SeekADateWithAFourDigitYearOrInIso) {
   ASSERT_EQ(r.screens.size(), 5u);
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3),
                      "║  Marta Fischer             Savannah             GA  "
-                     "     6912.71 01/11/90"));
+                     "     6912.71 01/11/1990"));
   EXPECT_EQ(r.screens[1], r.screens[0]);
   EXPECT_EQ(r.screens[2], r.screens[0]);
   EXPECT_TRUE(Starts(ScreenRow(r, 3, 3),
                      "║  Tanja Kowalski            Tulsa                OK  "
-                     "     7914.42 04/18/23"));
+                     "     7914.42 04/18/2023"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_seek_dates"));
 }
 
@@ -301,7 +301,7 @@ TEST(Commands, GridFieldsFromAListAWrongNameAndEsc) {
   EXPECT_TRUE(Has(ScreenRow(r, 0, 4), "║Fields: AMOUNT,NAME,XYZ    "));
   EXPECT_TRUE(Has(ScreenRow(r, 0, 7), "║Invalid field XYZ║"));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 2),
-                     "║  AMOUNT---- NAME--------------------- SINCE---      "));
+                     "║  AMOUNT---- NAME--------------------- SINCE-----    "));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Fields: AMOUNT,NAME,SINCE   "));
   EXPECT_TRUE(Starts(ScreenRow(r, 3, 2), "║  NAME-----"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_fields"));

@@ -148,21 +148,42 @@ TEST(EditField, TextFields) {
 TEST(EditField, DatesUnderTheirTemplate) {
   // clang-format off
   const EditCase cases[] = {
-      {"six digits step over the literals and leave",
-       Date(""), {.confirm = false}, "\"123199\"", "12/31/99", kKeyEnter},
+      {"eight digits step over the literals and leave",
+       Date(""), {.confirm = false}, "\"12311923\"", "12/31/1923", kKeyEnter},
       {"in the grid the field is left with Tab", Date(""), Grid(),
-       "\"123199\"", "12/31/99", kKeyTab},
+       "\"12311999\"", "12/31/1999", kKeyTab},
       {"with Confirm the field waits", Date(""), {},
-       "\"123199\" Snap Enter", "12/31/99", kKeyEnter, "12/31/99"},
-      {"overwrite mode", Date("01/01/80"), {.confirm = false, .overwrite = true},
-       "\"0704\" Enter", "07/04/80", kKeyEnter},
-      {"letters are refused", Date(""), {}, "\"1a2\" Enter", "12/  /  ",
+       "\"12311999\" Snap Enter", "12/31/1999", kKeyEnter, "12/31/1999"},
+      {"overwrite mode", Date("01/01/1980"),
+       {.confirm = false, .overwrite = true}, "\"0704\" Enter", "07/04/1980",
+       kKeyEnter},
+      {"letters are refused", Date(""), {}, "\"1a2\" Enter", "12/  /    ",
        kKeyEnter},
   };
   // clang-format on
   for (const EditCase& c : cases) {
     RunCase(c);
   }
+}
+
+// The template follows the date format: its literals stand where the
+// format puts them, and a year of two digits fills the classic one.
+TEST(EditField, DateTemplatesOfTheOtherFormats) {
+  SetDateFormat(DateFormat::kYearMonthDay);
+  RunCase({"year first",
+           Date(""),
+           {.confirm = false},
+           "\"19230417\"",
+           "1923-04-17",
+           kKeyEnter});
+  SetDateFormat(DateFormat::kClassic);
+  RunCase({"six digits",
+           Date(""),
+           {.confirm = false},
+           "\"123199\"",
+           "12/31/99",
+           kKeyEnter});
+  UtilReset();
 }
 
 TEST(EditField, GridModes) {
