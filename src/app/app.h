@@ -139,8 +139,9 @@ std::string PromptBox(int row, int col, int width, std::string_view label,
 bool SelectIndexByName(std::string_view name);
 // Fills IndexNames from the work area's index names.
 void SplitIndexNames();
-// Appends each name of a comma-separated list to GridColumns; stops at the
-// first that fails (ErrorStatus set) and leaves its name in *failed.
+// Appends each name of a comma-separated list to GridColumns (blanks around
+// a name ignored, empty names skipped); stops at the first that fails
+// (ErrorStatus set) and leaves its name in *failed.
 void SetGridFields(std::string_view list, std::string* failed);
 // The double view's redraw hook: the form of the current record painted
 // around the grid, without fields left behind.

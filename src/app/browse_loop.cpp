@@ -287,9 +287,20 @@ int RunProgram(int argc, const char* const* argv) {
     return 0;
   }
   PlatformOpenConsole();
-  std::string_view indexes = argc >= 2 ? argv[1] : "";
+  std::string indexes = argc >= 2 ? argv[1] : "";
   if (indexes == "/U" || indexes == "/u") {
-    indexes = {};
+    indexes.clear();
+  }
+  // An index list typed with blanks around its commas and not quoted comes
+  // in pieces ("NAME," "CITY"): a piece ending or starting with a comma
+  // joins the next one.
+  for (int i = 2; i < argc && !indexes.empty(); ++i) {
+    const std::string_view next = argv[i];
+    if (!TrimBlanks(indexes).ends_with(',') && !next.starts_with(',')) {
+      break;
+    }
+    indexes += ",";
+    indexes += next;
   }
   tb_Use(argv[0], nullptr, indexes);
 

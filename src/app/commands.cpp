@@ -186,7 +186,7 @@ void ShowKeyExpression() {
 
 void ChooseIndex() {
   const std::string name = UpperCase(
-      TrimRightBlanks(PromptBox(10, 10, 20, "Index: ", ControllingName())));
+      TrimBlanks(PromptBox(10, 10, 20, "Index: ", ControllingName())));
   if (!name.empty() && !SelectIndexByName(name)) {
     (void)PressAnyKeyBox(13, 13, "Invalid Index");
   }
@@ -386,14 +386,22 @@ bool SelectIndexByName(std::string_view name) {
 
 void SetGridFields(std::string_view list, std::string* failed) {
   std::size_t comma = 0;
+  failed->clear();
+  g_error.ErrorStatus = kOk;
+  if (TrimBlanks(list).empty()) {
+    AddGridField("", false);  // no names: every field
+    return;
+  }
   do {
     comma = list.find(',');
-    const std::string_view piece = list.substr(0, comma);
-    *failed = std::string(piece);
-    g_error.ErrorStatus = kOk;
-    AddGridField(piece, false);
+    // Blanks around a name are no part of it; an empty piece names nothing
+    // (an empty name would empty the list).
+    const std::string_view piece = TrimBlanks(list.substr(0, comma));
     list = comma == std::string_view::npos ? std::string_view()
                                            : list.substr(comma + 1);
+    if (piece.empty()) continue;
+    *failed = std::string(piece);
+    AddGridField(piece, false);
   } while (comma != std::string_view::npos && g_error.ErrorStatus == kOk);
 }
 

@@ -145,8 +145,8 @@ struct WorkArea {
 
 struct TableState {
   std::array<std::unique_ptr<WorkArea>, kWorkAreas> WorkAreas;  // slot n-1
-  std::uint16_t CurrentArea = 1;  // 1..10
-  bool FoundFlag = false;         // set by tb_Seek and tb_Go
+  std::uint16_t CurrentArea = 1;                                // 1..10
+  bool FoundFlag = false;  // set by tb_Seek and tb_Go
   // The words of the last filter or index key that failed to compile or to
   // give its kind of value ("unknown field NOFIELD in the key of
   // PEOPLE.NDX"), for the error box; empty after one that worked.
@@ -200,7 +200,7 @@ void tb_UnUse();
 void OpenNDX(std::string_view name);
 // Opens the comma-separated indexes of list (at most seven; the rest is
 // ignored) and makes the first the controlling one; an empty list leaves
-// natural order.
+// natural order. Blanks around a name are ignored, and empty names skipped.
 void OpenIndexList(std::string_view list);
 // Closes every index of the current area; order becomes natural.
 void CloseIndexes();

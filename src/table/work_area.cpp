@@ -79,8 +79,8 @@ ErrorCode TypeKey(WorkArea& wa, std::size_t i, char header_type) {
   std::string text;
   std::uint16_t length = 0;
   std::uint16_t type = 0;
-  ErrorCode rc = ex_evaluate(wa.table.get(), record, key.data(), &text,
-                             &length, &type, wa.key_codes[i].get(), kExprSize);
+  ErrorCode rc = ex_evaluate(wa.table.get(), record, key.data(), &text, &length,
+                             &type, wa.key_codes[i].get(), kExprSize);
   if (rc != kOk) return rc;
   if (type == kResultNumeric && ExprDateMark(*wa.key_codes[i])) {
     type = kKeyDate;
@@ -174,9 +174,9 @@ ErrorCode IndexKeyOf(WorkArea& wa, int i, const std::uint8_t* record,
   std::string text;
   std::uint16_t length = 0;
   std::uint16_t type = 0;
-  ErrorCode rc = ex_evaluate(wa.table.get(), record, bytes.data(), &text,
-                             &length, &type, wa.key_codes[slot].get(),
-                             kExprSize);
+  ErrorCode rc =
+      ex_evaluate(wa.table.get(), record, bytes.data(), &text, &length, &type,
+                  wa.key_codes[slot].get(), kExprSize);
   if (rc != kOk) return rc;
   const char* chars = reinterpret_cast<const char*>(bytes.data());
   if (wa.date_text_keys[slot]) {
@@ -365,11 +365,15 @@ void OpenIndexList(std::string_view list) {
     wa->order = 0;
     return;
   }
-  for (int opened = 0; opened < kMaxIndexes && !list.empty(); ++opened) {
+  for (int opened = 0; opened < kMaxIndexes && !list.empty();) {
     const std::size_t comma = list.find(',');
-    const std::string_view name = list.substr(0, comma);
+    // Blanks around a name are no part of it ("NAME , CITY"); a name of
+    // blanks only (",," or a comma at the end) names nothing.
+    const std::string_view name = TrimBlanks(list.substr(0, comma));
     list = comma == std::string_view::npos ? std::string_view()
                                            : list.substr(comma + 1);
+    if (name.empty()) continue;
+    ++opened;
     const std::size_t names_before = wa->index_names.size();
     if (!wa->index_names.empty()) wa->index_names += ',';
     wa->index_names = CutText(wa->index_names + BaseName(name));

@@ -30,6 +30,9 @@ using Real = double;
 std::string_view TrimRight(std::string_view s);
 // The text without trailing blanks (code 32 only; NULs stay).
 std::string_view TrimRightBlanks(std::string_view s);
+// The text without leading and trailing blanks (code 32 only): a name of a
+// comma-separated list ("NAME , CITY").
+std::string_view TrimBlanks(std::string_view s);
 // Mode 'T'/'t': as TrimRight. 'L'/'l': leading blanks removed. 'E'/'e': every
 // blank removed. Any other mode: the text unchanged.
 std::string StripBlanks(std::string_view s, char mode);

@@ -151,20 +151,35 @@ TEST(IndexNames, SelectByNameReordersTheNamesAndTheTitle) {
   TableReset();
 }
 
-TEST(SetGridFields, StopsAtTheFirstNameThatFails) {
+TEST(SetGridFields, BlanksAroundCommasAreIgnoredAndTheFirstFailureStops) {
   StartApp();
   OpenSample("");
-  std::string failed;
-  SetGridFields("NAME,CITY,since", &failed);
-  EXPECT_EQ(g_error.ErrorStatus, kOk);
-  EXPECT_EQ(g_browse.GridColumns.size(), 3u);
-  AddGridField("", false);
-  SetGridFields("NAME, CITY,SINCE", &failed);  // a blank after the comma
-  EXPECT_EQ(g_error.ErrorStatus, kErrNotFound);
-  EXPECT_EQ(failed, " CITY");
-  EXPECT_EQ(g_browse.GridColumns.size(), 1u);
-  SetGridFields("", &failed);
-  EXPECT_TRUE(g_browse.GridColumns.empty());
+  struct Case {
+    const char* list;
+    ErrorCode status;
+    std::size_t columns;
+    const char* failed;  // the name that failed, or the last one tried
+  };
+  const Case cases[] = {
+      {"NAME,CITY,since", kOk, 3, "since"},
+      {"NAME, CITY , SINCE", kOk, 3, "SINCE"},
+      {"  NAME ,CITY", kOk, 2, "CITY"},
+      {"NAME,,CITY,", kOk, 2, "CITY"},  // empty names name nothing
+      {"NAME, CITX , SINCE", kErrNotFound, 1, "CITX"},
+      {"NAME C, CITY", kErrNotFound, 0, "NAME C"},  // inner blanks stay
+      {"", kOk, 0, ""},                             // every field
+      {" , ", kOk, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    AddGridField("CITY", false);  // a list from before
+    AddGridField("", false);
+    std::string failed = "before";
+    SetGridFields(c.list, &failed);
+    EXPECT_EQ(g_error.ErrorStatus, c.status);
+    EXPECT_EQ(g_browse.GridColumns.size(), c.columns);
+    EXPECT_EQ(failed, c.failed);
+  }
   TableReset();
 }
 
