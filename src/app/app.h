@@ -60,7 +60,10 @@ struct AppState {
   int prompt_top = -1;     // frame rows of the last PromptBox in the 80 x 25
   int prompt_bottom = -1;  // layout; -1 = none
   bool prompt_cancelled = false;  // the last PromptBox ended with Esc
-  bool in_form = false;           // the form view runs
+  // Words for a NoticeBox once the view is drawn again (what a seek found,
+  // an index that does not fit its table); empty = none.
+  std::string notice;
+  bool in_form = false;  // the form view runs
   // The layout of the running browse loop; the window it was asked for (to
   // fit it again when the screen changes size), and whether that was the
   // whole screen (which then stays the whole screen).
@@ -124,6 +127,13 @@ void MessageBox(int row, int col, std::string_view text);
 // click counts, the wheel does not; a change of the screen's size paints
 // the screen again) and returns it.
 KeyCode PressAnyKeyBox(int row, int col, std::string_view text);
+// A framed notice in the middle of the screen: text broken at "\n" and
+// wrapped at blanks into lines of at most 60 cells, "Press Any Key" on its
+// bottom line. Waits for a key as PressAnyKeyBox does and returns it.
+KeyCode NoticeBox(std::string_view text);
+// Shows g_app.notice, when there is one, in a NoticeBox over the view drawn
+// now, waits for a key, puts the screen back and forgets the notice.
+void ShowPendingNotice();
 // A framed prompt: label at (row, col), then a text field of width
 // characters over a copy of default_text, edited as a line (the text
 // offered selected at first), with the cursor before its character cursor

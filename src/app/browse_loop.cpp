@@ -219,6 +219,7 @@ bool RunBrowseLoop(BrowseLayout& layout) {
   FitLayout(layout);
   g_screen.view_painter = PaintView;
   g_browse.menu_click = MenuClickKey;
+  g_browse.drawn_hook = ShowPendingNotice;
 
   bool done = false;
   while (!done) {
@@ -241,6 +242,7 @@ bool RunBrowseLoop(BrowseLayout& layout) {
     if (RecordCountAsNumber() < 1) {
       EmptyTable();
       g_screen.view_painter = nullptr;
+      g_browse.drawn_hook = nullptr;
       g_app.layout = nullptr;
       return false;
     }
@@ -252,6 +254,7 @@ bool RunBrowseLoop(BrowseLayout& layout) {
     g_error.HaltOnError = halt;
   }
   g_screen.view_painter = nullptr;
+  g_browse.drawn_hook = nullptr;
   g_app.layout = nullptr;
   RestoreScreen(g_app.StartScreen);
   return true;

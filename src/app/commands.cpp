@@ -134,7 +134,27 @@ std::uint16_t ControllingKeyType() {
   return wa->key_types[wa->order - 1u];
 }
 
+// What a seek that found no key of the typed text says, left for the view
+// it leads to: where it stands instead.
+std::string SeekNotFoundWords(std::string_view typed) {
+  const bool text_key = ControllingKeyType() == kKeyCharacter;
+  std::string words = text_key
+                          ? "No key begins with '" + std::string(typed) + "'"
+                          : "No key equals " + std::string(typed);
+  return words +
+         (IsEof() ? ": every key comes before it" : ": showing the next key");
+}
+
+// F3. Without a controlling index there is nothing to seek in: the box says
+// how to choose one. A key for an index of upper-case keys is upper-cased
+// first; a key that no key begins with leaves the record pointer on the next
+// greater key and a notice saying so.
 void Seek(const Place& at) {
+  const WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr || wa->order == 0) {
+    (void)PressAnyKeyBox(10, 24, "No index in use: F5 chooses one");
+    return;
+  }
   std::string& text = g_app.seek_text;
   bool again = false;
   do {
@@ -151,11 +171,13 @@ void Seek(const Place& at) {
     if (ControllingKeyType() == kKeyNumeric) {
       tb_Seek(NumericFieldValue(key));
     } else {
-      tb_Seek(key);
+      tb_Seek(ControllingKeyIsUpper() ? TableUpper(key) : key);
     }
     again = g_error.ErrorStatus != kOk;
     if (again) {
       CommandMessage(at, "Search Key Not Found");
+    } else if (!g_table.FoundFlag) {
+      g_app.notice = SeekNotFoundWords(text);
     }
   } while (again);
 }
@@ -456,6 +478,7 @@ void FormView() {
   bool done = false;
   while (!done) {
     PaintForm();
+    ShowPendingNotice();
     ReadFields(0);
     CrtWindow(1, 1, ScreenWidth(), ScreenHeight());
     const bool halt = g_error.HaltOnError;

@@ -114,6 +114,10 @@ struct BrowseState {
   // Called by BrowseGrid after it has drawn the grid and after every key;
   // the double view is on exactly while one is set. Null = none.
   void (*RedrawHook)() = nullptr;
+  // Called by BrowseGrid once it has drawn the grid at its start (after the
+  // RedrawHook), before the first key: the program shows there what a
+  // command left to say over the view it leads to. Null = none.
+  void (*drawn_hook)() = nullptr;
 
   // Where the key line was drawn last (grid or form), for mouse clicks on
   // its items: 0-based row and first column; -1 = none.

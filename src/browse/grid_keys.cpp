@@ -349,6 +349,10 @@ void BrowseGrid(void (*menu_painter)()) {
   if (g_browse.RedrawHook != nullptr) {
     g_browse.RedrawHook();
   }
+  if (g_browse.drawn_hook != nullptr) {
+    ShowRecordNumber(s);
+    g_browse.drawn_hook();
+  }
 
   KeyCode key = 0;
   do {

@@ -242,6 +242,14 @@ inline std::string_view ExprFieldName(const ExprElement& e) {
 // reported as type 1).
 bool ExprDateMark(const ExprCode& code);
 
+// Letter case. ExprUpper gives text with every letter that UPPER() raises in
+// upper case (the same function decides it). ExprGivesUpperCase tells
+// whether an expression's text can hold no lower-case letter: a call of
+// UPPER (its name abbreviated or not, blanks around it ignored), or such
+// calls joined by "+" ("UPPER(LAST) + UPPER(FIRST)").
+std::string ExprUpper(std::string_view text);
+bool ExprGivesUpperCase(std::string_view expression);
+
 // Evaluates code against record, the record image (deletion byte first) of
 // table, and returns the value in three forms:
 //   *text        the value as text (empty for a date of type 3);

@@ -689,4 +689,12 @@ void RunFunction(const DBFTable* table, const std::uint8_t* record,
   }
 }
 
+std::string ExprUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    c = UpperChar(c);
+  }
+  return out;
+}
+
 }  // namespace virno

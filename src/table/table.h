@@ -238,6 +238,14 @@ void tb_Seek(std::string_view value);
 // The same with a number: the key of a numeric index, the day number of a
 // date index.
 void tb_Seek(Real value);
+// Table text with its letters in upper case: the one place the table layer
+// upper-cases (a key typed for an index of upper-case keys). The letters
+// are those UPPER() raises.
+std::string TableUpper(std::string_view table_bytes);
+// Whether the controlling index's key can hold no lower-case letter (its
+// expression is UPPER(...), or such calls joined by "+"), so that a key
+// sought in it is upper-cased first. False without a controlling index.
+bool ControllingKeyIsUpper();
 // Installs (text not empty) or removes (text empty) the filter. A text that
 // does not compile against the table (515 for an unknown field, 517 for any
 // other fault) or does not give a logical value (517) goes to HandleError

@@ -147,8 +147,8 @@ TEST(Commands, SeekOnCharacterNumericAndDateIndexes) {
   const Result r = RunOk(e2e::Sample(
       "F3 \"MARIA\" Snap Enter Snap "
       "F5 C-Y Home C-Y \"custamt\" Enter F3 Snap C-Y Home C-Y \"5000\" Enter "
-      "Snap F5 C-Y Home C-Y \"CUSTDATE\" Enter F3 C-Y Home C-Y \"01/01/00\" "
-      "Enter Snap F3 Esc Snap Esc"));
+      "Esc Snap F5 C-Y Home C-Y \"CUSTDATE\" Enter F3 C-Y Home C-Y "
+      "\"01/01/00\" Enter Esc Snap F3 Esc Snap Esc"));
   ASSERT_EQ(r.screens.size(), 7u);
   EXPECT_TRUE(Has(ScreenRow(r, 0, 4), "║Search Key: MARIA    "));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), "║  Maria Baker "));
@@ -169,9 +169,9 @@ TEST(Commands, SeekADateWithAFourDigitYearOrInIso) {
   // On CUSTDATE: 1990-01-01 and 01/01/1990 land where 01/01/90 does; a date
   // of 2023 is reached with its four digits.
   const Result r = RunOk(e2e::Sample(
-      "F5 C-Y Home C-Y \"custdate\" Enter F3 \"1990-01-01\" Enter Snap "
-      "F3 C-Y Home C-Y \"01/01/1990\" Enter Snap "
-      "F3 C-Y Home C-Y \"01/01/90\" Enter Snap "
+      "F5 C-Y Home C-Y \"custdate\" Enter F3 \"1990-01-01\" Enter Esc Snap "
+      "F3 C-Y Home C-Y \"01/01/1990\" Enter Esc Snap "
+      "F3 C-Y Home C-Y \"01/01/90\" Enter Esc Snap "
       "F3 C-Y Home C-Y \"04/18/2023\" Enter Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3),

@@ -38,10 +38,11 @@ void BirthTable(const e2e::TableDir& dir) {
   dir.Index("BORN.NDX", ndx);
 }
 
-// The grid's first record row after each seek of keys: F3, the date typed
-// over the text offered, Enter.
-std::string SeekKeys(const std::string& date) {
-  return "F3 C-Y Home C-Y \"" + date + "\" Enter Snap ";
+// A seek: F3, the date typed over the text offered, Enter; then a key that
+// takes away the notice of a seek that found no equal key.
+std::string SeekKeys(const std::string& date, bool found = true) {
+  return "F3 C-Y Home C-Y \"" + date + "\" Enter " + (found ? "" : "Esc ") +
+         "Snap ";
 }
 
 TEST(Dates, FourDigitYearsAndSeeksThatReachEveryYear) {
@@ -50,9 +51,9 @@ TEST(Dates, FourDigitYearsAndSeeksThatReachEveryYear) {
   // In index order: the empty date, 1923, 1949, 2023. A year of four digits
   // and ISO reach the 1920s and 1940s; two digits below 50 are 20YY.
   const Result r = RunOk(dir.Run(
-      {"BIRTHS", "BORN"}, "Snap " + SeekKeys("01/01/1923") +
+      {"BIRTHS", "BORN"}, "Snap " + SeekKeys("01/01/1923", false) +
                               SeekKeys("1949-12-31") + SeekKeys("01/01/23") +
-                              SeekKeys("12/31/49") + "F6 Snap Esc"));
+                              SeekKeys("12/31/49", false) + "F6 Snap Esc"));
   ASSERT_EQ(r.screens.size(), 7u);
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 2), "║  NAME------ BORN------  "));
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  Unknown      /  /      "));
@@ -77,24 +78,25 @@ TEST(Dates, TheDateFormatChoosesHowDatesShowAndHowTypedOnesAreRead) {
     const char* sought;  // 31 December 1949 as typed under the format
     const char* early;   // row 4 of the first screen
     const char* mid;     // the first record row after the seek
+    bool found;          // an equal key was found (else a notice came)
   };
   const Case cases[] = {
       {"mdy", "12/31/1949", "║  Early      04/17/1923  ",
-       "║  Mid        12/31/1949  "},
+       "║  Mid        12/31/1949  ", true},
       {"dmy", "31/12/1949", "║  Early      17/04/1923  ",
-       "║  Mid        31/12/1949  "},
+       "║  Mid        31/12/1949  ", true},
       {"ymd", "49-12-31", "║  Early      1923-04-17  ",
-       "║  Late       2023-01-01  "},  // YY-MM-DD: 2049, past every key
+       "║  Late       2023-01-01  ", false},  // YY-MM-DD: 2049, past every key
       {"YMD", "1949.12.31", "║  Early      1923-04-17  ",
-       "║  Mid        1949-12-31  "},
+       "║  Mid        1949-12-31  ", true},
       {"classic", "12/31/49", "║  Early      04/17/23  ",
-       "║  Late       01/01/23  "},  // 2049 again
+       "║  Late       01/01/23  ", false},  // 2049 again
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
     const Result r =
         RunOk(dir.Run({"--date-format", c.format, "BIRTHS", "BORN"},
-                      "Snap " + SeekKeys(c.sought) + "Esc"));
+                      "Snap " + SeekKeys(c.sought, c.found) + "Esc"));
     ASSERT_EQ(r.screens.size(), 3u);
     EXPECT_TRUE(Starts(ScreenRow(r, 0, 4), c.early));
     EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), c.mid));
