@@ -156,8 +156,10 @@ void SetGridFields(std::string_view list, std::string* failed);
 // The double view's redraw hook: the form of the current record painted
 // around the grid, without fields left behind.
 void DoubleViewPaint();
-// " Database: ALIAS " and, with indexes, "  Indexes: NAMES "; then
-// "  memo file missing " (unreadable, damaged) when the table's memo file is.
+// " Database: ALIAS ", what the table says is odd about it, and with an
+// index "  Index: NAME " (the controlling one), with a filter "  Filter:
+// TEXT "; then "  memo file missing " (unreadable, damaged) when the table's
+// memo file is.
 std::string DatabaseTitle();
 
 }  // namespace virno

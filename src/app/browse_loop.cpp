@@ -160,8 +160,15 @@ std::string DatabaseTitle() {
       title += " " + notice + " ";
     }
   }
+  // Where the view stands: the controlling index (the first of the names)
+  // and the filter in force.
   if (!g_app.index_names.empty()) {
-    title += "  Indexes: " + g_app.index_names + " ";
+    title +=
+        "  Index: " + g_app.index_names.substr(0, g_app.index_names.find(',')) +
+        " ";
+  }
+  if (wa != nullptr && !wa->filter_text.empty()) {
+    title += "  Filter: " + DisplayText(wa->filter_text) + " ";
   }
   if (wa != nullptr && wa->memo_state == MemoFileState::kMissing) {
     title += "  memo file missing ";
@@ -236,7 +243,12 @@ bool RunBrowseLoop(BrowseLayout& layout) {
     }
     SetGridWindow(layout);
     if (g_screen.VideoMode != 7) SetColorSlots(layout.colours);
-    layout.title = FitToCells(DatabaseTitle(), ScreenWidth());
+    layout.title = FitWithEllipsis(DatabaseTitle(), ScreenWidth());
+    if (g_browse.RedrawHook != nullptr) {
+      // The double view's form frame names the index and filter as well.
+      g_app.form_title = DatabaseTitle();
+      WriteFormTitle(g_app.form_title);
+    }
     g_browse.TitleText = layout.title;
     g_browse.KeyLineText = layout.keyLine;
     if (RecordCountAsNumber() < 1) {

@@ -260,7 +260,9 @@ std::string BoxWords(std::string words) {
 
 // F9. The filter in force stays until a valid one replaces it: Esc leaves it,
 // an empty answer removes it, and a text that does not compile, or that no
-// record passes, is shown again as typed, with the cursor at its fault.
+// record passes, is shown again as typed, with the cursor at its fault. A new
+// filter puts the view on its first accepted record in the current order;
+// the filter removed or given again leaves the record where it is.
 void Filter(const Place& at) {
   const WorkArea* wa = CurrentWorkArea();
   const std::string before = wa != nullptr ? wa->filter_text : std::string();
@@ -291,6 +293,9 @@ void Filter(const Place& at) {
       SetFilter(before);
       CommandMessage(at, "No Record Matches Filter");
       continue;
+    }
+    if (!filter.empty() && filter != before) {
+      tb_GoTop();  // a new filter: the view starts at its first record
     }
     return;
   }
@@ -510,7 +515,8 @@ bool FormCommand() {
     }
   }
   if (SharedCommand(key, kFormPlace)) {
-    if (key == kKeyF5) {
+    if (key == kKeyF5 || key == kKeyF9) {
+      g_app.form_title = DatabaseTitle();
       WriteFormTitle(g_app.form_title);
     }
     if (key == kKeyF9 && !Accept()) {

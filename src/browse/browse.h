@@ -188,8 +188,8 @@ void RepaintGrid(GridState& state);
 // Paints row CurRow from the current record (DisplayOnly), or builds the
 // read-only fields of the row in the current field list.
 void PaintRow(GridState& state);
-// " REC: " and the number of the record on CurRow on the top frame line,
-// ending at column Right.
+// The record line (RecordLineText) of the record on CurRow on the top frame
+// line, ending at column Right.
 void ShowRecordNumber(const GridState& state);
 // Blanks the whole inner area, header row included.
 void ClearGrid();
@@ -251,8 +251,9 @@ KeyCode KeyLineKeyAt(std::string_view key_line, int start, int col);
 // The key of the key line drawn last under the screen cell (col, row),
 // 1-based; 0 for none.
 KeyCode KeyLineClick(int col, int row);
-// " REC: " followed by the number padded with blanks to 5 characters: 11
-// characters, more for numbers of six digits or more, which show whole.
+// " REC 264/5000 ": the record number (0 for none), right-aligned in the
+// digits of the current table's record count, and that count. Of one width
+// for every record of a table.
 std::string RecordLineText(std::int32_t record);
 // The current work area's record number; 0 when it has no current record.
 std::int32_t CurrentRecordNumber();

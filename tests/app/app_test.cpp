@@ -140,9 +140,7 @@ TEST(IndexNames, SelectByNameReordersTheNamesAndTheTitle) {
   EXPECT_TRUE(SelectIndexByName("CUSTDATE"));
   EXPECT_EQ(CurrentWorkArea()->order, 3);
   EXPECT_EQ(g_app.index_names, "CUSTDATE,CUSTNAME,CUSTCITY,CUSTAMT");
-  EXPECT_EQ(g_app.form_title,
-            " Database: CUSTOMER   Indexes: CUSTDATE,CUSTNAME,CUSTCITY,"
-            "CUSTAMT ");
+  EXPECT_EQ(g_app.form_title, " Database: CUSTOMER   Index: CUSTDATE ");
   // The comparison is exact; nothing changes for a name that is not open.
   EXPECT_FALSE(SelectIndexByName("custamt"));
   EXPECT_FALSE(SelectIndexByName("CUSTAM"));

@@ -23,8 +23,8 @@ TEST(Grid, FirstScreen) {
   const Result r = RunOk(e2e::Sample("Snap Esc"));
   ASSERT_EQ(r.screens.size(), 2u);  // the snap and the final screen
   EXPECT_EQ(ScreenRow(r, 0, 1),
-            "╔══════ Database: CUSTOMER   Indexes: CUSTNAME,CUSTCITY,CUSTDATE,"
-            "CUS REC: 264  ╗");
+            "╔════════════════════ Database: CUSTOMER   Index: CUSTNAME ═════ "
+            "REC  264/1000 ╗");
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 2),
                      "║  NAME--------------------- CITY---------------- STATE "
                      "AMOUNT---- SINCE-----  ║"));
@@ -64,26 +64,52 @@ TEST(Grid, UpOnTheTopRowScrollsByTheKeysTypedAhead) {
   const Result r = RunOk(e2e::SampleNoIndex(
       "F2 \"500\" Enter Snap [Up Up F7] Snap [Up Down] Snap Esc"));
   ASSERT_EQ(r.screens.size(), 4u);
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 497  ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC  497/1000 ╗"));
   for (int row = 3; row <= 21; ++row) {
     EXPECT_EQ(ScreenRow(r, 1, row + 3), ScreenRow(r, 0, row)) << row;
   }
-  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC: 496  ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC  496/1000 ╗"));
 }
 
-TEST(Grid, CtrlPgDnShowsTheLastRecordAloneAndCtrlPgUpTheFirst) {
-  const Result r = RunOk(
-      e2e::SampleNoIndex("Down Down C-PgDn Snap C-PgUp Snap Down Snap Esc"));
-  ASSERT_EQ(r.screens.size(), 4u);
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 1000 ╗"));
-  EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  Hugo Zimmer   "));
-  for (int row = 4; row <= 24; ++row) {
-    EXPECT_EQ(ScreenRow(r, 0, row), e2e::kBlankGridRow) << row;
-  }
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 1    ╗"));
-  EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), "║  Carla O'Brien  "));
-  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC: 2    ╗"));
+// Ctrl-PgDn shows the last screenful, the last record on the bottom row and
+// the highlight on it; Ctrl-PgUp the first record on the top row.
+TEST(Grid, CtrlPgDnShowsTheLastScreenfulAndCtrlPgUpTheFirst) {
+  const Result r = RunOk(e2e::SampleNoIndex(
+      "Down Down C-PgDn Snap Down Snap Up Snap C-PgUp Snap Down Snap Esc"));
+  ASSERT_EQ(r.screens.size(), 6u);
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC 1000/1000 ╗"));
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 24), "║  Hugo Zimmer   "));  // record 1000
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  Chloe Fischer "));   // record 979
+  // Down on the last record moves nothing; Up goes to the row above.
+  EXPECT_EQ(r.screens[1], r.screens[0]);
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC  999/1000 ╗"));
+  EXPECT_EQ(ScreenRow(r, 2, 3), ScreenRow(r, 0, 3));
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 1), " REC    1/1000 ╗"));
+  EXPECT_TRUE(Starts(ScreenRow(r, 3, 3), "║  Carla O'Brien  "));
+  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), " REC    2/1000 ╗"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "grid_ctrl_pgdn_pgup"));
+}
+
+// In index order and under a filter the last screenful is the last of the
+// records the view shows; fewer of them than rows fill the grid from the top.
+TEST(Grid, CtrlPgDnInIndexOrderAndUnderAFilter) {
+  const Result r = RunOk(e2e::Sample(
+      "C-PgDn Snap F9 \"STATE = 'NY' .AND. AMOUNT > 15000\" Enter C-PgDn Snap "
+      "Esc"));
+  ASSERT_EQ(r.screens.size(), 3u);
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 24), "║  Zoe Zimmer "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 23), "║  Zoe Weber "));
+  const int last = [&] {
+    int row = 3;
+    while (row < 24 && ScreenRow(r, 1, row + 1) != e2e::kBlankGridRow) ++row;
+    return row;
+  }();
+  EXPECT_LT(last, 24);  // fewer records than rows
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 3), " NY "));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, last), " NY "));
+  for (int row = last + 1; row <= 24; ++row) {
+    EXPECT_EQ(ScreenRow(r, 1, row), e2e::kBlankGridRow) << row;
+  }
 }
 
 TEST(Grid, TabAndShiftTabScrollTheColumnsCtrlHomeAndCtrlEndJump) {
@@ -135,7 +161,7 @@ TEST(Commands, GoToRecordAsksAgainUntilANumberOfARecord) {
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Record Number: x         ║"));
   EXPECT_TRUE(Has(ScreenRow(r, 3, 4), "║Record Number: 2000      ║"));
   EXPECT_TRUE(Has(ScreenRow(r, 3, 5), "══════ESC to Cancel══════"));
-  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), " REC: 500  ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), " REC  500/1000 ╗"));
   EXPECT_EQ(r.screens[5], r.screens[4]);
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_go_to_record"));
 }
@@ -153,12 +179,10 @@ TEST(Commands, SeekOnCharacterNumericAndDateIndexes) {
   EXPECT_TRUE(Has(ScreenRow(r, 0, 4), "║Search Key: MARIA    "));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), "║  Maria Baker "));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Search Key: MARIA    "));
-  EXPECT_TRUE(
-      Has(ScreenRow(r, 3, 1), "Indexes: CUSTAMT,CUSTNAME,CUSTCITY,CUS"));
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 1), "Index: CUSTAMT "));
   EXPECT_TRUE(Has(ScreenRow(r, 3, 3), "       5015.30 02/22/1997"));
   EXPECT_TRUE(Has(ScreenRow(r, 3, 4), "       5037.22 10/25/2009"));
-  EXPECT_TRUE(
-      Has(ScreenRow(r, 4, 1), "Indexes: CUSTDATE,CUSTNAME,CUSTCITY,CU"));
+  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), "Index: CUSTDATE "));
   EXPECT_TRUE(Has(ScreenRow(r, 4, 3), " 01/08/2000 "));
   // F3 and Esc seek nothing: the grid stays as it was.
   EXPECT_EQ(r.screens[5], r.screens[4]);
@@ -205,8 +229,7 @@ TEST(Commands, ChooseIndexByNameInLowerCaseOrNotAtAll) {
                   "F5 C-Y Home C-Y \"nosuch\" Enter Snap Enter Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
   EXPECT_TRUE(Has(ScreenRow(r, 0, 11), "║Index: CUSTNAME            ║"));
-  EXPECT_TRUE(
-      Has(ScreenRow(r, 1, 1), "Indexes: CUSTCITY,CUSTNAME,CUSTDATE,CU"));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), "Index: CUSTCITY "));
   EXPECT_TRUE(
       Starts(ScreenRow(r, 1, 3), "║  Andre Adams               Austin "));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 14), "║Invalid Index║"));
@@ -229,7 +252,7 @@ TEST(Commands, AFilterFaultIsNamedAndEscKeepsTheFilterInForce) {
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3),
                      "║  Walter Weber              Tucson               AZ  "
                      "    18463.86"));
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 6    ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC    6/1000 ╗"));
   EXPECT_TRUE(Has(ScreenRow(r, 1, 11), "║Missing value after .AND.║"));
   EXPECT_TRUE(
       Has(ScreenRow(r, 1, 4), "║Search Filter: AMOUNT > 18000 .AND.  "));
@@ -262,11 +285,14 @@ TEST(Commands, AFilterFaultIsMendedWhereTheCursorStands) {
       Starts(ScreenRow(r, 1, 4), "║  Nils Olsen                Albany"));
   EXPECT_EQ(ScreenRow(r, 1, 5), e2e::kBlankGridRow);
   EXPECT_TRUE(Has(ScreenRow(r, 2, 11), "║Type mismatch: STATE > 5║"));
-  // ... STATE > 'T': from the current record on, one more.
+  // ... STATE > 'T', a new filter: the view starts at its first record in
+  // record order, not at the current one.
   EXPECT_TRUE(Starts(ScreenRow(r, 3, 3),
-                     "║  Bjorn Novak               Austin               TX  "
-                     "    18194.24"));
-  EXPECT_EQ(ScreenRow(r, 3, 4), e2e::kBlankGridRow);
+                     "║  Laura Weber               Austin               TX  "
+                     "    18159.75"));
+  EXPECT_TRUE(Starts(ScreenRow(r, 3, 4),
+                     "║  Andre Adams               Austin               TX  "
+                     "    18078.83"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_filter_mended"));
 }
 
@@ -317,7 +343,7 @@ TEST(Commands, DoubleViewOnAndOffAgain) {
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 15), "║  Andre Adams "));
   // The form follows the current row.
   EXPECT_TRUE(Has(ScreenRow(r, 1, 3), "║  NAME:      Andre Clark     "));
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 155  ═╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC  155/1000 ═╗"));
   // Off again: the grid on the whole screen, from the current record.
   EXPECT_TRUE(
       Starts(ScreenRow(r, 2, 3), "║  Andre Clark               Portland"));

@@ -23,7 +23,7 @@ TEST(Lists, IndexListsWithBlanksAroundTheirCommas) {
                                .keys = "Snap Esc",
                                .dir = e2e::kSampleDir});
   ASSERT_EQ(quoted.screens.size(), 2u);
-  EXPECT_TRUE(Has(ScreenRow(quoted, 0, 1), "Indexes: CUSTCITY,CUSTNAME "));
+  EXPECT_TRUE(Has(ScreenRow(quoted, 0, 1), "Index: CUSTCITY "));
   // Typed without quotes, the list comes in pieces; each piece that ends
   // or starts with a comma takes the next one along.
   for (const std::vector<std::string>& args :
@@ -39,7 +39,7 @@ TEST(Lists, IndexListsWithBlanksAroundTheirCommas) {
   const Result extra = RunOk({.args = {"CUSTOMER", "CUSTCITY", "CUSTNAME"},
                               .keys = "Snap Esc",
                               .dir = e2e::kSampleDir});
-  EXPECT_TRUE(Has(ScreenRow(extra, 0, 1), "Indexes: CUSTCITY "));
+  EXPECT_TRUE(Has(ScreenRow(extra, 0, 1), "Index: CUSTCITY "));
 }
 
 TEST(Lists, FieldListsWithBlanksAroundTheirCommas) {
