@@ -83,6 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::unique_ptr<virno::NDXIndex> ndx;
   if (virno::fuzz::WriteFile(path, data, size) &&
       virno::NdxOpen(path, &ndx) == virno::kOk) {
+    // The entry count, sampled and over the whole tree, before and after
+    // the walks have met the pages.
+    virno::NdxEntryCount count;
+    (void)virno::NdxCountEntries(*ndx, 2, &count);
+    (void)virno::NdxCountEntries(*ndx, 64, &count);
     Walk(*ndx, true);
     Walk(*ndx, false);
     std::string key;
@@ -97,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     (void)virno::NdxFindRecord(*ndx, first, other);
     (void)virno::NdxFind(*ndx, "K00", &key, &record);
     (void)virno::NdxSeek(*ndx, std::string(8, '\x7F'), &key, &record);
+    (void)virno::NdxCountEntries(*ndx, 64, &count);
+    (void)virno::NdxNext(*ndx, &key, &record);
     (void)virno::NdxClose(&ndx);
   }
   std::remove(path.c_str());
