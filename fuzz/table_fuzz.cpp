@@ -184,6 +184,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   WorkArea* wa = CurrentWorkArea();
   if (wa != nullptr) {
     Check(*wa);
+    // Whether the index fits the table: its count and first keys, read
+    // without moving the current record; and whether the file could serve
+    // the table, opened on its own.
+    const std::int32_t before = wa->record_number;
+    (void)IndexMismatchWords(1);
+    if (wa->record_number != before) std::abort();
+    Check(*wa);
+    std::string expression;
+    (void)IndexServesTable(files.dir + "/I", &expression);
     // Walks are bounded by the entries an index can hold (its pages) or the
     // records the table has, whichever the order follows.
     const std::int64_t limit =

@@ -1,7 +1,8 @@
 // dos.cpp - DOS file services over POSIX: files opened for reading only,
 // positioned reads, DOS error codes, name resolution that tolerates the case
-// of names typed for a case-insensitive file system; the date and time, the
-// free space of the current drive, and the "can it be opened" test.
+// of names typed for a case-insensitive file system, the files of a folder
+// by extension; the date and time, the free space of the current drive, and
+// the "can it be opened" test.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,6 +106,31 @@ std::string ResolveComponents(const std::string& path) {
 }
 
 }  // namespace
+
+std::vector<std::string> DosListFiles(std::string_view dir,
+                                      std::string_view extension) {
+  std::vector<std::string> names;
+  const std::string folder = dir.empty() ? "." : std::string(dir);
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) {
+    return names;
+  }
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.size() <= extension.size() ||
+        !SameNoCase(name.substr(name.size() - extension.size()), extension)) {
+      continue;
+    }
+    struct stat st;
+    const std::string path = folder + "/" + std::string(name);
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      names.emplace_back(name);
+    }
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 int DosErrorFromErrno(int err) {
   switch (err) {

@@ -202,6 +202,33 @@ void OpenNDX(std::string_view name);
 // ignored) and makes the first the controlling one; an empty list leaves
 // natural order. Blanks around a name are ignored, and empty names skipped.
 void OpenIndexList(std::string_view list);
+// Opens one more index as OpenNDX does (it becomes the controlling one) and
+// adds its base name to the area's index names; true when it opened. A
+// failure goes to HandleError as OpenNDX's and leaves the names as they were.
+bool AddIndex(std::string_view name);
+// Whether the index file can serve the current table: it opens, and its key
+// expression (into *expression, up to its first NUL) compiles against the
+// table and gives a key of the header's type. Reports nothing: a file that
+// does not serve is answered false, and nothing stays open.
+bool IndexServesTable(std::string_view file, std::string* expression);
+// What is wrong, in words, when index n (1-based) of the current area does
+// not look as if it belongs to its table and is up to date; empty when it
+// does, or when the table has no records. Two things are looked at: its
+// entry count (NdxCountEntries over at most kIndexCheckPages pages, an
+// estimate beyond) against the record count, when they differ by more than
+// 1% (an estimate: when one is more than twice the other), and the keys of
+// its first kIndexCheckEntries entries against the keys their records give
+// now:
+//   "CUSTNAME.NDX holds 12 entries for 5,000 records: it may belong to
+//   another table or be out of date"
+//   "CUSTNAME.NDX: the keys of its first entries do not match their
+//   records: it may belong to another table or be out of date"
+// The area's current record and the position of the controlling index stay
+// as they were; a failure of the index is not reported here (a movement
+// meets it).
+constexpr std::int64_t kIndexCheckPages = 256;
+constexpr int kIndexCheckEntries = 5;
+std::string IndexMismatchWords(int n);
 // Closes every index of the current area; order becomes natural.
 void CloseIndexes();
 // Makes index n (1..index count; 0 = natural order) the controlling index and

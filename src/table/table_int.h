@@ -12,12 +12,22 @@ namespace virno {
 
 // Hands a failure to HandleError (through RaiseError); the caller goes on
 // only when that returns.
-inline void Fail(ErrorCode code) { (void)RaiseError(code); }
+inline void Fail(ErrorCode code) {
+  (void)RaiseError(code);
+}
 
 // The image the current record's expressions are evaluated against: the
 // record in the window, or the saved copy when there is none (the blank
 // record after NoCurrentRecord).
 const std::uint8_t* EvaluationRecord(const WorkArea& wa);
+
+// The type of the key code gives for the area's current record (or its
+// blank record), checked against an index header's key type: a numeric
+// header needs a number or a date, a character one a text, a logical or a
+// date (*date_text: keyed as its YYYYMMDD text). Returns the evaluator's
+// code, or 509 when the type disagrees with the header.
+ErrorCode KeyTypeFor(const WorkArea& wa, ExprCode* code, char header_type,
+                     std::uint16_t* type, bool* date_text);
 
 // The key of index i (0-based) for record image record, in the form the
 // index stores: the character key text, the 8-byte numeric key, or the

@@ -65,32 +65,14 @@ ErrorCode DropIndex(WorkArea& wa, std::size_t i) {
 }
 
 // The type the key of index i takes, from its evaluation, checked against
-// the header: a numeric header needs a number or a date, a character one a
-// text, a logical or a date (then keyed as its YYYYMMDD text).
+// the header (KeyTypeFor).
 ErrorCode TypeKey(WorkArea& wa, std::size_t i, char header_type) {
-  const std::uint8_t* record = EvaluationRecord(wa);
-  std::vector<std::uint8_t> blank;
-  if (record == nullptr) {
-    blank.assign(wa.table->record_length, ' ');
-    BlankRecord(wa.fields, blank.data());
-    record = blank.data();
-  }
-  std::array<std::uint8_t, kMaxText> key{};
-  std::string text;
-  std::uint16_t length = 0;
   std::uint16_t type = 0;
-  ErrorCode rc = ex_evaluate(wa.table.get(), record, key.data(), &text, &length,
-                             &type, wa.key_codes[i].get(), kExprSize);
+  bool date_text = false;
+  const ErrorCode rc =
+      KeyTypeFor(wa, wa.key_codes[i].get(), header_type, &type, &date_text);
   if (rc != kOk) return rc;
-  if (type == kResultNumeric && ExprDateMark(*wa.key_codes[i])) {
-    type = kKeyDate;
-  }
-  if (header_type == 'N') {
-    if (type != kKeyNumeric && type != kKeyDate) return kErrNotNdx;
-  } else {
-    if (type == kKeyNumeric) return kErrNotNdx;
-    wa.date_text_keys[i] = type == kKeyDate;
-  }
+  wa.date_text_keys[i] = date_text;
   wa.key_types[i] = type;
   return kOk;
 }
@@ -160,6 +142,34 @@ std::string BaseName(std::string_view name) {
       slash == std::string_view::npos ? name : name.substr(slash + 1);
   base = base.substr(0, base.find('.'));
   return UpperCase(base);
+}
+
+ErrorCode KeyTypeFor(const WorkArea& wa, ExprCode* code, char header_type,
+                     std::uint16_t* type, bool* date_text) {
+  const std::uint8_t* record = EvaluationRecord(wa);
+  std::vector<std::uint8_t> blank;
+  if (record == nullptr) {
+    blank.assign(wa.table->record_length, ' ');
+    BlankRecord(wa.fields, blank.data());
+    record = blank.data();
+  }
+  std::array<std::uint8_t, kMaxText> key{};
+  std::string text;
+  std::uint16_t length = 0;
+  ErrorCode rc = ex_evaluate(wa.table.get(), record, key.data(), &text, &length,
+                             type, code, kExprSize);
+  if (rc != kOk) return rc;
+  if (*type == kResultNumeric && ExprDateMark(*code)) {
+    *type = kKeyDate;
+  }
+  *date_text = false;
+  if (header_type == 'N') {
+    if (*type != kKeyNumeric && *type != kKeyDate) return kErrNotNdx;
+  } else {
+    if (*type == kKeyNumeric) return kErrNotNdx;
+    *date_text = *type == kKeyDate;
+  }
+  return kOk;
 }
 
 const std::uint8_t* EvaluationRecord(const WorkArea& wa) {
@@ -374,17 +384,32 @@ void OpenIndexList(std::string_view list) {
                                            : list.substr(comma + 1);
     if (name.empty()) continue;
     ++opened;
-    const std::size_t names_before = wa->index_names.size();
-    if (!wa->index_names.empty()) wa->index_names += ',';
-    wa->index_names = CutText(wa->index_names + BaseName(name));
-    const std::uint16_t count_before = wa->index_count;
-    OpenNDX(name);
-    if (wa->index_count == count_before) {  // failed, fatal errors off
-      wa->index_names.resize(names_before);
-      break;
+    if (!AddIndex(name)) {
+      break;  // failed, fatal errors off
     }
   }
   wa->order = wa->index_count > 0 ? 1 : 0;
+}
+
+bool AddIndex(std::string_view name) {
+  WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr) {
+    SetErrorWhere("OpenNDX");
+    Fail(kErrDbfNotOpen);
+    return false;
+  }
+  // The name is among the area's names while it opens, so that the fatal
+  // box names it.
+  const std::size_t names_before = wa->index_names.size();
+  if (!wa->index_names.empty()) wa->index_names += ',';
+  wa->index_names = CutText(wa->index_names + BaseName(name));
+  const std::uint16_t count_before = wa->index_count;
+  OpenNDX(name);
+  if (wa->index_count == count_before) {
+    wa->index_names.resize(names_before);
+    return false;
+  }
+  return true;
 }
 
 void CloseIndexes() {
