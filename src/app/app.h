@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "entry/entry.h"
 #include "screen/screen.h"
@@ -42,6 +43,23 @@ struct BrowseLayout {
 constexpr int kMaxIndexNames = 7;
 constexpr std::size_t kIndexNameLength = 20;
 
+// One index of the F5 list.
+struct IndexEntry {
+  std::string name;        // base name, upper case, at most 20 characters
+  std::string expression;  // key expression, for the screen
+  std::string file;        // the file to open; empty for an open index
+  bool open = false;       // among the open indexes
+  bool controlling = false;
+};
+
+// The F5 list while it is open (its painter draws it from here).
+struct IndexPick {
+  std::vector<IndexEntry> entries;  // open ones first, then files
+  int chosen = 0;                   // the highlighted entry
+  int first_row = 0;                // the first row of the list shown
+  std::string typed;                // letters typed, UTF-8
+};
+
 struct AppState {
   // Names of the open indexes in opening order: IndexNames[n - 1] is index n.
   std::array<std::string, kMaxIndexNames> IndexNames;
@@ -63,6 +81,7 @@ struct AppState {
   // Words for a NoticeBox once the view is drawn again (what a seek found,
   // an index that does not fit its table); empty = none.
   std::string notice;
+  IndexPick pick;        // the F5 list; empty while it is not open
   bool in_form = false;  // the form view runs
   // The layout of the running browse loop; the window it was asked for (to
   // fit it again when the screen changes size), and whether that was the
@@ -143,6 +162,19 @@ void ShowPendingNotice();
 // The box stays on the screen.
 std::string PromptBox(int row, int col, int width, std::string_view label,
                       std::string_view default_text, int cursor = -1);
+// F5: the controlling index chosen from a list of the open indexes and the
+// .NDX files beside the table that can serve it, each with its key
+// expression (Up, Down, PgUp, PgDn, Home, End and the wheel move, Enter or a
+// click chooses, Esc or a click outside cancels). Typed letters move to the
+// first name they begin; Enter with letters no name begins takes them as
+// the name of an open index or of a file to open ("Invalid Index" when there
+// is none). A file chosen is opened (at most seven indexes are open) and
+// becomes the controlling index; when it does not look as if it belongs to
+// the table (IndexMismatchWords), g_app.notice says so.
+void ChooseIndex();
+// The words of IndexMismatchWords for every open index of the current area,
+// one line each; empty when all of them fit the table.
+std::string IndexWarnings();
 // Makes the open index of that name (exact, upper case) the controlling
 // one, reorders the index names and rebuilds the form title; false when no
 // open index has that name.

@@ -214,6 +214,9 @@ bool RunBrowseLoop(BrowseLayout& layout) {
     g_app.alias = wa->alias.substr(0, 10);
     SplitIndexNames();
     g_app.names_split = true;
+    // Said once, over the first view: indexes that do not look as if they
+    // belong to the table.
+    g_app.notice = IndexWarnings();
   }
   DetectVideo();
   SaveScreen(g_app.StartScreen);

@@ -206,14 +206,6 @@ void ShowKeyExpression() {
                   "KeyExpr for " + ControllingName() + ": ", expression);
 }
 
-void ChooseIndex() {
-  const std::string name = UpperCase(
-      TrimBlanks(PromptBox(10, 10, 20, "Index: ", ControllingName())));
-  if (!name.empty() && !SelectIndexByName(name)) {
-    (void)PressAnyKeyBox(13, 13, "Invalid Index");
-  }
-}
-
 // Whether the filter accepts any record; the record pointer stays where it
 // was.
 bool AnyRecordAccepted() {

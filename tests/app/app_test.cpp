@@ -256,6 +256,33 @@ TEST(Boxes, TheCommandMenuFillsItsBox) {
   EXPECT_EQ(g_entry.Colors.FrameColor, 0x1F);
 }
 
+// The F5 list draws the entry the arrows reach in the highlight's colours,
+// the others in the box's; a click on an entry chooses it, one outside
+// the box cancels.
+TEST(IndexPick, TheHighlightFollowsTheArrowsAndAClickChooses) {
+  StartApp("Down Esc");
+  OpenSample("CUSTNAME,CUSTCITY");
+  g_app.alias = CurrentWorkArea()->alias;
+  SplitIndexNames();
+  ChooseIndex();
+  // Rows 11 and 12: CUSTNAME (controlling) and CUSTCITY, chosen by Down.
+  EXPECT_EQ(Cells(11, 19, 14), "▸ CUSTNAME  UP");
+  EXPECT_EQ(Cells(12, 19, 14), "  CUSTCITY  CI");
+  EXPECT_EQ(test::AttrAt(11, 20), 0x1E);
+  EXPECT_EQ(test::AttrAt(12, 20), 0x70);
+  EXPECT_EQ(CurrentWorkArea()->order, 1);   // Esc chose nothing
+  EXPECT_TRUE(g_app.pick.entries.empty());  // the list is gone
+
+  // Row 15 (1-based 16) holds CUSTDATE, a file beside the table.
+  ASSERT_TRUE(HeadlessStartForTests("Click:30,16"));
+  ChooseIndex();
+  EXPECT_EQ(g_app.index_names, "CUSTDATE,CUSTNAME,CUSTCITY");
+  ASSERT_TRUE(HeadlessStartForTests("Click:2,2"));
+  ChooseIndex();
+  EXPECT_EQ(g_app.index_names, "CUSTDATE,CUSTNAME,CUSTCITY");
+  TableReset();
+}
+
 // What the grid's read stood on each time a read of a row began or went on.
 struct GridRead {
   int width;  // the screen's

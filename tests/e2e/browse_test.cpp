@@ -228,7 +228,10 @@ TEST(Commands, ChooseIndexByNameInLowerCaseOrNotAtAll) {
       e2e::Sample("F5 Snap C-Y Home C-Y \"custcity\" Enter Snap "
                   "F5 C-Y Home C-Y \"nosuch\" Enter Snap Enter Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 11), "║Index: CUSTNAME            ║"));
+  // The four indexes open, the controlling one marked.
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 9), "═ Choose an Index ═"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 12), "║ ▸ CUSTNAME  UPPER(NAME) "));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 13), "║   CUSTCITY  CITY+NAME "));
   EXPECT_TRUE(Has(ScreenRow(r, 1, 1), "Index: CUSTCITY "));
   EXPECT_TRUE(
       Starts(ScreenRow(r, 1, 3), "║  Andre Adams               Austin "));

@@ -270,19 +270,23 @@ TEST(Mends, AnIndexWithoutKeysShowsNoRecord) {
   dir.Index("NOKEYS.NDX", ndx);
   const Result r =
       RunOk(dir.Run({"NOKEYS", "NOKEYS"},
-                    "Snap C-PgUp Snap C-PgDn Snap Down PgDn Up Snap F6 Snap F6 "
-                    "F9 \"AMT > 0\" Enter Snap Esc Esc"));
-  ASSERT_EQ(r.screens.size(), 7u);
-  for (std::size_t s = 0; s < 4; ++s) {
+                    "Snap Enter Snap C-PgUp Snap C-PgDn Snap Down PgDn Up Snap "
+                    "F6 Snap F6 F9 \"AMT > 0\" Enter Snap Esc Esc"));
+  ASSERT_EQ(r.screens.size(), 8u);
+  // Said once, at the start: the index has no entry for the two records.
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 12),
+                  "║ NOKEYS.NDX holds 0 entries for 2 records: it may belong "
+                  "to ║"));
+  for (std::size_t s = 1; s < 5; ++s) {
     EXPECT_TRUE(Has(ScreenRow(r, s, 1), " REC 0/2 ╗")) << s;
     EXPECT_TRUE(Starts(ScreenRow(r, s, 2), "║  NAME------ AMT---")) << s;
     for (int row = 3; row <= 24; ++row) {
       EXPECT_EQ(ScreenRow(r, s, row), e2e::kBlankGridRow) << s << "," << row;
     }
   }
-  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), "Active "));
-  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), " REC 0/2 ═╗"));
-  EXPECT_TRUE(Has(ScreenRow(r, 5, 11), "║No Record Matches Filter║"));
+  EXPECT_TRUE(Has(ScreenRow(r, 5, 1), "Active "));
+  EXPECT_TRUE(Has(ScreenRow(r, 5, 1), " REC 0/2 ═╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 6, 11), "║No Record Matches Filter║"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "mend_index_without_keys"));
 }
 
