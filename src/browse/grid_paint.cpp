@@ -647,7 +647,25 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
                  static_cast<std::uint8_t>(std::min(field_width, shown)),
                  std::string(static_cast<std::size_t>(field_width), 'X'));
   }
+  if (cut) {
+    if (EntryField* field = CurrentLastField()) {
+      field->MoreMark = true;  // "→" after its cells while its text goes on
+    }
+  }
   SetReadOnly();
+}
+
+// The text a cell of a cut column stands for: its value as the column
+// shows it whole.
+std::string CellText(const ColumnDescription& info, std::string_view raw,
+                     const FieldValue& value) {
+  if (ShownAsOf(info) == ShownAs::kDate && !value.null) {
+    return DisplayText(StorageToScreen(raw));
+  }
+  if (ShownAsOf(info) == ShownAs::kText && !value.null) {
+    return DisplayText(raw);
+  }
+  return DisplayText(ColumnText(info, value));
 }
 
 // Paints the value of one cell, never wider than shown.
@@ -656,6 +674,12 @@ void PaintCell(int row, int col, const ColumnDescription& info,
   FieldValue value;
   if (!ColumnValue(info, &value)) {
     return;
+  }
+  if (shown < info.cells) {
+    // A cut column: the cell after it says whether the value goes on.
+    const bool more =
+        TextCells(TrimRightBlanks(CellText(info, raw, value))) > shown;
+    SayAt(row, col + shown, more ? "→" : " ");
   }
   if (ShownAsOf(info) == ShownAs::kDate && !value.null) {
     const std::string date = DisplayText(StorageToScreen(raw));

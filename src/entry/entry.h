@@ -101,7 +101,10 @@ struct EntryField {
                                  // the first key, only Enter confirms, and the
                                  // text offered is selected at first (a typed
                                  // character replaces it)
-  std::uint8_t GetColor = 0x70;  // Colors.GetColor at creation
+  bool MoreMark = false;         // the cell after the field's cells shows "→"
+                          // while its text goes on past them (a grid column
+                          // too narrow for it)
+  std::uint8_t GetColor = 0x70;     // Colors.GetColor at creation
   std::uint8_t ActiveColor = 0x70;  // Colors.ActiveGet at creation
   std::uint16_t EditWidth = 80;     // EditWidth at creation
 };
@@ -167,9 +170,12 @@ struct EntryState {
   bool BrowseStyle = false;          // grid-style navigation and edit modes
   std::uint16_t CutFieldNumber = 0;  // ordinal of the cut last field, 0 none
   std::uint8_t ResumeColumn = 0;     // cell the cursor ran off a cut field
-  int StartCursor = -1;  // index into the text where the next field edited
-                         // starts its cursor; -1 = as the field says. Used
-                         // once.
+  bool ResumeInEdit = false;  // the next field edited starts in edit mode
+                              // (Enter or a word key on a cut field, which
+                              // leaves it so that the columns move first)
+  int StartCursor = -1;       // index into the text where the next field edited
+                              // starts its cursor; -1 = as the field says. Used
+                              // once.
   KeyCode LastExitKey = 0;
   bool FieldChanged = false;
   bool ReadChanged = false;

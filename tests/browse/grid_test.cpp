@@ -102,15 +102,18 @@ TEST_F(GridTest, ACutLeftmostNumberKeepsToItsDisplayWidth) {
   LayoutColumns(s);
   ASSERT_EQ(s.ShownWidths, (std::vector<int>{5}));
   FillGrid(s);
-  // The cells end at column 7; column 8 holds the header's arrow only.
+  // The cells end at column 7; column 8 holds the header's arrow, and in a
+  // row whose value goes on past the cells, the mark that says so.
   const std::string row = Cells(2, 3, 7);
-  EXPECT_EQ(row.substr(5), "  ") << "|" << row << "|";
-  // The current row's field over the same cell: 5 cells, not 20.
+  EXPECT_EQ(row.substr(5), "→ ") << "|" << row << "|";
+  // The current row's field over the same cell: 5 cells, not 20, with the
+  // mark after them.
   s.DisplayOnly = false;
   PaintRow(s);
   ASSERT_NE(CurrentLastField(), nullptr);
   EXPECT_EQ(CurrentLastField()->DisplayWidth, 5);
-  EXPECT_EQ(Cells(2, 8, 2), "  ");
+  EXPECT_TRUE(CurrentLastField()->MoreMark);
+  EXPECT_EQ(Cells(2, 8, 2), "→ ");
   EXPECT_EQ(Cells(2, 10, 1), "║");  // the frame
   ClearFieldList();
 }

@@ -131,7 +131,7 @@ TEST(FormView, AFieldWiderThanTheFormLeavesTheGridIntact) {
   EXPECT_TRUE(Has(ScreenRow(r, 1, 4), "║             xxxxxxxx   "));
   EXPECT_EQ(r.screens[2], r.screens[0]);
   EXPECT_TRUE(
-      Starts(ScreenRow(r, 2, 3), "║  " + std::string(70, 'x') + " Bos  ║"));
+      Starts(ScreenRow(r, 2, 3), "║  " + std::string(70, 'x') + " Bos→ ║"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "form_long_field"));
 }
 

@@ -355,6 +355,34 @@ TEST(ReadFields, CutFieldRunsOffAndResumes) {
   EXPECT_EQ(r.values[0].text, "abcdZefghi");
   EXPECT_EQ(g_entry.ResumeColumn, 0);
 
+  // Read-only, the cut field is left at once by Enter or a word key, and
+  // the next field read starts in edit mode: once the columns have moved,
+  // the same field scrolls at the first key.
+  for (const char* key : {"Enter", "C-Right", "C-Left"}) {
+    SCOPED_TRACE(key);
+    std::vector<FieldSpec> grid = specs;
+    grid[1].read_only = true;
+    r = RunRead(grid, key,
+                {.browse_style = true,
+                 .confirm = false,
+                 .start_field = 2,
+                 .cut_field = 2});
+    EXPECT_EQ(r.last_exit_key, kKeyTab);
+    EXPECT_TRUE(g_entry.ResumeInEdit);
+    grid[1].display_width = 4;
+    r = RunRead(
+        {grid[1]}, "Right Snap Esc Tab",
+        {.browse_style = true, .confirm = false, .resume_in_edit = true});
+    EXPECT_FALSE(g_entry.ResumeInEdit);
+    // In edit mode Right scrolled; Esc went back to navigation mode and
+    // Tab left.
+    EXPECT_EQ(Row(HeadlessSnaps().at(0), 2).substr(4, 4), "bcde");
+    EXPECT_EQ(r.last_exit_key, kKeyTab);
+  }
+  // Without it, Right in navigation mode goes on to the next field.
+  r = RunRead({specs[1]}, "Right", {.browse_style = true, .confirm = false});
+  EXPECT_EQ(r.last_exit_key, kKeyTab);
+
   // A list of one field has no cut field: the field scrolls instead.
   specs[1].display_width = 4;
   r = RunRead({specs[1]}, "Enter Right Right Right Right Snap Tab",
