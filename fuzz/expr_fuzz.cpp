@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   ExprCheck check;
   ErrorCode checked_rc =
       ex_Compile(expression, table, checked.get(), code_size, &check);
-  if (checked_rc != check.code || (checked_rc != kOk) == check.message.empty() ||
+  if (checked_rc != check.code ||
+      (checked_rc != kOk) == check.message.empty() ||
       check.position > std::min(expression.size(), kMaxText)) {
     std::abort();
   }
@@ -136,6 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     bool ok = text.size() <= kMaxText && key_length <= kMaxText;
     switch (type) {
       case kResultCharacter:
+        // An expression said to give upper case only (the keys a typed
+        // seek is upper-cased for) holds no letter UPPER would raise.
+        ok = ok && (!ExprGivesUpperCase(expression) || ExprUpper(text) == text);
         break;
       case kResultNumeric:
       case kResultDate:
