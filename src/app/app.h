@@ -77,6 +77,13 @@ void AppReset();
 // program from HandleError.
 int RunProgram(int argc, const char* const* argv);
 
+// `virno --check TABLE [INDEXES]` (args after --check): prints each finding
+// of CheckTable on a line of standard output, then a summary line; opens no
+// screen. INDEXES are names separated by commas, in one argument or more.
+// Returns 0 when nothing is wrong, 1 when something is, 2 when the table
+// cannot be read at all (its error words are printed) or no table is named.
+int RunCheck(int argc, const char* const* argv);
+
 // Puts the window in order in place: corners swapped when reversed, cut to
 // the screen, at least 21 columns wide and 5 rows high (moved left or up
 // when that does not fit).

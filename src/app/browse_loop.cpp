@@ -161,6 +161,9 @@ bool RunBrowseLoop(BrowseLayout& layout) {
 
 int RunProgram(int argc, const char* const* argv) {
   StartUp();
+  if (argc >= 1 && std::string_view(argv[0]) == "--check") {
+    return RunCheck(argc - 1, argv + 1);
+  }
   if (argc < 1) {
     std::fputs(" This program browses DBF files.\n", stdout);
     std::fputs(" SYNTAX: VIRNO filenameofDBF [filenameofNDX]\n", stdout);
