@@ -45,7 +45,6 @@ struct Walk {
   std::size_t page_faults = 0;  // page findings, listed or counted
   std::vector<bool> reached;    // per page below next_free and in the file
   int leaf_level = -1;          // level of the first leaf; -1 = none yet
-  std::string previous_key;     // of the last leaf entry; empty = none yet
 };
 
 std::string Text(std::int64_t n) {
@@ -157,29 +156,26 @@ bool ReadPage(Walk& w, std::int32_t p, Frame* f, ErrorCode* rc) {
 }
 
 // The keys of a page against each other and against the bounds of its
-// parent entry; one finding per page at most.
-void CheckKeys(Walk& w, const Frame& f, bool leaf) {
-  for (int i = 1; i <= f.count; ++i) {
-    const std::uint8_t* key = Entry(w, f, i) + 8;
-    if (i > 1 && Compare(w, key, Entry(w, f, i - 1) + 8) < 0) {
+// parent entry; one finding of each at most per page. With every interior
+// page in order and every page inside its bounds, the leaves follow each
+// other in order too.
+void CheckKeys(Walk& w, const Frame& f) {
+  for (int i = 2; i <= f.count; ++i) {
+    if (Compare(w, Entry(w, f, i) + 8, Entry(w, f, i - 1) + 8) < 0) {
       Find(w, NdxFault::kOrder, f.page,
            "keys out of order: entry " + Text(i) + " is below entry " +
                Text(i - 1));
-      return;
+      break;
     }
+  }
+  for (int i = 1; i <= f.count; ++i) {
+    const std::uint8_t* key = Entry(w, f, i) + 8;
     if ((!f.low.empty() && Compare(w, key, KeyBytes(f.low)) < 0) ||
         (!f.high.empty() && Compare(w, key, KeyBytes(f.high)) > 0)) {
       Find(w, NdxFault::kOrder, f.page,
            "entry " + Text(i) + " has a key outside the range of its " +
                "parent entry");
-      return;
-    }
-    if (leaf && i == 1 && !w.previous_key.empty() &&
-        Compare(w, key, KeyBytes(w.previous_key)) < 0) {
-      Find(w, NdxFault::kOrder, f.page,
-           "keys out of order: entry 1 is below the last key of the leaf "
-           "before");
-      return;
+      break;
     }
   }
 }
@@ -195,7 +191,7 @@ void WalkLeaf(Walk& w, const Frame& f) {
          "a leaf at depth " + Text(f.level) + ", the first leaf is at " +
              Text(w.leaf_level));
   }
-  CheckKeys(w, f, true);
+  CheckKeys(w, f);
   bool child_reported = false;
   for (int i = 1; i <= f.count; ++i) {
     const std::uint8_t* entry = Entry(w, f, i);
@@ -212,10 +208,6 @@ void WalkLeaf(Walk& w, const Frame& f) {
     } else if (w.visit != nullptr) {
       w.visit(w.context, record, entry + 8);
     }
-  }
-  if (f.count > 0) {
-    const std::uint8_t* last = Entry(w, f, f.count) + 8;
-    w.previous_key.assign(reinterpret_cast<const char*>(last), w.key_length);
   }
 }
 
@@ -295,7 +287,7 @@ ErrorCode WalkTree(Walk& w) {
       stack.pop_back();
       continue;
     }
-    if (f.next_child == 1) CheckKeys(w, f, false);
+    if (f.next_child == 1) CheckKeys(w, f);
     if (f.next_child > f.count + 1) {
       stack.pop_back();
       continue;
