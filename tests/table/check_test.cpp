@@ -1,0 +1,250 @@
+// CheckTable: sound tables and indexes give no finding; each fault of an
+// index against its table (stale keys, missing and doubled records,
+// records beyond the table, a key that does not fit the header, an index
+// of another table) and of the records (deletion flags, values that do
+// not read, a cut file) gives its finding with the record numbers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "table/table_test_util.h"
+
+namespace virno {
+namespace {
+
+using testdata::NdxSpec;
+
+class CheckTest : public test::TableTest {
+ protected:
+  // Checks PEOPLE.DBF with the indexes written from specs (I1.NDX, ...).
+  CheckReport Run(const std::vector<NdxSpec>& specs, ErrorCode want = kOk) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "I%zu.NDX", i + 1);
+      names.push_back(WriteIndex(name, specs[i]));
+    }
+    CheckReport report;
+    EXPECT_EQ(CheckTable(File("PEOPLE.DBF"), names, nullptr, nullptr, &report),
+              want);
+    return report;
+  }
+  // The findings as lines.
+  static std::vector<std::string> Lines(const CheckReport& r) {
+    std::vector<std::string> out;
+    for (const CheckFinding& f : r.findings) {
+      out.push_back(CheckFindingText(f));
+    }
+    return out;
+  }
+  void WritePeople(const std::function<void(testdata::TableSpec*)>& change) {
+    testdata::TableSpec spec = test::PeopleTable();
+    change(&spec);
+    std::string error;
+    ASSERT_TRUE(testdata::WriteDbf(File("PEOPLE.DBF"), spec, &error)) << error;
+  }
+};
+
+// An index of kPeople whose entries are changed by change.
+NdxSpec Changed(NdxSpec spec, const std::function<void(NdxSpec*)>& change) {
+  change(&spec);
+  return spec;
+}
+
+TEST_F(CheckTest, SoundIndexesGiveNoFinding) {
+  NdxSpec nul_padded = test::NameIndex();
+  nul_padded.key_pad = '\0';
+  // A date keyed as its YYYYMMDD text in a character index.
+  NdxSpec born_text;
+  born_text.expression = "BORN";
+  born_text.key_length = 8;
+  for (std::size_t i = 0; i < test::kPeople.size(); ++i) {
+    born_text.entries.push_back(
+        {test::kPeople[i].born, static_cast<std::int32_t>(i + 1)});
+  }
+  // A unique index keeps one record of the two ADAMS (3 and 8).
+  NdxSpec unique = Changed(test::NameIndex(), [](NdxSpec* s) {
+    s->unique = true;
+    s->entries.erase(s->entries.begin() + 7);
+  });
+  const CheckReport r = Run({test::NameIndex(), test::AmountIndex(),
+                             test::BornIndex(), nul_padded, born_text, unique});
+  EXPECT_EQ(Lines(r), std::vector<std::string>{});
+  EXPECT_EQ(r.records, 10);
+  EXPECT_EQ(r.entries, 59);
+}
+
+TEST_F(CheckTest, IndexFaultsAgainstTheTable) {
+  struct Case {
+    const char* name;
+    NdxSpec spec;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a stale character key",
+       Changed(test::NameIndex(),
+               [](NdxSpec* s) { s->entries[2].key = "ADAMZ"; }),
+       {"I1.NDX: 1 record stands under a key its values do not give "
+        "(stale): 3"}},
+      {"a stale numeric key",
+       Changed(test::AmountIndex(),
+               [](NdxSpec* s) {
+                 s->entries[4].key = testdata::NumericKey(12.5);
+                 s->entries[8].key = testdata::NumericKey(-100.0);
+               }),
+       {"I1.NDX: 2 records stand under keys their values do not give "
+        "(stale): 5, 9"}},
+      {"a stale date key",
+       Changed(test::BornIndex(),
+               [](NdxSpec* s) {
+                 s->entries[9].key = test::DayKey(DayFromStorage("20000101"));
+               }),
+       {"I1.NDX: 1 record stands under a key its values do not give "
+        "(stale): 10"}},
+      {"a record left out",
+       Changed(test::NameIndex(),
+               [](NdxSpec* s) { s->entries.erase(s->entries.begin() + 6); }),
+       {"I1.NDX: 1 record is not in the index: 7"}},
+      {"a unique index leaving out a key no other record has",
+       Changed(test::NameIndex(),
+               [](NdxSpec* s) {
+                 s->unique = true;
+                 s->entries.erase(s->entries.begin() + 4);
+               }),
+       {"I1.NDX: 1 record is not in the index: 5"}},
+      {"a record twice, and a record beyond the table",
+       Changed(test::NameIndex(),
+               [](NdxSpec* s) {
+                 s->entries.push_back({"MILLER", 7});
+                 s->entries.push_back({"ZED", 11});
+               }),
+       {"I1.NDX: 1 entry names a record beyond the table's 10: 11",
+        "I1.NDX: 1 record is in the index more than once: 7"}},
+      {"a numeric key in a character index",
+       Changed(test::NameIndex(), [](NdxSpec* s) { s->expression = "AMOUNT"; }),
+       {"I1.NDX: key expression AMOUNT gives a number, the header says "
+        "character keys"}},
+      {"a key that does not compile",
+       Changed(test::NameIndex(),
+               [](NdxSpec* s) { s->expression = "UPPER(NAME"; }),
+       {"I1.NDX: key expression UPPER(NAME does not compile for this table: "
+        "missing closing parenthesis"}},
+      {"a key naming a field the table lacks",
+       Changed(test::NameIndex(), [](NdxSpec* s) { s->expression = "TITLE"; }),
+       {"I1.NDX: key expression TITLE does not compile for this table: "
+        "unknown field TITLE",
+        "I1.NDX: seems to be an index of another table: its key names a "
+        "field this table lacks"}},
+      {"a key longer than the expression gives",
+       Changed(test::NameIndex(), [](NdxSpec* s) { s->key_length = 14; }),
+       {"I1.NDX: key expression NAME gives keys of 10 characters, the header "
+        "says 14",
+        "I1.NDX: seems to be an index of another table: its key length 14 is "
+        "not the 10 its expression gives"}},
+      {"most keys stale",
+       Changed(test::NameIndex(),
+               [](NdxSpec* s) {
+                 for (auto& e : s->entries) e.key.insert(0, 1, 'X');
+               }),
+       {"I1.NDX: 10 records stand under keys their values do not give "
+        "(stale): 1, 2, 3, 4, 5, 6, 7, 8, 9, 10",
+        "I1.NDX: seems to be an index of another table: 10 of its 10 "
+        "entries name no record of this table or another key"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Lines(Run({c.spec})), c.lines);
+  }
+}
+
+TEST_F(CheckTest, PageFaultsComeWithTheirFileAndPage) {
+  // Leaves of 3 in name order: page 1 records 3, 8, 5; page 2 2, 9, 10;
+  // page 3 7, 1, 4; page 4 6; root 5. Record numbers come in record order.
+  NdxSpec spec = test::NameIndex();
+  spec.patches = {{2 * 512, 200}};
+  const CheckReport r = Run({spec});
+  EXPECT_EQ(Lines(r),
+            (std::vector<std::string>{
+                "I1.NDX page 2: 200 leaf entries do not fit a page of "
+                "20-byte entries",
+                "I1.NDX: 3 records are not in the index: 2, 9, 10"}));
+}
+
+TEST_F(CheckTest, AnIndexThatCannotBeReadIsAFinding) {
+  CheckReport report;
+  ASSERT_EQ(
+      CheckTable(File("PEOPLE.DBF"), {File("NONE")}, nullptr, nullptr, &report),
+      kOk);
+  EXPECT_EQ(Lines(report), std::vector<std::string>{
+                               "NONE.NDX: cannot be read: File Not Found"});
+}
+
+TEST_F(CheckTest, RecordFaults) {
+  WritePeople([](testdata::TableSpec* t) {
+    t->records[1].values[1] = "12A";       // AMOUNT of record 2
+    t->records[3].values[2] = "20231340";  // BORN of record 4: month 13
+    t->records[4].values[2] = "2023-1-1";  // BORN of record 5
+    t->records[5].values[3] = "X";         // OK of record 6
+    t->records[6].values[1] = "1.2.3";     // AMOUNT of record 7
+    t->records[8].deleted = true;          // '*': sound
+    // The deletion byte of record 3 is '?'.
+    t->patches.emplace_back(testdata::NaturalHeaderLength(*t) +
+                                2 * testdata::NaturalRecordLength(*t),
+                            '?');
+  });
+  const CheckReport r = Run({});
+  EXPECT_EQ(Lines(r),
+            (std::vector<std::string>{
+                "PEOPLE.DBF: 1 record has a deletion flag other than blank "
+                "and '*': 3",
+                "PEOPLE.DBF: field AMOUNT (N 8.2): 2 values do not read as "
+                "numbers: 2, 7",
+                "PEOPLE.DBF: field BORN (D 8): 2 values do not read as "
+                "dates: 4, 5",
+                "PEOPLE.DBF: field OK (L 1): 1 value does not read as logical "
+                "values: 6"}));
+}
+
+TEST_F(CheckTest, ManyFaultsListTheFirstTwentyAndCountAll) {
+  WritePeople([](testdata::TableSpec* t) {
+    t->records.clear();
+    for (int r = 1; r <= 50; ++r) {
+      t->records.push_back({{"N", r % 2 == 0 ? "??" : "1", "", "T"}, false});
+    }
+  });
+  const CheckReport r = Run({});
+  ASSERT_EQ(r.findings.size(), 1u);
+  EXPECT_EQ(r.findings[0].words,
+            "field AMOUNT (N 8.2): 25 values do not read as numbers: 2, 4, 6, "
+            "8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, "
+            "40, ...");
+}
+
+TEST_F(CheckTest, AFileShorterThanItsHeader) {
+  // Cut inside record 9 of 10: eight whole records are checked, and an
+  // index naming all ten says the last two lie beyond the table.
+  WritePeople([](testdata::TableSpec* t) {
+    t->size = testdata::NaturalHeaderLength(*t) +
+              8 * testdata::NaturalRecordLength(*t) + 5;
+  });
+  const CheckReport r = Run({test::NameIndex()});
+  EXPECT_EQ(r.records, 8);
+  EXPECT_EQ(Lines(r),
+            (std::vector<std::string>{
+                "PEOPLE.DBF: header: 10 records, file: 8",
+                "PEOPLE.DBF record 9: cut short: 5 of 28 bytes",
+                "I1.NDX: 2 entries name records beyond the table's 8: 9, 10"}));
+}
+
+TEST_F(CheckTest, ATableThatCannotBeReadStopsTheCheck) {
+  CheckReport report;
+  EXPECT_EQ(CheckTable(File("MISSING"), {}, nullptr, nullptr, &report),
+            kErrFileNotFound);
+  EXPECT_EQ(report.error_words, "File Not Found: MISSING.DBF");
+  EXPECT_TRUE(report.findings.empty());
+}
+
+}  // namespace
+}  // namespace virno
