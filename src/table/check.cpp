@@ -8,6 +8,7 @@
 // with the key filed for it. A key of at most 8 bytes is kept as it is,
 // a longer one as a 64-bit digest.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -340,106 +341,175 @@ void IndexVerdicts(Check& c, IndexCheck& x, std::string foreign) {
 // ---------------------------------------------------------------------------
 // Records
 
+// How a field's values are read.
+enum class ValueKind : std::uint8_t { kNumber, kDate, kLogical, kMemo };
+
 struct FieldCheck {
   std::size_t field = 0;  // index into the fields
   std::uint16_t offset = 0;
-  bool memo = false;
+  std::uint16_t width = 0;
+  ValueKind kind = ValueKind::kNumber;
   RecordSample unreadable;       // values that do not read as the type
   RecordSample damaged;          // memo references to damaged memos
   const char* damage = nullptr;  // the first damage met
 };
 
-bool Blank(std::string_view s) {
-  return s.find_first_not_of(' ') == std::string_view::npos;
+// Classes of the bytes of a stored value.
+constexpr std::uint8_t kBlankByte = 1;
+constexpr std::uint8_t kDigitByte = 2;
+constexpr std::uint8_t kPointByte = 4;
+constexpr std::uint8_t kSignByte = 8;
+constexpr std::uint8_t kExponentByte = 16;
+constexpr std::uint8_t kLogicalByte = 32;  // T t F f Y y N n ? and blank
+
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  t[' '] = kBlankByte | kLogicalByte;
+  for (int d = '0'; d <= '9'; ++d) t[static_cast<std::size_t>(d)] = kDigitByte;
+  t['.'] = kPointByte;
+  t['+'] = kSignByte;
+  t['-'] = kSignByte;
+  t['e'] = kExponentByte;
+  t['E'] = kExponentByte;
+  for (const char c : std::string_view("TtFfYyNn?")) {
+    t[static_cast<std::uint8_t>(c)] |= kLogicalByte;
+  }
+  return t;
+}();
+
+bool Digit(std::uint8_t b) {
+  return (kByteClass[b] & kDigitByte) != 0;
+}
+
+const std::uint8_t* SkipDigits(const std::uint8_t* p, const std::uint8_t* end) {
+  while (p < end && Digit(*p)) ++p;
+  return p;
 }
 
 // Whether a number stored as text reads: blanks around an optional sign,
 // digits with at most one ".", and an optional exponent; blanks alone are
-// the blank number.
-bool NumberReads(std::string_view s) {
-  std::size_t i = s.find_first_not_of(' ');
-  if (i == std::string_view::npos) return true;
-  std::size_t end = s.find_last_not_of(' ') + 1;
-  if (s[i] == '+' || s[i] == '-') ++i;
-  bool digits = false;
-  bool point = false;
-  for (; i < end; ++i) {
-    const char ch = s[i];
-    if (ch >= '0' && ch <= '9') {
-      digits = true;
-    } else if (ch == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+// the blank number. Byte by byte, any width.
+bool NumberReads(const std::uint8_t* p, std::size_t n) {
+  const std::uint8_t* end = p + n;
+  while (p < end && *p == ' ') ++p;
+  while (end > p && end[-1] == ' ') --end;
+  if (p == end) return true;
+  if (*p == '+' || *p == '-') ++p;
+  const std::uint8_t* start = p;
+  p = SkipDigits(p, end);
+  bool digits = p != start;
+  if (p < end && *p == '.') {
+    start = ++p;
+    p = SkipDigits(p, end);
+    digits = digits || p != start;
   }
   if (!digits) return false;
-  if (i < end && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < end && (s[i] == '+' || s[i] == '-')) ++i;
-    if (i == end) return false;
-    while (i < end && s[i] >= '0' && s[i] <= '9') ++i;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    start = p;
+    p = SkipDigits(p, end);
+    if (p == start) return false;
   }
-  return i == end;
+  return p == end;
 }
 
-bool DateReads(std::string_view s) {
-  if (Blank(s)) return true;
-  if (s.size() != 8) return false;
-  int parts[3] = {0, 0, 0};
-  const int widths[3] = {4, 2, 2};
-  std::size_t at = 0;
-  for (int p = 0; p < 3; ++p) {
-    for (int k = 0; k < widths[p]; ++k, ++at) {
-      if (s[at] < '0' || s[at] > '9') return false;
-      parts[p] = parts[p] * 10 + (s[at] - '0');
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+
+// The high bit of each byte of word that equals c.
+std::uint64_t BytesEqual(std::uint64_t word, std::uint8_t c) {
+  const std::uint64_t x = word ^ (kOnes * c);
+  return ~(((x & kLow7) + kLow7) | x) & kHigh;
+}
+
+// One bit per byte (bit i for byte i) from the high bits of flags.
+std::uint32_t ByteBits(std::uint64_t flags) {
+  return static_cast<std::uint32_t>(
+      (((flags >> 7) & kOnes) * 0x0102040810204080ull) >> 56);
+}
+
+// NumberReads for the usual value, right-aligned behind blanks, of a field
+// of at most 16 bytes, without a branch per byte: true when it surely
+// reads; false when the bytes must be read one by one to tell (trailing
+// blanks, an exponent, a fault). REQUIRES: 16 bytes can be read at p.
+bool NumberSurelyReads(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t blank = 0;
+  std::uint32_t sign = 0;
+  std::uint32_t point = 0;
+  std::uint32_t digit = 0;
+  for (int half = 0; half < 2; ++half) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p + 8 * half, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+      word = __builtin_bswap64(word);
     }
+    const std::uint64_t t = word ^ (kOnes * '0');  // a digit becomes 0..9
+    const int shift = 8 * half;
+    blank |= ByteBits(BytesEqual(word, ' ')) << shift;
+    sign |= ByteBits(BytesEqual(word, '-') | BytesEqual(word, '+')) << shift;
+    point |= ByteBits(BytesEqual(word, '.')) << shift;
+    digit |= ByteBits(~((t + kOnes * 0x76) | t) & kHigh) << shift;
   }
-  return DayFromParts(parts[0], parts[1], parts[2]) > 0;
+  const std::uint32_t field = (1u << n) - 1u;
+  blank &= field;
+  sign &= field;
+  point &= field;
+  digit &= field;
+  const std::uint32_t lead = 1u << std::popcount(blank);  // after the blanks
+  return (blank | sign | point | digit) == field &&
+         (blank & (blank + 1)) == 0 && (sign == 0 || sign == lead) &&
+         std::popcount(point) <= 1 && digit != 0;
 }
 
-// Whether the stored bytes read as the field's type. Types this reader
-// does not know are taken as they are.
-bool ValueReads(const DBFField& field, std::string_view s) {
-  switch (field.type) {
-    case 'N':
-    case 'F':
-      return NumberReads(s);
-    case 'D':
-      return DateReads(s);
-    case 'L':
-      return s.size() == 1 && std::string_view("TtFfYyNn? ").find(s[0]) !=
-                                  std::string_view::npos;
-    default:
-      return true;
+// Whether a date reads: blanks, or YYYYMMDD naming a day of the calendar.
+bool DateReads(const std::uint8_t* p, std::size_t n) {
+  std::uint64_t word = 0;
+  if (n == 8) std::memcpy(&word, p, 8);
+  const std::uint64_t t = word ^ (kOnes * '0');  // a digit becomes 0..9
+  if (n != 8 || (((t + kOnes * 0x76) | t) & kHigh) != 0) {
+    return std::all_of(p, p + n, [](std::uint8_t b) { return b == ' '; });
   }
+  const auto digit = [p](int i) { return p[i] - '0'; };
+  const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+  const int month = digit(4) * 10 + digit(5);
+  const int day = digit(6) * 10 + digit(7);
+  static constexpr std::array<int, 13> kDays = {0,  31, 29, 31, 30, 31, 30,
+                                                31, 31, 30, 31, 30, 31};
+  if (year < 1 || month < 1 || month > 12 || day < 1 ||
+      day > kDays[static_cast<std::size_t>(month)]) {
+    return false;
+  }
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month != 2 || day < 29 || leap;
 }
 
-std::string_view TypeWords(char type) {
-  switch (type) {
-    case 'N':
-    case 'F':
+bool LogicalReads(const std::uint8_t* p, std::size_t n) {
+  return n == 1 && (kByteClass[*p] & kLogicalByte) != 0;
+}
+
+std::string_view KindWords(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::kNumber:
       return "numbers";
-    case 'D':
+    case ValueKind::kDate:
       return "dates";
-    case 'L':
+    case ValueKind::kLogical:
       return "logical values";
-    default:
-      return "memo references";
+    case ValueKind::kMemo:
+      break;
   }
+  return "memo references";
 }
 
-void CheckFieldValue(Check& c, FieldCheck& fc, std::int32_t r,
-                     const std::uint8_t* record) {
+void CheckMemoValue(Check& c, FieldCheck& fc, std::int32_t r,
+                    const std::uint8_t* bytes) {
   const DBFField& field = c.fields[fc.field];
-  const std::string_view s(reinterpret_cast<const char*>(record + fc.offset),
-                           field.width);
-  if (!fc.memo) {
-    if (!ValueReads(field, s)) SampleAdd(&fc.unreadable, r);
-    return;
-  }
   std::uint64_t block = 0;
-  if (!MemoBlockOf(s, &block)) {
+  if (!MemoBlockOf(
+          std::string_view(reinterpret_cast<const char*>(bytes), fc.width),
+          &block)) {
     SampleAdd(&fc.unreadable, r);
     return;
   }
@@ -451,6 +521,65 @@ void CheckFieldValue(Check& c, FieldCheck& fc, std::int32_t r,
       fc.damage = info.damage != nullptr ? info.damage : "memo unreadable";
     }
     SampleAdd(&fc.damaged, r);
+  }
+}
+
+// Checks the values of one field in count records from record r on, whose
+// images stand length bytes apart from first: one kind of value in a loop.
+template <bool (*Reads)(const std::uint8_t*, std::size_t)>
+void CheckColumn(FieldCheck& fc, std::int32_t r, const std::uint8_t* first,
+                 std::size_t length, std::int32_t count) {
+  const std::uint8_t* bytes = first + fc.offset;
+  for (std::int32_t i = 0; i < count; ++i, bytes += length) {
+    if (!Reads(bytes, fc.width)) SampleAdd(&fc.unreadable, r + i);
+  }
+}
+
+// CheckColumn of a numeric field: each value surely read eight bytes at a
+// time where 16 bytes can be read from its start, else byte by byte.
+void CheckNumbers(FieldCheck& fc, std::int32_t r, const std::uint8_t* first,
+                  std::size_t length, std::int32_t count) {
+  const std::uint8_t* bytes = first + fc.offset;
+  std::int32_t fast = 0;  // values whose 16 bytes lie in the window
+  if (fc.width <= 16 && count > 0) {
+    const std::size_t window = static_cast<std::size_t>(count) * length;
+    const std::size_t start = fc.offset;
+    fast = start + 16 <= window
+               ? static_cast<std::int32_t>((window - start - 16) / length + 1)
+               : 0;
+    fast = std::min(fast, count);
+  }
+  std::int32_t i = 0;
+  for (; i < fast; ++i, bytes += length) {
+    if (!NumberSurelyReads(bytes, fc.width) && !NumberReads(bytes, fc.width)) {
+      SampleAdd(&fc.unreadable, r + i);
+    }
+  }
+  for (; i < count; ++i, bytes += length) {
+    if (!NumberReads(bytes, fc.width)) SampleAdd(&fc.unreadable, r + i);
+  }
+}
+
+void CheckField(Check& c, FieldCheck& fc, std::int32_t r,
+                const std::uint8_t* first, std::size_t length,
+                std::int32_t count) {
+  switch (fc.kind) {
+    case ValueKind::kNumber:
+      CheckNumbers(fc, r, first, length, count);
+      break;
+    case ValueKind::kDate:
+      CheckColumn<DateReads>(fc, r, first, length, count);
+      break;
+    case ValueKind::kLogical:
+      CheckColumn<LogicalReads>(fc, r, first, length, count);
+      break;
+    case ValueKind::kMemo:
+      for (std::int32_t i = 0; i < count; ++i) {
+        CheckMemoValue(
+            c, fc, r + i,
+            first + static_cast<std::size_t>(i) * length + fc.offset);
+      }
+      break;
   }
 }
 
@@ -489,10 +618,8 @@ std::string FieldLabel(const DBFField& f) {
   return label;
 }
 
-// The records of the table, read once.
-ErrorCode CheckRecords(Check& c) {
-  bool memo_checked = false;
-  OpenMemo(c, &memo_checked);
+// The fields whose values are checked, and how.
+std::vector<FieldCheck> FieldChecks(const Check& c) {
   std::vector<FieldCheck> fields;
   std::uint16_t offset = 1;
   for (std::size_t i = 0; i < c.fields.size(); ++i) {
@@ -500,18 +627,38 @@ ErrorCode CheckRecords(Check& c) {
     FieldCheck fc;
     fc.field = i;
     fc.offset = offset;
-    fc.memo = IsMemoType(f.type, c.table->header[0]);
+    fc.width = f.width;
     offset = static_cast<std::uint16_t>(offset + f.width);
-    const bool checked = fc.memo || f.type == 'N' || f.type == 'F' ||
-                         f.type == 'D' || f.type == 'L';
-    if (f.width > 0 && checked) fields.push_back(fc);
+    if (f.width == 0) continue;
+    if (IsMemoType(f.type, c.table->header[0])) {
+      fc.kind = ValueKind::kMemo;
+    } else if (f.type == 'N' || f.type == 'F') {
+      fc.kind = ValueKind::kNumber;
+    } else if (f.type == 'D') {
+      fc.kind = ValueKind::kDate;
+    } else if (f.type == 'L') {
+      fc.kind = ValueKind::kLogical;
+    } else {
+      continue;
+    }
+    fields.push_back(fc);
   }
+  return fields;
+}
+
+// The records of the table, read once: each window the record window
+// holds is gone through in place.
+ErrorCode CheckRecords(Check& c) {
+  bool memo_checked = false;
+  OpenMemo(c, &memo_checked);
+  std::vector<FieldCheck> fields = FieldChecks(c);
   RecordSample flags;
   std::vector<IndexCheck*> comparing;
   for (auto& x : c.indexes) {
     if (x->compares) comparing.push_back(x.get());
   }
-  for (std::int32_t r = 1; r <= c.records; ++r) {
+  const std::size_t length = c.table->record_length;
+  for (std::int32_t r = 1; r <= c.records;) {
     const std::uint8_t* record = nullptr;
     const ErrorCode rc = DbfReadRecord(*c.table, r, &record);
     if (rc != kOk) {
@@ -519,11 +666,20 @@ ErrorCode CheckRecords(Check& c) {
           "cannot be read: " + CodeWords(rc));
       return rc;
     }
-    ++c.report->records;
-    if (record[0] != ' ' && record[0] != '*') SampleAdd(&flags, r);
-    for (FieldCheck& fc : fields) CheckFieldValue(c, fc, r, record);
-    for (IndexCheck* x : comparing) CompareKey(c, *x, r, record);
-    if (++c.done % kProgressStep == 0) Tell(c);
+    const RecordWindow& w = c.table->window;
+    const std::int32_t last = std::min<std::int32_t>(
+        c.records, static_cast<std::int32_t>(std::min<std::int64_t>(
+                       std::int64_t{w.first} + w.count - 1, INT32_MAX)));
+    const std::int32_t count = last - r + 1;
+    for (FieldCheck& fc : fields) {
+      CheckField(c, fc, r, record, length, count);
+    }
+    for (; r <= last; ++r, record += length) {
+      ++c.report->records;
+      if (record[0] != ' ' && record[0] != '*') SampleAdd(&flags, r);
+      for (IndexCheck* x : comparing) CompareKey(c, *x, r, record);
+      if (++c.done % kProgressStep == 0) Tell(c);
+    }
   }
   if (flags.count > 0) {
     Add(c, c.table_file, CheckPlace::kFile, 0,
@@ -531,19 +687,18 @@ ErrorCode CheckRecords(Check& c) {
             " a deletion flag other than blank and '*': " + SampleText(flags));
   }
   for (const FieldCheck& fc : fields) {
-    const DBFField& f = c.fields[fc.field];
+    const std::string label = FieldLabel(c.fields[fc.field]);
     if (fc.unreadable.count > 0) {
       Add(c, c.table_file, CheckPlace::kFile, 0,
-          FieldLabel(f) + ": " +
+          label + ": " +
               Plural(fc.unreadable.count, "value does", "values do") +
-              " not read as " + std::string(TypeWords(f.type)) + ": " +
+              " not read as " + std::string(KindWords(fc.kind)) + ": " +
               SampleText(fc.unreadable));
     }
     if (fc.damaged.count > 0 && memo_checked) {
       Add(c, c.table_file, CheckPlace::kFile, 0,
-          FieldLabel(f) + ": " +
-              Plural(fc.damaged.count, "memo is", "memos are") + " damaged (" +
-              fc.damage + "): " + SampleText(fc.damaged));
+          label + ": " + Plural(fc.damaged.count, "memo is", "memos are") +
+              " damaged (" + fc.damage + "): " + SampleText(fc.damaged));
     }
   }
   return kOk;

@@ -207,6 +207,65 @@ TEST_F(CheckTest, RecordFaults) {
                 "values: 6"}));
 }
 
+// Which stored texts read as numbers and dates: each value stands in a
+// record of its own, followed by sound records (the last values of a
+// window are read another way than the others).
+TEST_F(CheckTest, WhichValuesRead) {
+  struct Value {
+    const char* number;  // N(10,2)
+    const char* date;    // D
+    bool reads;
+  };
+  const Value values[] = {
+      {"    123.45", "20240229", true},
+      {"   -123.45", "19000101", true},
+      {"+7", "00010101", true},
+      {"          ", "        ", true},
+      {"      .5", "99991231", true},
+      {"      5.", "20000229", true},
+      {"1e5", "20240101", true},
+      {"  -1.5E-3", "20240101", true},
+      {"5  ", "20240101", true},
+      {"  12A", "20230229", false},
+      {"1.2.3", "2024-1-1", false},
+      {"-", "20241301", false},
+      {".", "20240100", false},
+      {"--5", "20240132", false},
+      {"5-", "19000229", false},
+      {"1 2", "00000101", false},
+      {"1e", "2024010A", false},
+      {"+ 5", " 2024010", false},
+      {"**********", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", false},
+      {"1,5", "20240431", false},
+  };
+  WritePeople([&](testdata::TableSpec* t) {
+    t->fields = {{"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0}};
+    t->records.clear();
+    for (const Value& v : values) {
+      t->records.push_back({{v.number, v.date}, false});
+      t->records.push_back({{"1", "20240101"}, false});
+    }
+  });
+  const CheckReport r = Run({});
+  std::string numbers;
+  std::string dates;
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    if (!values[i].reads) {
+      if (!numbers.empty()) numbers += ", ";
+      numbers += std::to_string(2 * i + 1);
+    }
+  }
+  dates = numbers;
+  EXPECT_EQ(Lines(r),
+            (std::vector<std::string>{
+                "PEOPLE.DBF: field AMOUNT (N 10.2): 11 values do not read as "
+                "numbers: " +
+                    numbers,
+                "PEOPLE.DBF: field BORN (D 8): 11 values do not read as "
+                "dates: " +
+                    dates}));
+}
+
 TEST_F(CheckTest, ManyFaultsListTheFirstTwentyAndCountAll) {
   WritePeople([](testdata::TableSpec* t) {
     t->records.clear();
