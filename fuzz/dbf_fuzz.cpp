@@ -1,11 +1,14 @@
 // dbf_fuzz.cpp - libFuzzer target for the DBF reader: the input is a table
-// file. It is opened; every field is looked up by name and its text taken;
-// every record the file holds is read in order, backwards and by jumps (so
-// the record window both refills and shrinks its runs) and turned into its
-// typed values; then the table is closed. Any outcome but a crash, an
+// file of any family. It is opened; its structure is checked (the findings
+// and the title's notices); every field is looked up by name and its text
+// taken; every record the file holds is read in order, backwards and by
+// jumps (so the record window both refills and shrinks its runs), turned
+// into its typed values, and each field read and shown through the type
+// table; then the table is closed. Any outcome but a crash, an
 // out-of-bounds access or a hang is fine, yet what an open accepts must keep
 // the promises the table engine relies on: records long enough for their
-// fields, a field count that fits its byte, reads inside the record count.
+// fields, a field count that fits its byte, reads inside the record count,
+// shown values of their display width, and a refusal that says why.
 //
 // The seed corpus in fuzz/corpus/dbf_fuzz/ is written by this binary:
 //   VIRNO_DBF_SEEDS=fuzz/corpus/dbf_fuzz build-asan/fuzz/dbf_fuzz -runs=0
@@ -41,6 +44,39 @@ TableSpec EveryType() {
   return t;
 }
 
+// A Visual FoxPro table of every type it has, NULLs and short varchars.
+TableSpec VisualFoxPro() {
+  TableSpec t;
+  t.version = 0x32;
+  const std::uint8_t nul = testdata::kNullableFlag;
+  t.fields = {{"ID", 'I', 4, 0, 0},           {"NAME", 'V', 8, 0, nul},
+              {"PRICE", 'Y', 8, 4, nul},      {"RATE", 'B', 8, 2, 0},
+              {"STAMP", 'T', 8, 0, nul},      {"BLOB", 'Q', 6, 0, 0},
+              {"NOTE", 'M', 4, 0, 0},         {"PIC", 'G', 4, 0, 0},
+              {"OK", 'L', 1, 0, nul},         {"QTY", 'N', 6, 2, nul},
+              {"_NullFlags", '0', 2, 0, 0x05}};
+  t.records = {
+      {{"1", "Anna", "12.5", "0.5", "20240315134530", "ab", "8", "9", "T",
+        "1.5"}},
+      {{"-7", testdata::kNull, testdata::kNull, "-1e10", testdata::kNull, "",
+        "0", "0", testdata::kNull, testdata::kNull}},
+      {{"3", "full wid", "-0.75", "0", "", "abcdef", "10", "0", "F", "*****"}}};
+  return t;
+}
+
+// A dBASE 7 table of its own types.
+TableSpec Dbase7() {
+  TableSpec t;
+  t.version = 0x8C;
+  t.language_name = "DBWINUS0";
+  t.fields = {{"ID", '+', 4},    {"A_LONG_FIELD_NAME", 'I', 4},
+              {"PRICE", 'O', 8}, {"STAMP", '@', 8},
+              {"NOTE", 'M', 10}, {"BIN", 'B', 10}};
+  t.records = {{{"1", "-1", "43.65", "19000101", "1", "2"}},
+               {{"2", "7", "-199.99", "20240315120000", "", ""}}};
+  return t;
+}
+
 void WriteSeeds(const std::string& dir) {
   TableSpec plain = EveryType();
   TableSpec memo = EveryType();
@@ -50,6 +86,14 @@ void WriteSeeds(const std::string& dir) {
   TableSpec lying = EveryType();
   lying.record_count = 9;
   lying.eof_marker = false;
+  TableSpec cut = EveryType();
+  cut.size = static_cast<std::int64_t>(testdata::BuildDbf(cut).size()) - 9;
+  TableSpec fox = VisualFoxPro();
+  TableSpec dbase7 = Dbase7();
+  TableSpec unknown = EveryType();
+  unknown.version = 0x7B;
+  TableSpec mark = EveryType();
+  mark.terminator = false;
   TableSpec wide;
   for (int i = 0; i < 20; ++i) {
     wide.fields.push_back({"W" + std::to_string(i), i % 2 ? 'N' : 'C', 4, 0});
@@ -62,11 +106,30 @@ void WriteSeeds(const std::string& dir) {
                {"memo.dbf", &memo},
                {"empty.dbf", &empty},
                {"lying_count.dbf", &lying},
-               {"wide.dbf", &wide}};
+               {"wide.dbf", &wide},
+               {"cut_record.dbf", &cut},
+               {"visual_foxpro.dbf", &fox},
+               {"dbase7.dbf", &dbase7},
+               {"unknown_version.dbf", &unknown},
+               {"no_end_mark.dbf", &mark}};
   for (const auto& s : seeds) {
     std::string error;
     if (!testdata::WriteDbf(dir + "/" + s.name, *s.spec, &error)) {
       std::fprintf(stderr, "dbf_fuzz: %s\n", error.c_str());
+    }
+  }
+}
+
+// Reads every field of record through the type table and shows it; the
+// shown text always has the field's display width.
+void ReadFields(const DBFTable& t, const std::uint8_t* record) {
+  const NullFlags flags = NullFlagsOf(t.fields, record);
+  for (std::size_t i = 0; i < t.fields.size(); ++i) {
+    FieldValue v;
+    ReadField(t.fields[i], record + t.offsets[i], flags, &v);
+    if (FormatField(t.fields[i], v).size() !=
+        static_cast<std::size_t>(FieldDisplayWidth(t.fields[i]))) {
+      std::abort();
     }
   }
 }
@@ -77,6 +140,7 @@ bool Visit(DBFTable& t, std::int32_t n, std::vector<std::uint8_t>* values) {
   if (DbfReadRecord(t, n, &record) != kOk) return false;
   if (record == nullptr) std::abort();
   RecordToValues(t.fields, record, values->data());
+  ReadFields(t, record);
   return true;
 }
 
@@ -87,10 +151,18 @@ void Exercise(DBFTable& t) {
       t.field_count != t.fields.size()) {
     std::abort();  // DbfOpen accepted a header the engine cannot use
   }
+  if (t.record_count > t.header_record_count || t.record_count < 0 ||
+      (t.cut_record != 0 && t.cut_record != t.record_count)) {
+    std::abort();  // more records than the header counts, or a cut inside
+  }
+  std::vector<DbfFinding> findings;
+  DbfCheckStructure(t, &findings);
+  (void)DbfNotices(t);
   std::vector<std::uint8_t> values(ValuesBufferSize(t.fields));
   std::vector<std::uint8_t> blank(t.record_length);
   BlankRecord(t.fields, blank.data());
   RecordToValues(t.fields, blank.data(), values.data());
+  ReadFields(t, blank.data());
   for (const DBFField& f : t.fields) {
     FieldRef ref;
     (void)DbfFindField(t, f.name, &ref);
@@ -133,9 +205,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string path =
       "/tmp/virno-dbf-fuzz-" + std::to_string(::getpid()) + ".dbf";
   std::unique_ptr<DBFTable> table;
-  if (fuzz::WriteFile(path, data, size) && DbfOpen(path, &table) == kOk) {
-    Exercise(*table);
-    if (DbfClose(&table) != kOk) std::abort();
+  if (fuzz::WriteFile(path, data, size)) {
+    ErrorReset();
+    const ErrorCode rc = DbfOpen(path, &table);
+    if (rc == kOk) {
+      Exercise(*table);
+      if (DbfClose(&table) != kOk) std::abort();
+    } else if (ErrorFile() != path) {
+      std::abort();  // a refusal names the file
+    }
   }
   std::remove(path.c_str());
   return 0;

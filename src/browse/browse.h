@@ -3,11 +3,12 @@
 // deletion marker per row) with its key loop, and the painting of the form
 // view (one record as a page of labelled fields).
 //
-// Positions here are 0-based (row 0..24, column 0..79) unless a function
-// says otherwise. The grid window is the inner area of a framed window: row
-// Top is the column header line, rows Top + 1 .. Bottom hold one record each,
-// column Left stays blank, column Left + 1 holds the deletion marker and the
-// data columns start at column Left + 2, separated by one blank column.
+// Positions here are 0-based (row 0 .. ScreenHeight() - 1, column 0 ..
+// ScreenWidth() - 1) unless a function says otherwise. The grid window is the
+// inner area of a framed window: row Top is the column header line, rows Top +
+// 1 .. Bottom hold one record each, column Left stays blank, column Left + 1
+// holds the deletion marker and the data columns start at column Left + 2,
+// separated by one blank column.
 //
 // The browse is read-only: every field it builds for a read is read-only and
 // bound to a copy of the value kept in g_browse, never to the record.
@@ -25,23 +26,23 @@
 
 namespace virno {
 
-// Rows of GridState::RowRecords, 1-based (index 0 unused).
-constexpr int kGridRows = 25;
+// Rows of GridState::RowRecords, 1-based (index 0 unused): as many as the
+// largest screen has.
+constexpr int kGridRows = kMaxRows;
 // Columns a grid can have: one per field of a table.
 constexpr int kGridColumnsMax = 255;
 // The form view: fields start at this row and column, labels are this wide,
-// values wrap at kFormEditWidth columns.
+// values wrap at FormEditWidth() columns (62 on an 80-column screen).
 constexpr int kFormFirstRow = 2;
 constexpr int kFormCol = 3;
 constexpr int kFormLabelWidth = 11;
-constexpr int kFormEditWidth = 62;
 
 // One entry of GridColumns: a field chosen for the grid.
 struct GridColumn {
   std::uint8_t field_number = 0;    // 1-based in its table's field list
   std::uint8_t work_area = 0;       // 1..10
   std::uint16_t record_offset = 0;  // in the record image; deletion byte 0
-  std::uint8_t width = 0;
+  std::uint16_t width = 0;
   std::uint8_t decimals = 0;
   bool read_only = false;
 };
@@ -50,11 +51,13 @@ struct GridColumn {
 struct ColumnDescription {
   std::string name;  // as stored in the table
   char type = 0;
-  std::uint8_t width = 0;
+  std::uint16_t width = 0;  // bytes in the record
   std::uint8_t decimals = 0;
   std::uint16_t work_area = 0;
   std::uint16_t record_offset = 0;
   bool read_only = false;
+  int field_number = 0;  // 1-based in the table's field list
+  int cells = 0;         // display width of a value (FieldDisplayWidth)
 };
 
 // The state of one BrowseGrid run. Positions are 0-based screen positions.
@@ -64,7 +67,8 @@ struct GridState {
   int Right = 0;
   int Bottom = 0;
   int CurRow = 0;  // screen row of the current record, Top + 1 .. Bottom
-  // RowRecords[k]: the record on screen row Top + k, k = 1..25; 0 = empty.
+  // RowRecords[k]: the record on screen row Top + k, k = 1..kGridRows;
+  // 0 = empty.
   std::array<std::int32_t, kGridRows + 1> RowRecords{};
   int ColCount = 0;  // columns: GridColumns or the table's field count
   int LeftCol = 1;   // leftmost column shown, 1-based
@@ -80,6 +84,7 @@ struct GridState {
   std::vector<std::string> field_buffers;
   std::vector<Real> number_cells;
   bool trap_hit = false;  // the key that ended the read is a trap key
+  bool running = false;   // BrowseGrid runs on this state
 };
 
 struct BrowseState {
@@ -109,6 +114,16 @@ struct BrowseState {
   // Called by BrowseGrid after it has drawn the grid and after every key;
   // the double view is on exactly while one is set. Null = none.
   void (*RedrawHook)() = nullptr;
+
+  // Where the key line was drawn last (grid or form), for mouse clicks on
+  // its items: 0-based row and first column; -1 = none.
+  int key_line_row = -1;
+  int key_line_col = 0;
+  std::string key_line;
+  void (*menu_painter)() = nullptr;  // of the menu open now (one at most)
+  // The key a click on the command menu picks (registered by the program;
+  // null: clicks pick nothing).
+  KeyCode (*menu_click)(int col, int row) = nullptr;
 };
 
 extern BrowseState g_browse;
@@ -127,10 +142,11 @@ void BrowseReset();
 void SetBrowseWindow(int top, int left, int bottom, int right,
                      std::string_view frame);
 
-// The rows of the grid window's frame, as the grid draws itself: the double
-// view moves a window whose top frame line is above row 12 down to rows 12
-// to 24 (the form takes the rows above it).
-constexpr int kDoubleViewTop = 12;
+// The top frame row of the grid in the double view: the grid window whose
+// top frame line is above it moves down to it and reaches to the bottom of
+// the screen, and the form takes the rows above (row 12 of 25; the grid
+// keeps at least 5 record rows).
+int DoubleViewTop();
 
 // Empty name (after trailing blanks are removed): empties GridColumns.
 // Otherwise appends the named field of the current work area's table, or of
@@ -138,12 +154,13 @@ constexpr int kDoubleViewTop = 12;
 // "AddGridField"): 506 no table in the current work area; 521 a "#" number
 // that is not a number, outside 1..10, or names an empty work area; the
 // lookup's 515 for a field the table does not have (a leading blank is part
-// of the name).
+// of the name) or does not show.
 void AddGridField(std::string_view name, bool read_only);
 
-// Column n (1..ColCount) of the grid: entry n of GridColumns, or field n of
-// the current work area's table when the list is empty. False (and *info
-// untouched) when there is no such column.
+// Column n (1..ColCount) of the grid: entry n of GridColumns, or the n-th
+// shown field of the current work area's table when the list is empty
+// (hidden ones, _NullFlags, are passed over). False (and *info untouched)
+// when there is no such column.
 bool ColumnInfo(int n, ColumnDescription* info);
 
 // ---------------------------------------------------------------------------
@@ -158,6 +175,12 @@ void LayoutColumns(GridState& state);
 // the filter accepts when it rejects that one) and puts the record pointer
 // back on the record of CurRow.
 void FillGrid(GridState& state);
+// Draws the grid again in the grid window as it is now (after the screen
+// changed size): frame, columns and rows, keeping the current record (its
+// row moves up when the window no longer reaches it), its column (the
+// leftmost column stays unless the current one would not show) and the
+// record pointer; then the record number and the RedrawHook.
+void RepaintGrid(GridState& state);
 // Paints row CurRow from the current record (DisplayOnly), or builds the
 // read-only fields of the row in the current field list.
 void PaintRow(GridState& state);
@@ -176,10 +199,13 @@ void ClearGrid();
 // empty. Returns at once for a table without records.
 void BrowseGrid(void (*menu_painter)());
 
-// Saves the screen, calls painter, waits for a key in accepted (keys typed
-// as characters 128..255 are not command keys) and puts Colors.Standard and
-// the screen back. Returns the key.
-KeyCode WaitForMenuKey(void (*painter)(), const KeySet& accepted);
+// Saves the screen, calls painter (and again after the screen changed
+// size), waits for a key in accepted (typed characters are not command
+// keys) and puts Colors.Standard and the screen back. A click goes to
+// clicked, which names the key it picks (0: none; Esc closes the menu).
+// Returns the key.
+KeyCode WaitForMenuKey(void (*painter)(), const KeySet& accepted,
+                       KeyCode (*clicked)(int col, int row) = nullptr);
 
 // ---------------------------------------------------------------------------
 // Form painting
@@ -200,17 +226,27 @@ void FormPageBack();
 // Whether a field of width characters starting on row still fits on the
 // form.
 bool FitsOnForm(int row, int width);
-// Blanks the form area: rows 2 .. FormAreaBottom(), columns 3 .. 76.
+// Blanks the form area: rows 2 .. FormAreaBottom(), columns 3 .. width - 4.
 void ClearFormArea();
-// The last row of the form area: 23, or the row above the grid's top frame
-// line while the double view is on.
+// The last row of the form area: the row above the bottom frame line, or
+// the row above the grid's top frame line while the double view is on.
 int FormAreaBottom();
+// The columns at which the form's values wrap: 62 on an 80-column screen,
+// as much more as the screen is wider.
+int FormEditWidth();
 
 // ---------------------------------------------------------------------------
 // Shared helpers
 
 // Writes text at (row, col) in attr, clipped to the screen (nothing wraps).
 void WriteClipped(int row, int col, std::uint8_t attr, std::string_view text);
+// The key an item of a key line names ("F1-Menu", "ESC-End", "F9-Filt"):
+// the item of key_line (drawn from column start) under column col; 0 when
+// col is on no item.
+KeyCode KeyLineKeyAt(std::string_view key_line, int start, int col);
+// The key of the key line drawn last under the screen cell (col, row),
+// 1-based; 0 for none.
+KeyCode KeyLineClick(int col, int row);
 // " REC: " followed by the number padded with blanks to 5 characters: 11
 // characters, more for numbers of six digits or more, which show whole.
 std::string RecordLineText(std::int32_t record);
@@ -218,6 +254,12 @@ std::string RecordLineText(std::int32_t record);
 std::int32_t CurrentRecordNumber();
 // Whether the current record is marked deleted (the values buffer's flag).
 bool CurrentRecordDeleted();
+// Whether the current record is the one the end of the file cuts short (its
+// missing bytes read as blanks): the grid marks its row, the form's status
+// word says "Damaged".
+bool CurrentRecordCut();
+// The mark of a cut record in the grid's marker column.
+constexpr std::string_view kCutRecordMark = "!";
 // Puts the current work area on a record the filter accepts: the current
 // one when accepted, else the next (forward first) or the previous one; no
 // current record at all when none is accepted.

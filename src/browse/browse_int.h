@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "browse/browse.h"
+#include "dbf/dbf.h"
 
 namespace virno {
 
@@ -22,7 +23,23 @@ void FullScreenWindow();
 // The width bytes at offset of the current record of work area area; empty
 // when the area has no current record.
 std::string_view FieldTextOf(int area, std::uint16_t offset,
-                             std::uint8_t width);
+                             std::uint16_t width);
+
+// The number of fields a table shows (all but hidden ones), and the
+// 1-based number of its n-th shown field (0 when there is none): the grid's
+// columns when no field list is chosen.
+int ShownFieldCount(const std::vector<DBFField>& fields);
+int NthShownField(const std::vector<DBFField>& fields, int n);
+
+// The value of column info in the current record of its work area, read by
+// its type; false when the area has no current record.
+bool ColumnValue(const ColumnDescription& info, FieldValue* value);
+// The text a column shows for value: the field's formatted text.
+std::string ColumnText(const ColumnDescription& info, const FieldValue& value);
+// Whether a value of this column shows as its formatted text rather than
+// through the input field of its type: a type shown only so, a NULL, a
+// value that does not read as its type, a blank number or logical.
+bool ShownFormatted(const ColumnDescription& info, const FieldValue& value);
 
 }  // namespace virno
 

@@ -13,6 +13,7 @@
 #include "browse/browse_int.h"
 #include "entry/entry.h"
 #include "table/table.h"
+#include "util/unicode.h"
 
 namespace virno {
 
@@ -21,33 +22,77 @@ namespace {
 constexpr std::uint8_t kFormStandard = 0x0C;  // light red on black
 constexpr std::uint8_t kFormGetColor = 0x1E;  // yellow on blue
 constexpr int kStatusCol = 9;
-constexpr int kStatusWidth = 7;    // "Deleted", "Active "
-constexpr int kFormRightCol = 77;  // the record line ends here
+constexpr int kStatusWidth = 7;  // "Deleted", "Active "
+
+// The column at which the record line ends: 77 on an 80-column screen.
+int FormRightCol() {
+  return ScreenWidth() - 3;
+}
 
 // Screen rows a text field of width characters takes on the form.
 int RowsFor(int width) {
-  return width / kFormEditWidth + (width % kFormEditWidth > 0 ? 1 : 0);
+  const int w = FormEditWidth();
+  return width / w + (width % w > 0 ? 1 : 0);
+}
+
+// Rows a field takes on the form: a text field's rows, one for a number,
+// date or logical, the rows of its formatted text for any other type, none
+// for a hidden one.
+int FormRows(const DBFField& f) {
+  switch (FieldTypeOf(f).shown) {
+    case ShownAs::kHidden:
+      return 0;
+    case ShownAs::kText:
+      return RowsFor(std::min<int>(f.width, kMaxText));
+    case ShownAs::kFormatted:
+      return RowsFor(
+          std::min(FieldDisplayWidth(f), static_cast<int>(kMaxText)));
+    default:
+      return 1;
+  }
+}
+
+// Whether the field fits on the form from row on.
+bool FieldFits(int row, const DBFField& f) {
+  return row + FormRows(f) - 1 <= FormAreaBottom();
 }
 
 // The column at which the record line of the table's last record starts:
 // the record line of any record starts there or further right.
 int FormRecordLineStart() {
   const auto count = static_cast<std::int32_t>(RecordCountAsNumber());
-  return kFormRightCol + 1 - static_cast<int>(RecordLineText(count).size());
+  return FormRightCol() + 1 - static_cast<int>(RecordLineText(count).size());
+}
+
+// The field's name and a colon, padded with blanks to the width of the
+// form's labels. A name of 11 characters (one that fills its descriptor)
+// shows whole and moves the value right for it; a longer one (dBASE 7) is
+// cut there.
+std::string FormLabel(std::string_view name) {
+  const std::string label = FitToCells(
+      DisplayText(name.substr(0, kFormLabelWidth)) + ":", kFormLabelWidth + 1);
+  return label + std::string(static_cast<std::size_t>(std::max(
+                                 kFormLabelWidth - TextCells(label), 0)),
+                             ' ');
 }
 
 }  // namespace
 
+int FormEditWidth() {
+  return ScreenWidth() - 18;
+}
+
 int FormAreaBottom() {
   if (g_browse.RedrawHook == nullptr) {
-    return kScreenRows - 2;
+    return ScreenHeight() - 2;
   }
-  return std::max(g_browse.Top - 1, kDoubleViewTop) - 1;
+  return std::max(g_browse.Top - 1, DoubleViewTop()) - 1;
 }
 
 void ClearFormArea() {
   Rect r;
-  MakeRect(r, kFormCol + 1, kFormFirstRow + 1, kScreenCols - kFormCol - 1 + 1,
+  MakeRect(r, kFormCol + 1, kFormFirstRow + 1,
+           ClampByte(ScreenWidth() - kFormCol),
            ClampByte(FormAreaBottom() + 1));
   if (r.bottom >= r.top) {
     ScrollRect(r, 0, g_entry.Colors.Standard);
@@ -59,17 +104,17 @@ bool FitsOnForm(int row, int width) {
 }
 
 void WriteFormTitle(std::string_view title) {
-  title = title.substr(0, std::min<std::size_t>(title.size(), kScreenCols));
+  const int width = ScreenWidth();
+  std::string shown = FitToCells(title, width);
   const int first = kStatusCol + kStatusWidth;  // first free column
   const int last = FormRecordLineStart() - 1;   // last free column
-  int start = (kScreenCols - static_cast<int>(title.size())) / 2;
-  if (start < first || start + static_cast<int>(title.size()) - 1 > last) {
+  int start = (width - TextCells(shown)) / 2;
+  if (start < first || start + TextCells(shown) - 1 > last) {
     const int room = std::max(last - first + 1, 0);
-    title = title.substr(
-        0, std::min<std::size_t>(title.size(), static_cast<std::size_t>(room)));
-    start = first + (room - static_cast<int>(title.size())) / 2;
+    shown = FitToCells(shown, room);
+    start = first + (room - TextCells(shown)) / 2;
   }
-  WriteClipped(0, start, g_entry.Colors.Custom1, title);
+  WriteClipped(0, start, g_entry.Colors.Custom1, shown);
 }
 
 void DrawFormScreen(std::string_view title, std::string_view key_line) {
@@ -80,14 +125,17 @@ void DrawFormScreen(std::string_view title, std::string_view key_line) {
   if (g_browse.RedrawHook != nullptr) {
     return;
   }
-  Box(0, 0, kScreenRows - 1, kScreenCols - 1, kDoubleFrame);
+  const int width = ScreenWidth();
+  const int height = ScreenHeight();
+  Box(0, 0, ClampByte(height - 1), ClampByte(width - 1), kDoubleFrame);
   WriteFormTitle(title);
-  key_line =
-      key_line.substr(0, std::min<std::size_t>(key_line.size(), kScreenCols));
-  WriteClipped(kScreenRows - 1,
-               (kScreenCols - static_cast<int>(key_line.size())) / 2,
-               g_entry.Colors.Custom2, key_line);
-  CrtWindow(2, 2, kScreenCols - 1, kScreenRows - 1);
+  const std::string keys = FitToCells(key_line, width);
+  const int start = (width - TextCells(keys)) / 2;
+  WriteClipped(height - 1, start, g_entry.Colors.Custom2, keys);
+  g_browse.key_line_row = height - 1;
+  g_browse.key_line_col = start;
+  g_browse.key_line = keys;
+  CrtWindow(2, 2, width - 1, height - 1);
   g_crt.TextAttr = 0x00;
   CrtClrScr();
   FullScreenWindow();
@@ -99,16 +147,17 @@ void PaintForm() {
     return;
   }
   const std::string line = RecordLineText(CurrentRecordNumber());
-  WriteClipped(0, kFormRightCol + 1 - static_cast<int>(line.size()),
+  WriteClipped(0, FormRightCol() + 1 - static_cast<int>(line.size()),
                g_entry.Colors.Custom1, line);
-  WriteClipped(0, kStatusCol, g_entry.Colors.Custom1,
-               CurrentRecordDeleted() ? "Deleted" : "Active ");
+  std::string_view status = CurrentRecordDeleted() ? "Deleted" : "Active ";
+  if (CurrentRecordCut()) status = "Damaged";
+  WriteClipped(0, kStatusCol, g_entry.Colors.Custom1, status);
 
   const std::uint8_t standard = g_entry.Colors.Standard;
   const std::uint16_t edit_width = g_entry.EditWidth;
   g_entry.Colors.Standard = kFormStandard;
   g_entry.Colors.GetColor = kFormGetColor;
-  g_entry.EditWidth = kFormEditWidth;
+  g_entry.EditWidth = static_cast<std::uint16_t>(FormEditWidth());
 
   const std::vector<DBFField>& fields = wa->fields;
   const std::uint8_t* values = wa->values->data();
@@ -121,40 +170,80 @@ void PaintForm() {
   int n = std::max(b.FirstFormField, 1);
   b.FormNextField = n;
   b.FormNextRow = row;
+  // The record the values buffer was filled from (the blank record when
+  // there is none), for the types shown through their formatter.
+  const std::uint8_t* record = wa->saved.empty() ? nullptr : wa->saved.data();
+  const NullFlags flags =
+      record != nullptr ? NullFlagsOf(fields, record) : NullFlags{};
+  std::size_t at = 1;  // the field's offset in the record
+  for (int k = 1; k < n && k <= count; ++k) {
+    at += fields[static_cast<std::size_t>(k - 1)].width;
+  }
   while (n <= count &&
-         FitsOnForm(row, fields[static_cast<std::size_t>(n - 1)].width)) {
+         FieldFits(row, fields[static_cast<std::size_t>(n - 1)])) {
     const auto i = static_cast<std::size_t>(n - 1);
     const DBFField& f = fields[i];
     const std::size_t offset = ValuesSlotOffset(fields, n);
-    const std::string label = PadRight(f.name + ":", kFormLabelWidth, ' ');
-    bool created = true;
-    switch (f.type) {
-      case 'C':
-      case 'M':
-        b.form_texts[i] = std::string(ValuesText(values, offset));
-        LabelTextField(row, kFormCol, label, b.form_texts[i], f.width, 0, "");
-        row += RowsFor(f.width);
-        break;
-      case 'N':
-        b.form_numbers[i] = ValuesNumber(values, offset);
-        LabelNumberField(row, kFormCol, label, b.form_numbers[i], f.width,
-                         f.decimals, "");
-        ++row;
-        break;
-      case 'L':
-        b.form_logicals[i] = ValuesLogical(values, offset) ? 1 : 0;
-        LabelLogicalField(row, kFormCol, label, b.form_logicals[i]);
-        ++row;
-        break;
-      case 'D':
-        b.form_texts[i] = std::string(ValuesText(values, offset));
-        LabelDateField(row, kFormCol, label, b.form_texts[i]);
-        ++row;
-        break;
-      default:
-        created = false;  // other types are not shown
-        break;
+    const std::string label = FormLabel(f.name);
+    const ShownAs shown = FieldTypeOf(f).shown;
+    FieldValue value;
+    if (record != nullptr && at + f.width <= wa->saved.size()) {
+      ReadField(f, record + at, flags, &value);
     }
+    const bool formatted =
+        shown == ShownAs::kFormatted || value.null || value.malformed ||
+        ((shown == ShownAs::kNumber || shown == ShownAs::kLogical) &&
+         value.empty);
+    const auto width = static_cast<std::uint8_t>(std::min<int>(f.width, 255));
+    bool created = true;
+    if (shown == ShownAs::kHidden) {
+      created = false;
+    } else if (formatted) {
+      // The type's own text; a number, date or logical keeps to its row.
+      std::u32string text = DecodeUtf8Text(DisplayText(FormatField(f, value)));
+      if (shown != ShownAs::kFormatted) {
+        text.resize(std::min<std::size_t>(
+            text.size(), static_cast<std::size_t>(FormEditWidth())));
+      }
+      text.resize(std::min<std::size_t>(text.size(), kMaxText));
+      b.form_texts[i] = EncodeUtf8Text(text);
+      LabelTextField(
+          row, kFormCol, label, b.form_texts[i],
+          static_cast<std::uint8_t>(std::max<std::size_t>(text.size(), 1)), 0,
+          "");
+      row += FormRows(f);
+    } else {
+      // The whole value's room first: a value may take fewer cells than the
+      // one shown there before (a letter where a NULL mark stood).
+      if (f.null_bit >= 0) {
+        WriteClipped(row, kFormCol + TextCells(label),
+                     g_entry.Colors.Standard,
+                     std::string(static_cast<std::size_t>(std::min(
+                                     FieldDisplayWidth(f), FormEditWidth())),
+                                 ' '));
+      }
+      switch (shown) {
+        case ShownAs::kText:
+          b.form_texts[i] = DisplayText(ValuesText(values, offset));
+          LabelTextField(row, kFormCol, label, b.form_texts[i], width, 0, "");
+          break;
+        case ShownAs::kNumber:
+          b.form_numbers[i] = ValuesNumber(values, offset);
+          LabelNumberField(row, kFormCol, label, b.form_numbers[i], width,
+                           f.decimals, "");
+          break;
+        case ShownAs::kLogical:
+          b.form_logicals[i] = ValuesLogical(values, offset) ? 1 : 0;
+          LabelLogicalField(row, kFormCol, label, b.form_logicals[i]);
+          break;
+        default:  // kDate
+          b.form_texts[i] = DisplayText(ValuesText(values, offset));
+          LabelDateField(row, kFormCol, label, b.form_texts[i]);
+          break;
+      }
+      row += FormRows(f);
+    }
+    at += f.width;
     ++n;
     b.FormNextField = n;
     b.FormNextRow = row;
@@ -178,16 +267,11 @@ void FormPageBack() {
   int r = kFormFirstRow + 1;
   while (first > 1) {
     const DBFField& f = (*fields)[static_cast<std::size_t>(first - 2)];
-    if (!FitsOnForm(r, f.width)) {
+    if (!FieldFits(r, f)) {
       break;
     }
     --first;
-    if (f.type == 'C') {
-      r += RowsFor(f.width);
-    } else if (f.type == 'D' || f.type == 'L' || f.type == 'M' ||
-               f.type == 'N') {
-      ++r;
-    }
+    r += FormRows(f);
   }
   if (clear) {
     ClearFormArea();

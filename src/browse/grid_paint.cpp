@@ -8,12 +8,14 @@
 // rows stay blank and the record line shows 0.
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 #include "browse/browse.h"
 #include "browse/browse_int.h"
 #include "entry/entry.h"
 #include "error/error.h"
 #include "table/table.h"
+#include "util/unicode.h"
 
 namespace virno {
 
@@ -27,21 +29,58 @@ void BrowseReset() {
 // Shared helpers
 
 void WriteClipped(int row, int col, std::uint8_t attr, std::string_view text) {
-  if (row < 0 || row >= kScreenRows || col >= kScreenCols) {
+  if (row < 0 || row >= ScreenHeight() || col >= ScreenWidth()) {
     return;
   }
-  if (col < 0) {
-    const auto skip = static_cast<std::size_t>(-col);
-    if (skip >= text.size()) {
-      return;
+  WriteClippedText(col + 1, row + 1, ScreenWidth(), attr, text);
+}
+
+int DoubleViewTop() {
+  return std::min(ScreenHeight() / 2, ScreenHeight() - 8);
+}
+
+KeyCode KeyLineKeyAt(std::string_view key_line, int start, int col) {
+  // Items are words of the line; each names its key before the "-".
+  const std::u32string chars = DecodeUtf8Text(key_line);
+  int x = start;
+  std::size_t i = 0;
+  while (i < chars.size()) {
+    if (chars[i] == U' ') {
+      ++x;
+      ++i;
+      continue;
     }
-    text.remove_prefix(skip);
-    col = 0;
+    std::size_t end = i;
+    int cells = 0;
+    while (end < chars.size() && chars[end] != U' ') {
+      cells += CharWidth(chars[end]);
+      ++end;
+    }
+    if (col >= x && col < x + cells) {
+      const std::string item = EncodeUtf8Text(chars.substr(i, end - i));
+      const std::string key = item.substr(0, item.find('-'));
+      if (key == "ESC") {
+        return kKeyEsc;
+      }
+      if (key.size() >= 2 && key[0] == 'F') {
+        const int n = std::atoi(key.c_str() + 1);
+        if (n >= 1 && n <= 10) {
+          return static_cast<KeyCode>(kKeyF1 + n - 1);
+        }
+      }
+      return 0;
+    }
+    x += cells;
+    i = end;
   }
-  text = text.substr(
-      0, std::min<std::size_t>(text.size(),
-                               static_cast<std::size_t>(kScreenCols - col)));
-  WriteAttrString(col + 1, row + 1, attr, text);
+  return 0;
+}
+
+KeyCode KeyLineClick(int col, int row) {
+  if (row - 1 != g_browse.key_line_row) {
+    return 0;
+  }
+  return KeyLineKeyAt(g_browse.key_line, g_browse.key_line_col, col - 1);
 }
 
 std::string RecordLineText(std::int32_t record) {
@@ -66,6 +105,13 @@ bool CurrentRecordDeleted() {
          ValuesDeleted(wa->values->data());
 }
 
+bool CurrentRecordCut() {
+  const WorkArea* wa = CurrentWorkArea();
+  return wa != nullptr && wa->record != nullptr && wa->table != nullptr &&
+         wa->table->cut_record != 0 &&
+         wa->record_number == wa->table->cut_record;
+}
+
 void GoToAcceptedRecord(bool forward_first) {
   if (CurrentRecordNumber() == 0) {
     tb_GoTop();
@@ -80,11 +126,11 @@ void GoToAcceptedRecord(bool forward_first) {
 }
 
 void FullScreenWindow() {
-  CrtWindow(1, 1, kScreenCols, kScreenRows);
+  CrtWindow(1, 1, ScreenWidth(), ScreenHeight());
 }
 
 std::string_view FieldTextOf(int area, std::uint16_t offset,
-                             std::uint8_t width) {
+                             std::uint16_t width) {
   if (area < 1 || area > kWorkAreas) {
     return {};
   }
@@ -96,6 +142,53 @@ std::string_view FieldTextOf(int area, std::uint16_t offset,
   const std::size_t n = std::min<std::size_t>(width, wa->saved.size() - offset);
   return std::string_view(
       reinterpret_cast<const char*>(wa->saved.data()) + offset, n);
+}
+
+namespace {
+
+// The field of a column; null when its work area or field is gone.
+const DBFField* ColumnField(const ColumnDescription& info,
+                            const WorkArea** area) {
+  if (info.work_area < 1 || info.work_area > kWorkAreas) return nullptr;
+  const WorkArea* wa =
+      g_table.WorkAreas[static_cast<std::size_t>(info.work_area - 1)].get();
+  if (wa == nullptr || wa->table == nullptr || info.field_number < 1 ||
+      static_cast<std::size_t>(info.field_number) > wa->table->fields.size()) {
+    return nullptr;
+  }
+  *area = wa;
+  return &wa->table->fields[static_cast<std::size_t>(info.field_number - 1)];
+}
+
+}  // namespace
+
+bool ColumnValue(const ColumnDescription& info, FieldValue* value) {
+  const WorkArea* wa = nullptr;
+  const DBFField* f = ColumnField(info, &wa);
+  if (f == nullptr || wa->record == nullptr ||
+      info.record_offset + std::size_t{f->width} > wa->saved.size()) {
+    return false;
+  }
+  const std::uint8_t* record = wa->saved.data();
+  ReadField(*f, record + info.record_offset,
+            NullFlagsOf(wa->table->fields, record), value);
+  return true;
+}
+
+std::string ColumnText(const ColumnDescription& info, const FieldValue& value) {
+  const WorkArea* wa = nullptr;
+  const DBFField* f = ColumnField(info, &wa);
+  return f == nullptr ? std::string() : FormatField(*f, value);
+}
+
+bool ShownFormatted(const ColumnDescription& info, const FieldValue& value) {
+  const WorkArea* wa = nullptr;
+  const DBFField* f = ColumnField(info, &wa);
+  if (f == nullptr) return false;
+  const ShownAs shown = FieldTypeOf(*f).shown;
+  return shown == ShownAs::kFormatted || value.null || value.malformed ||
+         ((shown == ShownAs::kNumber || shown == ShownAs::kLogical) &&
+          value.empty);
 }
 
 // ---------------------------------------------------------------------------
@@ -114,7 +207,9 @@ void SetBrowseWindow(int top, int left, int bottom, int right,
   g_browse.Right = right - 1;
   g_browse.Top = top + 1;
   g_browse.Bottom = bottom - 1;
-  g_browse.frame = std::string(frame.substr(0, 8));
+  std::u32string chars = DecodeUtf8Text(frame);
+  chars.resize(std::min<std::size_t>(chars.size(), 8));
+  g_browse.frame = EncodeUtf8Text(chars);
 }
 
 namespace {
@@ -158,7 +253,12 @@ void AddGridField(std::string_view name, bool read_only) {
   }
   const WorkArea& wa = *g_table.WorkAreas[static_cast<std::size_t>(area - 1)];
   FieldRef field;
-  const ErrorCode rc = DbfFindField(*wa.table, name, &field);
+  ErrorCode rc = DbfFindField(*wa.table, name, &field);
+  if (rc == kOk &&
+      !FieldShown(
+          wa.table->fields[static_cast<std::size_t>(field.number - 1)])) {
+    rc = kErrNotFound;  // a hidden column (_NullFlags) is not shown
+  }
   if (rc != kOk) {
     (void)RaiseError(rc);
     return;
@@ -174,6 +274,18 @@ void AddGridField(std::string_view name, bool read_only) {
        .width = field.width,
        .decimals = field.decimals,
        .read_only = read_only});
+}
+
+int ShownFieldCount(const std::vector<DBFField>& fields) {
+  return static_cast<int>(
+      std::count_if(fields.begin(), fields.end(), FieldShown));
+}
+
+int NthShownField(const std::vector<DBFField>& fields, int n) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (FieldShown(fields[i]) && --n == 0) return static_cast<int>(i) + 1;
+  }
+  return 0;
 }
 
 bool ColumnInfo(int n, ColumnDescription* info) {
@@ -197,8 +309,13 @@ bool ColumnInfo(int n, ColumnDescription* info) {
   }
   const WorkArea* wa =
       g_table.WorkAreas[static_cast<std::size_t>(area - 1)].get();
-  if (wa == nullptr || wa->table == nullptr ||
-      field > static_cast<int>(wa->table->fields.size()) || field < 1) {
+  if (wa == nullptr || wa->table == nullptr) {
+    return false;
+  }
+  if (g_browse.GridColumns.empty()) {
+    field = NthShownField(wa->table->fields, n);
+  }
+  if (field > static_cast<int>(wa->table->fields.size()) || field < 1) {
     return false;
   }
   const auto i = static_cast<std::size_t>(field - 1);
@@ -210,6 +327,8 @@ bool ColumnInfo(int n, ColumnDescription* info) {
   info->work_area = static_cast<std::uint16_t>(area);
   info->record_offset = wa->table->offsets[i];
   info->read_only = read_only;
+  info->field_number = field;
+  info->cells = FieldDisplayWidth(f);
   return true;
 }
 
@@ -236,30 +355,52 @@ void DrawBrowseFrame() {
   const auto centred = [&](std::string_view text, int row, std::uint8_t attr,
                            int end_before) {
     if (text.empty()) {
-      return;
+      return -1;
     }
     const int room = std::max(b.Right - b.Left - 2, 0);
-    text = text.substr(
-        0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(room)));
-    const int start =
-        (b.Left + b.Right - static_cast<int>(text.size())) / 2 + 1;
+    std::string shown = FitToCells(text, room);
+    const int start = (b.Left + b.Right - TextCells(shown)) / 2 + 1;
     const int fits = std::max(end_before - start, 0);
-    if (static_cast<int>(text.size()) > fits) {
-      text = text.substr(0, static_cast<std::size_t>(fits));
+    if (TextCells(shown) > fits) {
+      shown = FitToCells(shown, fits);
     }
-    WriteClipped(row, start, attr, text);
+    WriteClipped(row, start, attr, shown);
+    return start;
   };
   // The title ends before the record number, which ShowRecordNumber writes
   // at the right end of the same line.
   centred(b.TitleText, b.Top - 1, g_entry.Colors.Custom1,
           b.Right - RecordLineWidth() + 1);
-  centred(b.KeyLineText, b.Bottom + 1, g_entry.Colors.Custom2, b.Right + 1);
+  const int start =
+      centred(b.KeyLineText, b.Bottom + 1, g_entry.Colors.Custom2, b.Right + 1);
+  g_browse.key_line_row = start >= 0 ? b.Bottom + 1 : -1;
+  g_browse.key_line_col = start;
+  g_browse.key_line = b.KeyLineText;
 }
+
+namespace {
+
+ShownAs ShownAsOf(const ColumnDescription& info) {
+  const WorkArea* wa = nullptr;
+  const DBFField* f = ColumnField(info, &wa);
+  return f == nullptr ? ShownAs::kText : FieldTypeOf(*f).shown;
+}
+
+// Dates and numbers are never shown cut, unless in the leftmost column.
+bool NeverCut(const ColumnDescription& info) {
+  const WorkArea* wa = nullptr;
+  const DBFField* f = ColumnField(info, &wa);
+  if (f == nullptr) return false;
+  const ValueClass v = FieldTypeOf(*f).value;
+  return v == ValueClass::kNumber || v == ValueClass::kDate;
+}
+
+}  // namespace
 
 void LayoutColumns(GridState& state) {
   const std::uint8_t standard = g_entry.Colors.Standard;
   g_entry.Colors.Standard = g_entry.Colors.Custom3;
-  g_entry.EditWidth = kScreenCols;
+  g_entry.EditWidth = static_cast<std::uint16_t>(ScreenWidth());
   state.ShownWidths.clear();
   state.FirstColumnCut = false;
   int x = state.Left + 2;
@@ -280,7 +421,8 @@ void LayoutColumns(GridState& state) {
       break;
     }
     state.ColX[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(x);
-    int w = std::max<int>(info.width, static_cast<int>(info.name.size()));
+    const std::string name = DisplayText(info.name);
+    int w = std::max<int>(info.cells, TextCells(name));
     end = x + 1 + w;
     if (end > state.Right) {
       end = state.Right;
@@ -288,7 +430,7 @@ void LayoutColumns(GridState& state) {
       cut = w;
       if (n == state.LeftCol) {
         state.FirstColumnCut = true;
-      } else if (info.type == 'D' || info.type == 'N') {
+      } else if (NeverCut(info)) {
         w = 0;  // a date or number is never shown cut, but leftmost
       }
     }
@@ -297,12 +439,15 @@ void LayoutColumns(GridState& state) {
       stopped = true;
       break;
     }
-    SayAt(state.Top, x, PadRight(info.name, w, '-'));
+    const std::string header = FitToCells(name, w);
+    SayAt(state.Top, x,
+          header + std::string(static_cast<std::size_t>(w - TextCells(header)),
+                               '-'));
     if (cut != 0) {
-      SayAt(state.Top, x + w, "\x1A");
+      SayAt(state.Top, x + w, "→");
     }
     x = end;
-    state.ShownWidths.push_back(cut != 0 ? cut : info.width);
+    state.ShownWidths.push_back(cut != 0 ? cut : info.cells);
     if (end < state.Right) {
       ++n;
     }
@@ -313,7 +458,7 @@ void LayoutColumns(GridState& state) {
   if (!state.FirstColumnCut && !state.ShownWidths.empty() &&
       ColumnInfo(state.LastCol, &info)) {
     const int shown = state.ShownWidths.back();
-    if (shown > 0 && shown < info.width && info.type == 'C') {
+    if (shown > 0 && shown < info.cells && ShownAsOf(info) == ShownAs::kText) {
       g_entry.CutFieldNumber =
           static_cast<std::uint16_t>(state.LastCol - state.LeftCol + 1);
     }
@@ -382,6 +527,49 @@ void FillGrid(GridState& state) {
   state.CurRow = remembered;
 }
 
+void RepaintGrid(GridState& state) {
+  const int k = state.CurRow - state.Top;
+  const std::int32_t current =
+      k >= 1 && k <= kGridRows ? state.RowRecords[static_cast<std::size_t>(k)]
+                               : 0;
+  const int column = state.LeftCol + std::max(state.StartColumn, 1) - 1;
+  state.Left = g_browse.Left;
+  state.Top = g_browse.Top;
+  state.Right = g_browse.Right;
+  state.Bottom = g_browse.Bottom;
+  const int rows = state.Bottom - state.Top;
+  if (current != 0 && k > rows) {
+    // The window no longer reaches the current row: the current record
+    // becomes the last row.
+    tb_Go(current);
+    tb_Skip(-(rows - 1));
+    state.RowRecords[1] = CurrentRecordNumber();
+  }
+  state.CurRow = state.Top + std::clamp(k, 1, std::max(rows, 1));
+  DrawBrowseFrame();
+  LayoutColumns(state);
+  // The current column shows: the leftmost column moves right until it does.
+  while (column > state.LastCol && state.LeftCol < column &&
+         state.LeftCol < state.ColCount) {
+    ++state.LeftCol;
+    ClearGrid();
+    LayoutColumns(state);
+  }
+  state.StartColumn = std::max(column - state.LeftCol + 1, 1);
+  FillGrid(state);
+  for (int row = 1; current != 0 && row <= rows && row <= kGridRows; ++row) {
+    if (state.RowRecords[static_cast<std::size_t>(row)] == current) {
+      state.CurRow = state.Top + row;
+      tb_Go(current);
+      break;
+    }
+  }
+  ShowRecordNumber(state);
+  if (g_browse.RedrawHook != nullptr) {
+    g_browse.RedrawHook();
+  }
+}
+
 namespace {
 
 // The picture of a numeric column: "#" for every position, with the point
@@ -400,37 +588,48 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
                     const ColumnDescription& info, std::string_view raw,
                     int shown) {
   std::string& buffer = state.field_buffers[slot];
-  const int width = info.width;
-  if (width < 1) {
+  const int width = std::min<int>(info.width, kMaxText);
+  FieldValue value;
+  if (info.cells < 1 || width < 1 || !ColumnValue(info, &value)) {
     return;  // nothing to show
   }
-  const bool cut = shown < width;
+  const bool cut = shown < info.cells;
   const auto cells = static_cast<std::uint8_t>(std::clamp(shown, 1, width));
-  if (info.type == 'C') {
-    buffer.assign(raw);
-    NewTextField(state.CurRow, col, buffer, info.width, cells,
-                 std::string(info.width, 'X'));
-  } else if (info.type == 'N' && !cut) {
-    Real& cell = state.number_cells[slot];
-    cell = NumericFieldValue(raw);
-    NewNumberField(state.CurRow, col, cell, info.width, info.decimals,
-                   NumberPicture(width, info.decimals));
-  } else if (info.type == 'D' && !cut) {
-    buffer = StorageToScreen(raw);
-    NewDateField(state.CurRow, col, buffer);
-  } else if (info.type == 'L') {
-    buffer.assign(raw);
-    NewTextField(state.CurRow, col, buffer, info.width, cells,
-                 std::string(info.width, '!'));
-  } else {
-    // A cut leftmost number or date scrolls inside its display width; a
-    // memo or a field of another type shows its raw text, clipped.
-    buffer = info.type == 'D' ? StorageToScreen(raw) : std::string(raw);
-    int field_width = static_cast<int>(buffer.size());
-    if (info.type != 'N' && info.type != 'D') {
-      field_width = std::min(field_width, shown);
-      buffer.resize(static_cast<std::size_t>(field_width));
+  const ShownAs as = ShownAsOf(info);
+  if (ShownFormatted(info, value)) {
+    // A text of the type's display width; a cut leftmost one scrolls.
+    buffer = DisplayText(ColumnText(info, value).substr(0, kMaxText));
+    const int text_width = static_cast<int>(DecodeUtf8Text(buffer).size());
+    if (text_width < 1) {
+      return;
     }
+    NewTextField(state.CurRow, col, buffer,
+                 static_cast<std::uint8_t>(text_width),
+                 static_cast<std::uint8_t>(
+                     std::clamp(TextCells(buffer), 1, shown)),
+                 std::string(static_cast<std::size_t>(text_width), 'X'));
+  } else if (as == ShownAs::kText) {
+    buffer = DisplayText(raw.substr(0, static_cast<std::size_t>(width)));
+    NewTextField(state.CurRow, col, buffer, static_cast<std::uint8_t>(width),
+                 cells, std::string(static_cast<std::size_t>(width), 'X'));
+  } else if (as == ShownAs::kNumber && !cut) {
+    Real& cell = state.number_cells[slot];
+    cell = value.number;
+    NewNumberField(state.CurRow, col, cell, static_cast<std::uint8_t>(width),
+                   info.decimals, NumberPicture(width, info.decimals));
+  } else if (as == ShownAs::kDate && !cut) {
+    buffer = DisplayText(StorageToScreen(raw));
+    NewDateField(state.CurRow, col, buffer);
+  } else if (as == ShownAs::kLogical) {
+    buffer = DisplayText(raw.substr(0, static_cast<std::size_t>(width)));
+    NewTextField(state.CurRow, col, buffer, static_cast<std::uint8_t>(width),
+                 cells, std::string(static_cast<std::size_t>(width), '!'));
+  } else {
+    // A cut leftmost number or date scrolls inside its display width.
+    const std::u32string chars = DecodeUtf8Text(DisplayText(
+        as == ShownAs::kDate ? StorageToScreen(raw) : std::string(raw)));
+    const int field_width = static_cast<int>(chars.size());
+    buffer = EncodeUtf8Text(chars);
     if (field_width < 1) {
       return;
     }
@@ -445,28 +644,37 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
 // Paints the value of one cell, never wider than shown.
 void PaintCell(int row, int col, const ColumnDescription& info,
                std::string_view raw, int shown) {
-  const auto clip = [shown](std::string_view s) {
-    return s.substr(
-        0, std::min<std::size_t>(s.size(), static_cast<std::size_t>(shown)));
-  };
-  if (info.type == 'D') {
-    const std::string date = StorageToScreen(raw);
+  FieldValue value;
+  if (!ColumnValue(info, &value)) {
+    return;
+  }
+  if (ShownAsOf(info) == ShownAs::kDate && !value.null) {
+    const std::string date = DisplayText(StorageToScreen(raw));
     if (shown >= static_cast<int>(kDateTemplate.size())) {
       SayDate(row, col, date);
     } else {
-      SayAt(row, col, clip(date));
+      SayAt(row, col, FitToCells(date, shown));
     }
     return;
   }
-  SayAt(row, col, clip(raw));
+  if (ShownAsOf(info) == ShownAs::kText && !value.null) {
+    SayAt(row, col, FitToCells(DisplayText(raw), shown));
+    return;
+  }
+  SayAt(row, col, FitToCells(DisplayText(ColumnText(info, value)), shown));
 }
 
 }  // namespace
 
 void PaintRow(GridState& state) {
   const bool there = CurrentRecordNumber() != 0;
-  SayAt(state.CurRow, state.Left + 1,
-        there && CurrentRecordDeleted() ? "*" : " ");
+  std::string_view mark = " ";
+  if (there && CurrentRecordCut()) {
+    mark = kCutRecordMark;
+  } else if (there && CurrentRecordDeleted()) {
+    mark = "*";
+  }
+  SayAt(state.CurRow, state.Left + 1, mark);
   const int count = state.LastCol - state.LeftCol + 1;
   if (!state.DisplayOnly) {
     state.field_buffers.assign(static_cast<std::size_t>(std::max(count, 0)),
@@ -491,6 +699,9 @@ void PaintRow(GridState& state) {
     }
     const std::string_view raw =
         FieldTextOf(info.work_area, info.record_offset, info.width);
+    // The whole cell first: a value may take fewer cells than the one shown
+    // there before (a letter where a NULL mark stood).
+    SayAt(state.CurRow, col, std::string(static_cast<std::size_t>(shown), ' '));
     if (state.DisplayOnly) {
       PaintCell(state.CurRow, col, info, raw, shown);
     } else {

@@ -1,26 +1,48 @@
-// dbf.h - dBASE III table files (DBF): the header and field descriptors kept
-// as a DBFTable, the field-name hash, field lookup and field text, the record
-// window through which every record is read without copying, and the memo
-// files beside a table with memo fields (dBASE III and IV/7 .DBT, FoxPro
-// .FPT; their layout is at the memo section below).
+// dbf.h - DBF table files of every common family (dBASE III, IV and 7,
+// FoxBASE, FoxPro 2, Visual FoxPro, shapefile attribute tables): the header
+// and field descriptors kept as a DBFTable, the field-name hash, field
+// lookup, the field types (one row per type: how it is read, its kind in
+// expressions, its display width and how it is shown), the record window
+// through which every record is read without copying, the checks that say
+// what is wrong with a table, and the memo files beside a table with memo
+// fields (dBASE III and IV/7 .DBT, FoxPro .FPT; their layout is at the memo
+// section below).
 //
 // DBF file layout (little-endian):
 //   offset  size  meaning
-//   0       1     version byte; accepted when (byte & 7) == 3; 0x83 = memo
-//   1       1     year of last update (years since 1900)
+//   0       1     version byte; its family decides the layout (DbfVersion)
+//   1       1     year of last update (years since 1900; some writers: % 100)
 //   2       1     month of last update
 //   3       1     day of last update
 //   4       4     record count
 //   8       2     header length: file offset of record 1
 //   10      2     record length, deletion byte included
-//   12      20    reserved
-//   32      32*n  field descriptors, ended by 0x0D:
-//                   0  11  name, ended by the first NUL
-//                   11 1   type letter
-//                   16 1   width
-//                   17 1   decimals (type N)
+//   12      16    reserved
+//   28      1     table flags
+//   29      1     language driver (code page mark)
+//   30      2     reserved
+//   dBASE 7 only:
+//   32      32    language driver name, NUL-padded
+//   64      4     reserved
+//   then the field descriptors, ended by 0x0D (another byte is taken when the
+//   header length leaves room for exactly the descriptors and that byte):
+//     32-byte descriptor (every family but dBASE 7):
+//       0   11  name, NUL-padded (all 11 bytes may be letters)
+//       11  1   type letter
+//       12  4   Visual FoxPro: offset of the field in the record
+//       16  1   width (a C field with decimals: + 256 * decimals, when the
+//               record length adds up that way)
+//       17  1   decimals
+//       18  1   Visual FoxPro field flags (kFieldSystem ...)
+//     48-byte descriptor (dBASE 7):
+//       0   32  name, NUL-padded
+//       32  1   type letter
+//       33  1   width
+//       34  1   decimals
+//   Visual FoxPro: 263 bytes of backlink follow the end mark. Records always
+//   start at the header length.
 //   header length + (r-1) * record length: record r, a deletion byte (blank
-//   or '*') followed by the fields as text.
+//   or '*') followed by the fields.
 //
 // Files are opened for reading only and never written.
 #ifndef VIRNO_DBF_DBF_H_
@@ -35,20 +57,184 @@
 
 #include "error/error.h"
 #include "platform/platform.h"
+#include "util/util.h"
 
 namespace virno {
 
 constexpr std::size_t kMaxFields = 255;          // descriptors a table may have
 constexpr std::size_t kRecordWindowSize = 60000;  // bytes
 
-struct DBFField {
-  std::string name;        // up to 10 characters, case as stored
-  char type = 0;           // descriptor byte 11, not validated
-  std::uint8_t width = 0;
-  std::uint8_t decimals = 0;  // type N only, else 0
-  std::uint8_t flags = 0;  // descriptor byte 18: the Visual FoxPro field flags
-                           // (0x04 binary); other families leave it unused
+// ---------------------------------------------------------------------------
+// Versions and families
+
+// The family of a version byte: the layout of the header and descriptors,
+// and how the types that differ between families are stored.
+enum class DbfFamily : std::uint8_t {
+  kDbase3,        // 0x03, 0x83
+  kDbase4,        // 0x43, 0x63, 0x8B, 0xCB
+  kDbase7,        // 0x04, 0x8C: 68-byte header, 48-byte descriptors
+  kFoxBase,       // 0x02, 0xFB
+  kFoxPro,        // 0xF5
+  kVisualFoxPro,  // 0x30, 0x31, 0x32: field flags, NULLs, backlink area
+  kUnknown,       // any other byte; opens when its header is self-consistent
 };
+
+struct DbfVersion {
+  std::uint8_t byte = 0;
+  DbfFamily family = DbfFamily::kUnknown;
+  std::string_view name;  // "dBASE III with memo", ...
+  bool memo = false;      // a memo file belongs to the table
+};
+
+// The row of a known version byte; null for any other byte.
+const DbfVersion* FindDbfVersion(std::uint8_t byte);
+
+// Visual FoxPro field flags (descriptor byte 18).
+constexpr std::uint8_t kFieldSystem = 0x01;    // hidden system column
+constexpr std::uint8_t kFieldNullable = 0x02;  // may hold NULL
+constexpr std::uint8_t kFieldBinary = 0x04;    // no code-page translation
+constexpr std::uint8_t kFieldAutoIncrement = 0x08;
+
+// ---------------------------------------------------------------------------
+// Fields
+
+// How a field's bytes are stored: one row of the type table per kind
+// (FieldTypeOf). The letter alone does not decide it: I is a little-endian
+// integer in Visual FoxPro and a sortable big-endian one in dBASE 7, B a
+// double in Visual FoxPro and a memo block elsewhere.
+enum class StoredAs : std::uint8_t {
+  kByLetter,       // not resolved yet: the letter read as dBASE III reads it
+  kCharacter,      // C  text, blank-padded
+  kNumeric,        // N  number as text
+  kFloat,          // F  number as text, as N
+  kDate,           // D  YYYYMMDD
+  kLogical,        // L  T F Y N ? or blank
+  kMemo,           // M  text in the memo file: 10 digits or 4 bytes
+  kGeneral,        // G  OLE object in the memo file
+  kPicture,        // P  picture in the memo file
+  kBlob,           // W  binary data in the memo file
+  kBinaryMemo,     // B  (dBASE) binary data in the memo file
+  kInteger,        // I  (Visual FoxPro) 4-byte little-endian
+  kLong,           // I  (dBASE 7) 4-byte big-endian, sign bit inverted
+  kAutoIncrement,  // +  (dBASE 7) stored as kLong
+  kDouble,         // B  (Visual FoxPro) 8-byte little-endian IEEE double
+  kDouble7,        // O  (dBASE 7) 8-byte big-endian double, made sortable
+  kCurrency,       // Y  8-byte little-endian integer, value * 10000
+  kDateTime,       // T  Julian day and milliseconds, 4 + 4 bytes
+  kTimestamp,      // @  (dBASE 7) big-endian double of milliseconds
+  kVarchar,        // V  text whose length may be in its last byte
+  kVarbinary,      // Q  bytes whose length may be in the last byte
+  kNullFlags,      // 0  _NullFlags: the NULL and length bits, hidden
+  kUnknown,        // a letter no row knows, or a width its row cannot read
+};
+
+struct DBFField {
+  std::string name;           // as stored (up to 11 characters, 31 in dBASE 7)
+  char type = 0;              // the type letter as stored
+  std::uint16_t width = 0;    // bytes in the record
+  std::uint8_t decimals = 0;  // N, F, B (double) and O; else 0
+  StoredAs kind = StoredAs::kByLetter;  // resolved by DbfOpen
+  std::uint8_t flags = 0;               // Visual FoxPro field flags; else 0
+  std::int16_t null_bit = -1;    // bit of _NullFlags set when NULL; -1 none
+  std::int16_t length_bit = -1;  // V, Q: bit set when the value is shorter
+                                 // than the field; -1 none
+};
+
+// The bits of a record's _NullFlags column; empty when the table has none.
+struct NullFlags {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+};
+
+// A field's value as its type reads it.
+struct FieldValue {
+  bool null = false;       // the field's NULL bit is set; nothing else holds
+  bool empty = false;      // a blank value: blank number, empty date, '?'
+                           // or blank logical, memo without a block
+  bool malformed = false;  // bytes that do not read as the type: shown as
+                           // stored, blank in expressions
+  Real number = 0;  // numbers; D, T, @: the Julian day number (0 = empty)
+  std::int32_t millis = 0;  // T, @: milliseconds since midnight
+  bool logical = false;     // L
+  std::string_view bytes;   // C, V: the value's characters (C: the whole
+                            // field); Q: its bytes; other types: the field's
+                            // stored bytes
+  std::uint32_t block = 0;  // memo kinds: the block number, 0 = none
+};
+
+// What a field type yields in an expression.
+enum class ValueClass : std::uint8_t { kNone, kText, kNumber, kDate, kLogical };
+
+// How the browse shows a field: through the input field of its class, or as
+// the text its formatter makes.
+enum class ShownAs : std::uint8_t {
+  kText,       // text field over the value's characters
+  kNumber,     // number field
+  kDate,       // date field
+  kLogical,    // the stored character
+  kFormatted,  // the formatted text
+  kHidden,     // not shown (_NullFlags)
+};
+
+// One row of the type table.
+struct FieldType {
+  StoredAs kind = StoredAs::kUnknown;
+  char letter = 0;
+  std::string_view name;                 // "Character", "Integer", ...
+  ValueClass value = ValueClass::kNone;  // kind in expressions
+  ShownAs shown = ShownAs::kFormatted;
+  std::uint16_t storage = 0;  // bytes the type needs; 0 = any width
+  // Cells a value takes on the screen (before the NULL mark's room).
+  int (*display_width)(const DBFField& field) = nullptr;
+  // Reads the field's bytes (field.width of them).
+  void (*read)(const DBFField& field, const std::uint8_t* bytes,
+               FieldValue* value) = nullptr;
+  // The value as the browse shows it: exactly display width characters.
+  void (*format)(const DBFField& field, const FieldValue& value,
+                 std::string* text) = nullptr;
+  // Writes the field's blank value (field.width bytes).
+  void (*blank)(const DBFField& field, std::uint8_t* bytes) = nullptr;
+};
+
+// The row of a field; the kUnknown row for a field no row reads.
+const FieldType& FieldTypeOf(const DBFField& field);
+// The kind a type letter names in a family, whatever the width.
+StoredAs LetterKind(char letter, DbfFamily family);
+// The kind a descriptor's letter and width give in a family: kUnknown when
+// the type cannot read that width.
+StoredAs ResolveStoredAs(char letter, std::uint16_t width, DbfFamily family);
+
+// The mark of a NULL value, in the grid and the form alike.
+constexpr std::string_view kNullMark = ".NULL.";
+
+// The _NullFlags bits of a record of a table with these fields.
+NullFlags NullFlagsOf(const std::vector<DBFField>& fields,
+                      const std::uint8_t* record);
+// Reads field (whose bytes start at bytes) with the NULL and length bits of
+// flags. REQUIRES: bytes holds field.width bytes.
+void ReadField(const DBFField& field, const std::uint8_t* bytes,
+               const NullFlags& flags, FieldValue* value);
+// Cells the field's values take: the type's display width, at least the
+// NULL mark for a field that may hold NULL.
+int FieldDisplayWidth(const DBFField& field);
+// The value as shown: the NULL mark, or the type's formatted text; exactly
+// FieldDisplayWidth characters.
+std::string FormatField(const DBFField& field, const FieldValue& value);
+// Whether the field is shown at all (_NullFlags is not).
+bool FieldShown(const DBFField& field);
+
+// How a number stored as text reads: leading and trailing blanks (and NULs)
+// are passed over, then an optional sign, digits with one "." (or one ","
+// when there is no "."), and an optional exponent.
+enum class NumberText : std::uint8_t {
+  kNumber,     // a number: *value
+  kBlank,      // nothing but blanks: *value 0
+  kMalformed,  // anything else (an overflow mark "*****", letters): *value 0
+};
+NumberText ReadNumberText(std::string_view text, Real* value);
+
+// ---------------------------------------------------------------------------
+// Tables
 
 // The block of consecutive records read with one positioned read.
 // Invariant: buffer holds records first .. first + count - 1 in file order.
@@ -69,52 +255,76 @@ struct RecordWindow {
 struct DBFTable {
   std::int16_t OpenMark = 0;  // 505 while properly open
   DosFile file;
+  std::string name;  // the name the table was opened under
+  DbfFamily family = DbfFamily::kDbase3;
+  const DbfVersion* version = nullptr;  // null for an unknown version byte
+  // Records that can be read: the header's count, or fewer when the file
+  // ends first (a last record cut short counts, its missing bytes read as
+  // blanks).
   std::int32_t record_count = 0;
+  std::int32_t header_record_count = 0;  // the count the header states
+  std::int32_t cut_record = 0;  // the record the end of the file cuts; 0 none
+  std::int64_t file_size = 0;
   std::int32_t last_record_read = 0;  // 0 after open
   std::uint16_t header_length = 0;
   std::uint16_t record_length = 0;
+  std::uint16_t descriptors_end = 0;            // offset of the end mark
+  std::uint8_t end_mark = 0x0D;                 // the byte found there
   std::array<std::uint16_t, 513> field_hash{};  // see dbf_int.h
   std::uint8_t hash_method = 1;                 // 1..8
   std::vector<DBFField> fields;
   std::vector<std::uint16_t> offsets;  // of each field in the record image;
                                        // the deletion byte is offset 0
   std::uint8_t field_count = 0;
+  int null_flags_field = -1;  // index of _NullFlags in fields; -1 none
   std::array<std::uint8_t, 32> header{};  // the file's first 32 bytes
+  std::string language_driver;            // dBASE 7: the driver's name
   RecordWindow window;
 };
 
 // Opens the named file (complete name with extension, resolved as
 // DosResolveName does) and builds its DBFTable: header, fields, offsets,
-// field hash, and the record window filled from record 1.
-// On failure *table is null and nothing stays open.
-// Returns 0, a DOS code, 501 (version byte), 503 (more than 255 fields),
-// 508 (record length 0 or smaller than 1 + the field widths, header length
-// inside the descriptors), 514.
+// field hash, the records the file really holds, and the record window
+// filled from record 1.
+// On failure *table is null, nothing stays open, and the error's detail
+// (SetErrorDetail) names the file and says what is wrong.
+// Returns 0, a DOS code (100 when the file ends inside its header or its
+// descriptors, 161 when a read fails), 501 (a version byte whose header no
+// layout explains), 503 (more than 255 fields), 508 (record length 0 or
+// smaller than 1 + the field widths, header length inside the descriptors,
+// no end mark, a negative record count), 514.
 ErrorCode DbfOpen(std::string_view name, std::unique_ptr<DBFTable>* table);
 // Closes and frees; 506 when the table is not properly open.
 ErrorCode DbfClose(std::unique_ptr<DBFTable>* table);
 
 struct DbfFieldListInfo {
   std::uint16_t record_length = 0;
+  std::uint16_t descriptors_end = 0;  // offset of the end mark
+  std::uint8_t end_mark = 0;          // the byte there
   std::uint8_t day = 0;    // last update, header bytes 3, 2, 1
   std::uint8_t month = 0;
   std::uint8_t year = 0;   // years since 1900
   int count = 0;           // fields read
 };
-// Reads the field descriptors from the file into list (cleared first).
-// 506 when the table is not properly open; 503 for more than 255.
+// Reads the field descriptors from the file into list (cleared first), with
+// their kinds, flags and NULL bits resolved. 506 when the table is not
+// properly open; 503 for more than 255; 100 when the file ends inside them;
+// 161 when the read fails; 508 when no end mark can be found. The error's
+// detail says which.
 ErrorCode DbfReadFieldList(DBFTable& table, DbfFieldListInfo* info,
                            std::vector<DBFField>* list);
 
 struct FieldRef {
   int number = 0;        // 1-based; 0 = not found
   char type = 0;
-  std::uint8_t width = 0;
+  std::uint16_t width = 0;
   std::uint16_t offset = 0;
   std::uint8_t decimals = 0;
 };
-// Looks a field up by name (upper-cased, cut to 10) through the field hash.
-// 515 with number 0 when there is no such field.
+// Looks a field up by name through the field hash: the first 10 characters
+// of the name, upper-cased, against the first 10 of the stored one (so a
+// name stored in all 11 bytes, or a long dBASE 7 name, is found by its first
+// 10). 515 with number 0 when there is no such field.
 ErrorCode DbfFindField(const DBFTable& table, std::string_view name,
                        FieldRef* field);
 // Looks the field up like DbfFindField and returns its type and its width
@@ -127,16 +337,53 @@ ErrorCode DbfFieldName(const DBFTable& table, int n, std::string* name);
 // Last-update date as a date text MM/DD/YY. 506 when not open.
 ErrorCode DbfLastUpdate(const DBFTable& table, std::string* text);
 
+// ---------------------------------------------------------------------------
+// Checks: what is wrong with an open table's structure, as findings (the
+// refusals of DbfOpen say the same in their detail).
+
+enum class DbfFindingKind : std::uint8_t {
+  kVersion,        // a version byte of no known family (opened: its header
+                   // is self-consistent)
+  kShortFile,      // the header counts more records than the file holds
+  kCutRecord,      // the last record the file holds is cut short
+  kExtraRecords,   // the file holds more whole records than the header counts
+  kTrailingBytes,  // bytes after the records besides one end-of-file 0x1A
+  kRecordLength,   // record length longer than the fields need
+  kHeaderLength,   // bytes between the end mark and record 1 that no layout
+                   // explains
+  kEndMark,        // the descriptors end with a byte other than 0x0D
+  kFieldWidth,     // a field whose type cannot read its width
+  kNullFlags,      // _NullFlags shorter than the bits its fields need
+};
+
+struct DbfFinding {
+  DbfFindingKind kind = DbfFindingKind::kVersion;
+  std::string words;  // one line, e.g. "header: 12 records, file: 9"
+};
+
+// Appends the findings about the table's header, descriptors and size to
+// *findings. Per-record findings (deletion flags, values that do not read)
+// come from reading the records: ReadField's malformed.
+void DbfCheckStructure(const DBFTable& table,
+                       std::vector<DbfFinding>* findings);
+// The notices the title line carries for the table: a version byte of no
+// known family ("version byte 0x7B"), a file shorter than its header says
+// ("header: 12 records, file: 9"). Empty when there is nothing to say.
+std::vector<std::string> DbfNotices(const DBFTable& table);
+
 // Makes record n available in the window and points *record at its first
 // byte (the deletion byte); the bytes stay valid until the next refill or
-// close. 506 not open; 502 (and a null *record, empty window) when n is not
-// 1..record count; a DOS code when the refill fails, 100 when the file ends
-// before record n (the window then holds the whole records that were read;
-// *record is left unchanged).
+// close. The record cut by the end of the file (cut_record) reads with its
+// missing bytes as blanks. 506 not open; 502 (and a null *record, empty
+// window) when n is not 1..record count; a DOS code when the refill fails:
+// 161 for a failed read, 100 when the file no longer holds record n (it
+// changed since the open); the window then holds the whole records that
+// were read and *record is left unchanged. The detail names the table.
 ErrorCode DbfReadRecord(DBFTable& table, std::int32_t n,
                         const std::uint8_t** record);
 // Reads records from start on into the window (one positioned read); the
-// window then holds the whole records read. 100 when the file ends first.
+// window then holds the whole records read. 100 when the file ends first,
+// 161 when the read fails.
 ErrorCode FillWindow(DBFTable& table, std::int32_t start);
 
 // ---------------------------------------------------------------------------

@@ -55,9 +55,11 @@ int CharSum(std::string_view name, Term term) {
 // Whether field number's stored name, upper-cased, is key (already
 // upper-cased). Names are compared without regard to ASCII case because other
 // programs store mixed-case names ("Point_ID"), which a user types in any case.
+// Whether field number's stored name, cut to 10 characters, is key.
 bool NameAt(const DBFTable& table, std::uint16_t number, std::string_view key) {
   if (number < 1 || number > table.fields.size()) return false;
-  const std::string& stored = table.fields[number - 1].name;
+  const std::string_view stored =
+      std::string_view(table.fields[number - 1].name).substr(0, kNameChars);
   if (stored.size() != key.size()) return false;
   for (std::size_t i = 0; i < key.size(); ++i) {
     char c = stored[i];

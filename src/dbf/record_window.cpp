@@ -8,7 +8,9 @@
 // jumps across the file (index order) would read a whole window per record;
 // the refill policy in dbf_int.h then reads smaller runs.
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "dbf/dbf_int.h"
 
@@ -23,7 +25,9 @@ ErrorCode Done(ErrorCode code) {
 
 // Reads up to run records from start on (fewer at the end of the table); the
 // window then holds start .. start + count - 1, the whole records the file
-// had. 100 when the file ends before the records the header promises.
+// had, and the cut last record with blanks for its missing bytes. 100 when
+// the file ends before the records counted at open (it changed since), 161
+// when the read fails; the detail names the table.
 ErrorCode ReadRun(DBFTable* t, std::int32_t start, std::int32_t run) {
   RecordWindow& w = t->window;
   w.first = start;
@@ -35,12 +39,30 @@ ErrorCode ReadRun(DBFTable* t, std::int32_t start, std::int32_t run) {
   std::int64_t offset = t->header_length +
                         static_cast<std::int64_t>(start - 1) * t->record_length;
   std::size_t got = 0;
-  int dos =
-      DosReadAtMost(t->file, offset, w.buffer.get(),
-                    static_cast<std::size_t>(want) * t->record_length, &got);
-  if (dos != 0) return static_cast<ErrorCode>(dos);
+  const std::size_t bytes = static_cast<std::size_t>(want) * t->record_length;
+  int dos = DosReadAtMost(t->file, offset, w.buffer.get(), bytes, &got);
   w.count = static_cast<std::int32_t>(got / t->record_length);
-  return w.count < want ? kErrDiskRead : kOk;
+  const std::int32_t last = start + want - 1;
+  if (dos == 0 && last == t->cut_record && w.count == want - 1 &&
+      got % t->record_length != 0) {
+    // The record the end of the file cuts: what is there, then blanks.
+    std::memset(w.buffer.get() + got, ' ', bytes - got);
+    w.count = want;
+  }
+  if (dos != 0) {
+    std::string words = "reading records " + std::to_string(start) + " to " +
+                        std::to_string(last) + " failed";
+    const std::string device = DosReadErrorText();
+    if (dos != kErrDiskRead && !device.empty()) words += ": " + device;
+    return SetErrorDetail(static_cast<ErrorCode>(dos), t->name, words);
+  }
+  if (w.count < want) {
+    return SetErrorDetail(kErrDiskRead, t->name,
+                          "the file ends before record " +
+                              std::to_string(start + w.count) +
+                              " (it is shorter than when it was opened)");
+  }
+  return kOk;
 }
 
 std::int32_t MinRun(const DBFTable& t) {
@@ -102,10 +124,7 @@ ErrorCode SetUpWindow(DBFTable* table) {
   w.run = w.capacity;
   w.sparse_refills = 0;
   w.served = 0;
-  ErrorCode rc = ReadRun(table, 1, w.capacity);
-  // A file shorter than its header says opens: its missing records fail when
-  // they are read.
-  if (rc == kErrDiskRead) rc = kOk;
+  const ErrorCode rc = ReadRun(table, 1, w.capacity);
   if (rc != kOk) w.buffer.reset();
   return rc;
 }
@@ -140,7 +159,14 @@ ErrorCode DbfReadRecord(DBFTable& table, std::int32_t n,
     return Done(kOk);
   }
   ErrorCode rc = Refill(&table, n);
-  if (!InWindow(w, n)) return Done(rc != kOk ? rc : kErrDiskRead);
+  if (!InWindow(w, n)) {
+    if (rc == kOk) {
+      rc = SetErrorDetail(kErrDiskRead, table.name,
+                          "record " + std::to_string(n) + " cannot be read");
+    }
+    g_error.LastError = rc;
+    return rc;
+  }
   *record = RecordAt(table, n);
   return Done(kOk);
 }

@@ -4,9 +4,12 @@
 //
 // The fatal box ends the program as a failure: once the box is on the
 // screen the terminal is given back, one line "virno: FATAL ERROR <code>
-// <message> in <location>" goes to standard error, and the exit status is 1.
+// <message>[: <file>] in <location>[: <words>]" goes to standard error, and
+// the exit status is 1. The file and the words are the error's detail
+// (SetErrorDetail): the file the failure concerns and what is wrong with it.
 #include "error/error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -21,6 +24,9 @@ namespace {
 constexpr int kFatalStatus = 1;
 constexpr std::uint8_t kFatalAttr = 0x3F;  // white on cyan
 constexpr unsigned kMessagePauseMs = 1000;
+// The window size the fatal box was laid out for.
+constexpr int kLayoutCols = 80;
+constexpr int kLayoutRows = 25;
 
 struct Message {
   int code;
@@ -103,15 +109,47 @@ constexpr Message kMessages[] = {
     {548, " Maximum number of indexes open "},
 };
 
-// The code right-aligned in three characters, a blank and its message.
-std::string CodeAndMessage(int code) {
+// The message without the blanks around it.
+std::string_view Bare(std::string_view message) {
+  const std::size_t first = message.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = message.find_last_not_of(' ');
+  return message.substr(first, last - first + 1);
+}
+
+// The name without its folders.
+std::string_view BaseOf(std::string_view name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+// The code right-aligned in three characters, a blank and its message; with
+// the file of the detail after the message ("  2  File Not Found: X.DBT").
+std::string CodeAndMessage(int code, std::string_view file) {
   char number[16];
   std::snprintf(number, sizeof number, "%3d", code);
-  return std::string(number) + " " + std::string(ErrorMessage(code));
+  std::string line = std::string(number) + " ";
+  const std::string_view message = ErrorMessage(code);
+  if (file.empty()) return line + std::string(message);
+  line += message.substr(0, message.find_last_not_of(' ') + 1);
+  return line + ": " + std::string(file);
+}
+
+// Writes a line of the box at column of row (window-relative), or further
+// left when it would not fit there, cut to the window's width.
+void BoxLine(int row, int column, int width, std::string_view text) {
+  text = text.substr(0, std::min<std::size_t>(
+                            text.size(), static_cast<std::size_t>(width)));
+  const int start =
+      std::min(column, width + 1 - static_cast<int>(text.size()));
+  CrtGotoXY(std::max(start, 1), row);
+  CrtWriteLn(std::string(text));
 }
 
 // The fatal box: the whole CRT window in white on cyan with the work area's
-// names, "FATAL ERROR", the code with its message and the location.
+// names, "FATAL ERROR", the code with its message and the file it concerns,
+// the words that say what is wrong, and the location, placed as on an
+// 80 x 25 window and moved with the window's middle.
 void ShowFatalBox() {
   std::string alias;
   std::string index_names;
@@ -120,32 +158,39 @@ void ShowFatalBox() {
     alias.clear();
     index_names.clear();
   }
+  const int dx = (g_crt.win_right - g_crt.win_left + 1 - kLayoutCols) / 2;
+  const int dy = (g_crt.win_bottom - g_crt.win_top + 1 - kLayoutRows) / 2;
+  const int width = g_crt.win_right - g_crt.win_left + 1;
   g_crt.TextAttr = kFatalAttr;
   CrtClrScr();
-  CrtGotoXY(32, 7);
+  CrtGotoXY(32 + dx, 7 + dy);
   CrtWriteLn("DBF: " + alias);
-  CrtGotoXY(32, 8);
+  CrtGotoXY(32 + dx, 8 + dy);
   CrtWriteLn("NDX: " + index_names);
-  CrtGotoXY(32, 10);
+  CrtGotoXY(32 + dx, 10 + dy);
   CrtWriteLn("FATAL ERROR");
-  CrtGotoXY(32, 12);
-  CrtWriteLn(CodeAndMessage(g_error.LastError));
-  CrtGotoXY(40 - static_cast<int>(g_error.ErrorWhere.size() / 2), 14);
+  std::string line = CodeAndMessage(g_error.LastError, ErrorFile());
+  if (static_cast<int>(line.size()) > width) {
+    line = CodeAndMessage(g_error.LastError, BaseOf(ErrorFile()));
+  }
+  BoxLine(12 + dy, 32 + dx, width, line);
+  if (!ErrorWords().empty()) BoxLine(13 + dy, 32 + dx, width, ErrorWords());
+  CrtGotoXY(40 + dx - static_cast<int>(g_error.ErrorWhere.size() / 2), 14 + dy);
   CrtWriteLn(g_error.ErrorWhere);
-  CrtGotoXY(1, 24);
+  CrtGotoXY(1, g_crt.win_bottom - g_crt.win_top);
 }
 
+// "virno: FATAL ERROR <code> <message>[: <file>][ in <location>][: <words>]"
 std::string FatalLine() {
   std::string line = "virno: FATAL ERROR " + std::to_string(g_error.LastError);
-  const std::string_view message = ErrorMessage(g_error.LastError);
-  const std::size_t first = message.find_first_not_of(' ');
-  if (first != std::string_view::npos) {
-    const std::size_t last = message.find_last_not_of(' ');
-    line += " ";
-    line += message.substr(first, last - first + 1);
-  }
+  const std::string message = ErrorMessageWithFile(g_error.LastError);
+  if (!message.empty()) line += " " + message;
   if (!g_error.ErrorWhere.empty()) {
     line += " in " + g_error.ErrorWhere;
+  }
+  if (!ErrorWords().empty()) {
+    line += ": ";
+    line += ErrorWords();
   }
   return line;
 }
@@ -154,7 +199,7 @@ void ShowMessageLine() {
   const int x = CrtWhereX();
   const int y = CrtWhereY();
   CrtGotoXY(10, g_error.ErrorRow);
-  CrtWriteLn(CodeAndMessage(g_error.LastError));
+  CrtWriteLn(CodeAndMessage(g_error.LastError, ErrorFile()));
   Beep();
   CrtDelay(kMessagePauseMs);
   CrtGotoXY(x, y);
@@ -177,6 +222,45 @@ std::string_view ErrorMessage(int code) {
 
 void SetErrorWhere(std::string_view where) {
   g_error.ErrorWhere = std::string(where.substr(0, kMaxErrorWhere));
+  ClearErrorDetail();
+}
+
+ErrorCode SetErrorDetail(ErrorCode code, std::string_view file,
+                         std::string_view words) {
+  g_error.LastError = code;
+  g_error.detail_code = code;
+  g_error.detail_file = std::string(file);
+  g_error.detail_words = std::string(words);
+  return code;
+}
+
+void ClearErrorDetail() {
+  g_error.detail_code = kOk;
+  g_error.detail_file.clear();
+  g_error.detail_words.clear();
+}
+
+std::string_view ErrorFile() {
+  if (g_error.LastError == kOk || g_error.detail_code != g_error.LastError) {
+    return {};
+  }
+  return g_error.detail_file;
+}
+
+std::string_view ErrorWords() {
+  if (g_error.LastError == kOk || g_error.detail_code != g_error.LastError) {
+    return {};
+  }
+  return g_error.detail_words;
+}
+
+std::string ErrorMessageWithFile(int code) {
+  std::string text(Bare(ErrorMessage(code)));
+  if (code == g_error.LastError && !ErrorFile().empty()) {
+    text += ": ";
+    text += ErrorFile();
+  }
+  return text;
 }
 
 ErrorCode RaiseError(ErrorCode code) {

@@ -62,6 +62,16 @@ struct ErrorState {
   std::uint16_t BeepDuration = 200;   // milliseconds per tone and pause
   std::uint16_t BeepFrequency = 200;  // hertz
 
+  // What the failing operation said about its failure: the file it concerns
+  // and a line of words where the code alone means little. Both belong to
+  // the code detail_code and are shown with LastError only while LastError
+  // is that code. SetErrorWhere (the start of every engine operation)
+  // clears them.
+  ErrorCode detail_code = kOk;
+  std::string detail_file;   // the file's name as it was opened; empty = none
+  std::string detail_words;  // e.g. "version byte 0x7A is not a known DBF
+                             // version"; empty = none
+
   // Registered by the table engine at start-up: the alias and the index names
   // list of the current work area for the fatal box. Returns false when the
   // current work area is empty (the lines then show nothing after "DBF: "
@@ -78,8 +88,23 @@ void ErrorReset();
 // a blank. Unknown codes give " DOS error  ".
 std::string_view ErrorMessage(int code);
 
-// ErrorWhere := where, cut to 30 characters.
+// ErrorWhere := where, cut to 30 characters; clears the error detail.
 void SetErrorWhere(std::string_view where);
+
+// LastError := code, with the file it concerns and words saying what is
+// wrong (either may be empty) as its detail. Returns code. Does not call
+// HandleError: the code travels back to the operation that reports it.
+ErrorCode SetErrorDetail(ErrorCode code, std::string_view file,
+                         std::string_view words);
+// Forgets the detail.
+void ClearErrorDetail();
+// The file and the words that go with LastError: empty unless the detail
+// was set for the code LastError now holds.
+std::string_view ErrorFile();
+std::string_view ErrorWords();
+// The code's message without its surrounding blanks, followed by ": " and
+// the file when LastError has one: "File Not Found: CUSTOMER.DBT".
+std::string ErrorMessageWithFile(int code);
 
 // Stores code in LastError and calls HandleError. Returns code.
 ErrorCode RaiseError(ErrorCode code);

@@ -15,66 +15,43 @@ namespace virno {
 
 namespace {
 
-// A numeric field: leading blanks skipped, then a number that must fill the
-// rest of the field; anything else (an all-blank field, trailing blanks)
-// reads as 0.
-Real FieldNumber(std::string_view raw) {
-  while (!raw.empty() && raw.front() == ' ') {
-    raw.remove_prefix(1);
-  }
-  Real v = 0;
-  std::size_t used = 0;
-  if (!ReadNumber(raw, &v, &used) || used != raw.size()) {
-    return 0;
-  }
-  return v;
-}
-
 // The field of a field element in table: found by name the first time,
 // then through the element's hint while the table and its field list are the
 // ones the hint was found in (a table's fields do not change while it is
-// open). The hint is used only for a field lying inside the record. Leaves
-// the lookup's code in LastError.
-ErrorCode FindFieldText(const DBFTable& table, const std::uint8_t* record,
-                        ExprElement* e, char* type, std::string_view* raw) {
+// open). *index is 0-based. Leaves the lookup's code in LastError.
+ErrorCode FindFieldIndex(const DBFTable& table, ExprElement* e,
+                         std::size_t* index) {
   std::size_t k = e->field_hint;
   if (k >= 1 && e->hint_table == &table &&
       e->hint_fields == table.fields.data() && k <= table.fields.size() &&
       k <= table.offsets.size()) {
-    const DBFField& f = table.fields[k - 1];
-    std::size_t offset = table.offsets[k - 1];
-    if (offset + f.width <= table.record_length) {
-      *type = f.type;
-      *raw = {reinterpret_cast<const char*>(record) + offset, f.width};
-      g_error.LastError = kOk;
-      return kOk;
-    }
+    *index = k - 1;
+    g_error.LastError = kOk;
+    return kOk;
   }
-  std::string_view name = ExprFieldName(*e);
   FieldRef ref;
-  ErrorCode rc = DbfFindField(table, name, &ref);
+  const ErrorCode rc = DbfFindField(table, ExprFieldName(*e), &ref);
   e->field_hint = rc == kOk && ref.number <= 255
                       ? static_cast<std::uint8_t>(ref.number)
                       : 0;
   e->hint_table = &table;
   e->hint_fields = table.fields.data();
-  rc = DbfFieldText(table, name, record, type, raw);
   g_error.LastError = rc;
+  if (rc == kOk) *index = static_cast<std::size_t>(ref.number - 1);
   return rc;
 }
 
 }  // namespace
 
-ExprKind FieldKind(char type) {
-  switch (type) {
-    case 'N':
+ExprKind FieldKind(const DBFField& field) {
+  switch (FieldTypeOf(field).value) {
+    case ValueClass::kNumber:
       return ExprKind::kNumber;
-    case 'D':
+    case ValueClass::kDate:
       return ExprKind::kDate;
-    case 'C':
-    case 'M':
+    case ValueClass::kText:
       return ExprKind::kText;
-    case 'L':
+    case ValueClass::kLogical:
       return ExprKind::kLogical;
     default:
       return ExprKind::kAny;  // FetchField pushes nothing
@@ -83,14 +60,18 @@ ExprKind FieldKind(char type) {
 
 namespace {
 
-// field: pushes the field's value on the stack of its type (FieldKind tells
-// the parser the same).
-//   N  number; the element's type becomes NUMB
-//   D  day number (0 for an empty or invalid date); type DATE, LastType DATE
-//   C, M  the raw characters, width = the field's width
-//   L  true for T, t, Y, y
-// Other types leave the element's type VRBL, as compiled (a code evaluated
-// over another table does not keep a type from the first).
+// field: pushes the field's value, as its type reads it, on the stack of
+// its kind in expressions:
+//   number  the number; the element's type becomes NUMB (N F I + B O Y)
+//   date    the day number (0 for an empty or invalid date), the date of a
+//           date and time; type DATE, LastType DATE (D T @)
+//   text    the characters (C: the whole field; V: its value), width = the
+//           field's width; memo kinds their shown block reference
+//   logical true for T, t, Y, y (L)
+// A NULL, and a value that does not read as its type, push the blank value
+// of the type (0, the empty date, blanks, false). Other types push nothing
+// and leave the element's type VRBL, as compiled (a code evaluated over
+// another table does not keep a type from the first).
 ErrorCode FetchField(const DBFTable* table, const std::uint8_t* record,
                      ExprElement* e) {
   ExprState& g = g_expr;
@@ -98,40 +79,60 @@ ErrorCode FetchField(const DBFTable* table, const std::uint8_t* record,
     g_error.LastError = kErrDbfNotOpen;
     return kErrDbfNotOpen;
   }
-  char type = 0;
-  std::string_view raw;
-  ErrorCode rc = FindFieldText(*table, record, e, &type, &raw);
+  std::size_t k = 0;
+  const ErrorCode rc = FindFieldIndex(*table, e, &k);
   if (rc != kOk) {
     return rc;
   }
-  switch (type) {
-    case 'N':
+  const DBFField& f = table->fields[k];
+  const std::size_t offset = table->offsets[k];
+  e->type = VRBL;
+  if (offset + f.width > table->record_length) {
+    return kOk;  // beyond the record: nothing to read
+  }
+  NullFlags flags;
+  if (table->null_flags_field >= 0) {
+    const auto n = static_cast<std::size_t>(table->null_flags_field);
+    flags = {record + table->offsets[n], table->fields[n].width};
+  }
+  FieldValue v;
+  ReadField(f, record + offset, flags, &v);
+  const bool blank = v.null || v.malformed;
+  const FieldType& row = FieldTypeOf(f);
+  switch (row.value) {
+    case ValueClass::kNumber:
       e->type = NUMB;
-      PushSaneNumber(FieldNumber(raw));
+      PushSaneNumber(blank ? 0 : v.number);
       g.LastKind = kStackNumber;
       break;
-    case 'D':
+    case ValueClass::kDate:
       e->type = DATE;
-      PushNumber(DayFromStorage(raw));
+      PushNumber(blank ? 0 : v.number);
       g.LastKind = kStackNumber;
       g.LastType = DATE;
       break;
-    case 'C':
-    case 'M':
-      e->type = VRBL;
-      PushText(raw, static_cast<std::int32_t>(raw.size()));
+    case ValueClass::kText: {
+      const auto width = static_cast<std::int32_t>(f.width);
+      if (v.null) {
+        PushText(std::string(std::min<std::size_t>(f.width, kMaxText), ' '),
+                 width);
+      } else if (row.shown == ShownAs::kFormatted &&
+                 row.kind != StoredAs::kVarchar &&
+                 row.kind != StoredAs::kVarbinary) {
+        const std::string shown = FormatField(f, v);  // a memo's reference
+        PushText(shown, static_cast<std::int32_t>(shown.size()));
+      } else {
+        PushText(v.bytes, width);
+      }
       g.LastKind = kStackText;
       break;
-    case 'L': {
-      e->type = VRBL;
-      char c = raw.empty() ? ' ' : raw[0];
-      PushLogical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+    }
+    case ValueClass::kLogical:
+      PushLogical(!v.null && v.logical);
       g.LastKind = kStackLogical;
       break;
-    }
     default:
-      e->type = VRBL;
-      break;  // an unknown type pushes nothing
+      break;  // a type of no kind pushes nothing
   }
   return kOk;
 }

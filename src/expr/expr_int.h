@@ -190,10 +190,10 @@ inline std::string_view TextView(const ExprTextValue& v) {
   return {v.chars.data(), v.length};
 }
 
-// The kind of value a field of this type letter gives when evaluated, which
-// the parser's checks take for the field; kAny for a type the evaluator does
-// not read. Kept beside the evaluator's field reading, which it mirrors.
-ExprKind FieldKind(char type);
+// The kind of value a field gives when evaluated (its type's class in the
+// type table), which the parser's checks take for the field; kAny for a
+// type the evaluator does not read.
+ExprKind FieldKind(const DBFField& field);
 
 // Runs built-in function e.code on the stacks; an element whose code is no
 // function number fails the evaluation.

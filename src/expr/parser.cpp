@@ -721,7 +721,7 @@ ExprKind CompileField(Compile& c, std::size_t s, std::size_t e) {
            kErrNotFound);
     return ExprKind::kAny;
   }
-  return FieldKind(field.type);
+  return FieldKind(c.table->fields[static_cast<std::size_t>(field.number) - 1]);
 }
 
 // primary := "(" expr ")" | call | field | constant | number

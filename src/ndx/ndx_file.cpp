@@ -72,7 +72,9 @@ int ChooseSlot(NDXIndex& ndx) {
 }
 
 // Checks the header copy and decodes it into the index.
-ErrorCode CheckHeader(NDXIndex& ndx) {
+// Reads the header's numbers into ndx and checks them; *why says what is
+// wrong when they do not make an index.
+ErrorCode CheckHeader(NDXIndex& ndx, std::string* why) {
   const std::uint8_t* h = ndx.header.data();
   ndx.root = GetLong(h);
   ndx.next_free = GetLong(h + 4);
@@ -81,13 +83,28 @@ ErrorCode CheckHeader(NDXIndex& ndx) {
   ndx.entry_size = GetWord(h + 18);
   ndx.unique = (h[23] & 1) != 0;
   ndx.numeric = key_type == 1;
-  if (key_type > 1) return kErrNotNdx;
-  if (ndx.key_length == 0 || ndx.entry_size < 8 ||
-      ndx.key_length > ndx.entry_size - 8) {
+  if (key_type > 1) {
+    *why = "key type " + std::to_string(key_type) +
+           " is neither character (0) nor numeric (1)";
     return kErrNotNdx;
   }
-  if (ndx.numeric && ndx.key_length != 8) return kErrNotNdx;
-  if (ndx.root < 1 || ndx.root >= ndx.next_free) return kErrNotNdx;
+  if (ndx.key_length == 0 || ndx.entry_size < 8 ||
+      ndx.key_length > ndx.entry_size - 8) {
+    *why = "key length " + std::to_string(ndx.key_length) +
+           " does not fit an entry of " + std::to_string(ndx.entry_size) +
+           " bytes";
+    return kErrNotNdx;
+  }
+  if (ndx.numeric && ndx.key_length != 8) {
+    *why = "a numeric key of " + std::to_string(ndx.key_length) +
+           " bytes (8 needed)";
+    return kErrNotNdx;
+  }
+  if (ndx.root < 1 || ndx.root >= ndx.next_free) {
+    *why = "root page " + std::to_string(ndx.root) +
+           " is not below the page count " + std::to_string(ndx.next_free);
+    return kErrNotNdx;
+  }
   return kOk;
 }
 
@@ -215,30 +232,49 @@ ErrorCode NdxOpen(std::string_view name, std::unique_ptr<NDXIndex>* index) {
   std::unique_ptr<NDXIndex> ndx(new (std::nothrow) NDXIndex);
   if (!ndx) return NdxDone(kErrMemory);
   const int dos = DosOpen(name, &ndx->file);
-  if (dos != 0) return NdxDone(static_cast<ErrorCode>(dos));
+  if (dos != 0) {
+    return NdxDone(SetErrorDetail(static_cast<ErrorCode>(dos), name, ""));
+  }
   std::array<std::uint8_t, kOpenRead> head{};
   auto rc =
       static_cast<ErrorCode>(DosReadAt(ndx->file, 0, head.data(), head.size()));
+  std::string why;
+  if (rc == kErrDiskRead) {
+    why = "the file is shorter than an index header (" +
+          std::to_string(kOpenRead) + " bytes)";
+  } else if (rc != kOk) {
+    why = "reading the header failed";
+  }
   if (rc == kOk) {
     std::memcpy(ndx->header.data(), head.data(), kNdxHeaderCopy);
     ndx->clock = 0;
     ndx->slots_in_use = 0;
     ndx->slot_limit = kNdxCacheSlots;
     ndx->OpenMark = kOpenMark;
-    rc = CheckHeader(*ndx);
+    rc = CheckHeader(*ndx, &why);
   }
   if (rc == kOk) rc = SizeTreeCheck(*ndx);
-  if (rc == kOk) rc = ComputeDepth(*ndx);
   if (rc == kOk) {
-    std::string key;
-    std::int32_t record = 0;
-    rc = NdxTop(*ndx, &key, &record);
-    if (rc == kErrIndexEnd) rc = kOk;  // an empty index opens
+    rc = ComputeDepth(*ndx);
+    if (rc == kOk) {
+      std::string key;
+      std::int32_t record = 0;
+      rc = NdxTop(*ndx, &key, &record);
+      if (rc == kErrIndexEnd) rc = kOk;  // an empty index opens
+    }
+    if (rc == kErrDiskRead) {
+      why = "the file ends inside a page of the tree";
+    } else if (rc == kErrNotNdx) {
+      why = "a page of the tree from root page " + std::to_string(ndx->root) +
+            " is malformed";
+    } else if (rc != kOk && rc != kErrMemory) {
+      why = "reading a page of the tree failed";
+    }
   }
   if (rc != kOk) {
     ndx->OpenMark = 0;
     (void)DosClose(&ndx->file);  // the failure that stopped the open counts
-    return NdxDone(rc);
+    return NdxDone(SetErrorDetail(rc, name, why));
   }
   *index = std::move(ndx);
   return NdxDone(kOk);

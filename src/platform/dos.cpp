@@ -27,6 +27,7 @@ constexpr int kDosAccessDenied = 5;
 constexpr int kDosInvalidHandle = 6;
 constexpr int kDosOutOfMemory = 8;
 constexpr int kDosReadError = 100;
+constexpr int kDosReadFault = 161;
 constexpr std::size_t kMaxFileNameShown = 78;
 
 bool Exists(const std::string& path) {
@@ -128,6 +129,8 @@ int DosErrorFromErrno(int err) {
       return kDosInvalidHandle;
     case ENOMEM:
       return kDosOutOfMemory;
+    case EIO:
+      return kDosReadFault;
     default:
       return kDosReadError;
   }
@@ -179,14 +182,28 @@ int DosReadAtMost(const DosFile& file, std::int64_t offset, void* buf,
   }
   auto* out = static_cast<std::uint8_t*>(buf);
   while (*got < n) {
+    const std::int64_t at = offset + static_cast<std::int64_t>(*got);
+    std::size_t want = n - *got;
+    // The test hook fails a read that reaches a byte of the file at or after
+    // fail_reads_from, as a bad sector would.
+    const std::int64_t fault = g_platform.fail_reads_from;
+    std::int64_t size = 0;
+    if (fault >= 0 && at + static_cast<std::int64_t>(want) > fault &&
+        DosFileSize(file, &size) == kDosOk && fault < size) {
+      if (at >= fault) {
+        g_platform.read_errno = EIO;
+        return kDosReadFault;
+      }
+      want = static_cast<std::size_t>(fault - at);
+    }
     const ssize_t r =
-        ::pread(file.fd, out + *got, n - *got,
-                static_cast<off_t>(offset) + static_cast<off_t>(*got));
+        ::pread(file.fd, out + *got, want, static_cast<off_t>(at));
     if (r < 0) {
       if (errno == EINTR) {
         continue;
       }
-      return errno == EBADF ? kDosInvalidHandle : kDosReadError;
+      g_platform.read_errno = errno;
+      return errno == EBADF ? kDosInvalidHandle : kDosReadFault;
     }
     if (r == 0) {
       break;
@@ -222,6 +239,12 @@ int DosClose(DosFile* file) {
   const int rc = ::close(file->fd);
   file->fd = -1;
   return rc == 0 ? kDosOk : DosErrorFromErrno(errno);
+}
+
+std::string DosReadErrorText() {
+  return g_platform.read_errno == 0
+             ? std::string()
+             : std::string(std::strerror(g_platform.read_errno));
 }
 
 std::string FileNameOf(const DosFile& file) {

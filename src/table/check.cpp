@@ -341,78 +341,20 @@ void IndexVerdicts(Check& c, IndexCheck& x, std::string foreign) {
 // ---------------------------------------------------------------------------
 // Records
 
-// How a field's values are read.
-enum class ValueKind : std::uint8_t { kNumber, kDate, kLogical, kMemo };
+// How a field's values are checked: the type's reader decides; the usual
+// numbers, dates and logical values are first tried by a quick test that
+// accepts only what that reader surely reads.
+enum class ValueKind : std::uint8_t { kNumber, kDate, kLogical, kMemo, kOther };
 
 struct FieldCheck {
   std::size_t field = 0;  // index into the fields
   std::uint16_t offset = 0;
   std::uint16_t width = 0;
-  ValueKind kind = ValueKind::kNumber;
+  ValueKind kind = ValueKind::kOther;
   RecordSample unreadable;       // values that do not read as the type
   RecordSample damaged;          // memo references to damaged memos
   const char* damage = nullptr;  // the first damage met
 };
-
-// Classes of the bytes of a stored value.
-constexpr std::uint8_t kBlankByte = 1;
-constexpr std::uint8_t kDigitByte = 2;
-constexpr std::uint8_t kPointByte = 4;
-constexpr std::uint8_t kSignByte = 8;
-constexpr std::uint8_t kExponentByte = 16;
-constexpr std::uint8_t kLogicalByte = 32;  // T t F f Y y N n ? and blank
-
-constexpr std::array<std::uint8_t, 256> kByteClass = [] {
-  std::array<std::uint8_t, 256> t{};
-  t[' '] = kBlankByte | kLogicalByte;
-  for (int d = '0'; d <= '9'; ++d) t[static_cast<std::size_t>(d)] = kDigitByte;
-  t['.'] = kPointByte;
-  t['+'] = kSignByte;
-  t['-'] = kSignByte;
-  t['e'] = kExponentByte;
-  t['E'] = kExponentByte;
-  for (const char c : std::string_view("TtFfYyNn?")) {
-    t[static_cast<std::uint8_t>(c)] |= kLogicalByte;
-  }
-  return t;
-}();
-
-bool Digit(std::uint8_t b) {
-  return (kByteClass[b] & kDigitByte) != 0;
-}
-
-const std::uint8_t* SkipDigits(const std::uint8_t* p, const std::uint8_t* end) {
-  while (p < end && Digit(*p)) ++p;
-  return p;
-}
-
-// Whether a number stored as text reads: blanks around an optional sign,
-// digits with at most one ".", and an optional exponent; blanks alone are
-// the blank number. Byte by byte, any width.
-bool NumberReads(const std::uint8_t* p, std::size_t n) {
-  const std::uint8_t* end = p + n;
-  while (p < end && *p == ' ') ++p;
-  while (end > p && end[-1] == ' ') --end;
-  if (p == end) return true;
-  if (*p == '+' || *p == '-') ++p;
-  const std::uint8_t* start = p;
-  p = SkipDigits(p, end);
-  bool digits = p != start;
-  if (p < end && *p == '.') {
-    start = ++p;
-    p = SkipDigits(p, end);
-    digits = digits || p != start;
-  }
-  if (!digits) return false;
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    if (p < end && (*p == '+' || *p == '-')) ++p;
-    start = p;
-    p = SkipDigits(p, end);
-    if (p == start) return false;
-  }
-  return p == end;
-}
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHigh = 0x8080808080808080ull;
@@ -424,33 +366,44 @@ std::uint64_t BytesEqual(std::uint64_t word, std::uint8_t c) {
   return ~(((x & kLow7) + kLow7) | x) & kHigh;
 }
 
+// The high bit of each byte of word that is not a digit.
+std::uint64_t NotDigits(std::uint64_t word) {
+  const std::uint64_t t = word ^ (kOnes * '0');  // a digit becomes 0..9
+  return ((t + kOnes * 0x76) | t) & kHigh;
+}
+
 // One bit per byte (bit i for byte i) from the high bits of flags.
 std::uint32_t ByteBits(std::uint64_t flags) {
   return static_cast<std::uint32_t>(
       (((flags >> 7) & kOnes) * 0x0102040810204080ull) >> 56);
 }
 
-// NumberReads for the usual value, right-aligned behind blanks, of a field
-// of at most 16 bytes, without a branch per byte: true when it surely
-// reads; false when the bytes must be read one by one to tell (trailing
-// blanks, an exponent, a fault). REQUIRES: 16 bytes can be read at p.
+std::uint64_t LoadWord(const std::uint8_t* p) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, 8);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = __builtin_bswap64(word);
+  }
+  return word;
+}
+
+// Whether a number field of at most 16 bytes surely reads: blanks, an
+// optional sign, digits with at most one point (at least one digit), and
+// nothing after them; judged without a branch per byte. False says only
+// that the type's reader must tell (trailing blanks, an exponent, a comma,
+// a fault). REQUIRES: 16 bytes can be read at p; n <= 16.
 bool NumberSurelyReads(const std::uint8_t* p, std::size_t n) {
   std::uint32_t blank = 0;
   std::uint32_t sign = 0;
   std::uint32_t point = 0;
   std::uint32_t digit = 0;
   for (int half = 0; half < 2; ++half) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p + 8 * half, 8);
-    if constexpr (std::endian::native == std::endian::big) {
-      word = __builtin_bswap64(word);
-    }
-    const std::uint64_t t = word ^ (kOnes * '0');  // a digit becomes 0..9
+    const std::uint64_t word = LoadWord(p + 8 * half);
     const int shift = 8 * half;
     blank |= ByteBits(BytesEqual(word, ' ')) << shift;
     sign |= ByteBits(BytesEqual(word, '-') | BytesEqual(word, '+')) << shift;
     point |= ByteBits(BytesEqual(word, '.')) << shift;
-    digit |= ByteBits(~((t + kOnes * 0x76) | t) & kHigh) << shift;
+    digit |= ByteBits(~NotDigits(word) & kHigh) << shift;
   }
   const std::uint32_t field = (1u << n) - 1u;
   blank &= field;
@@ -463,59 +416,58 @@ bool NumberSurelyReads(const std::uint8_t* p, std::size_t n) {
          std::popcount(point) <= 1 && digit != 0;
 }
 
-// Whether a date reads: blanks, or YYYYMMDD naming a day of the calendar.
-bool DateReads(const std::uint8_t* p, std::size_t n) {
-  std::uint64_t word = 0;
-  if (n == 8) std::memcpy(&word, p, 8);
-  const std::uint64_t t = word ^ (kOnes * '0');  // a digit becomes 0..9
-  if (n != 8 || (((t + kOnes * 0x76) | t) & kHigh) != 0) {
-    return std::all_of(p, p + n, [](std::uint8_t b) { return b == ' '; });
-  }
+// Whether a date of 8 bytes surely reads: YYYYMMDD with a year from 1, a
+// month 1..12 and a day 1..28. REQUIRES: n == 8.
+bool DateSurelyReads(const std::uint8_t* p) {
+  if (NotDigits(LoadWord(p)) != 0) return false;
   const auto digit = [p](int i) { return p[i] - '0'; };
   const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
   const int month = digit(4) * 10 + digit(5);
   const int day = digit(6) * 10 + digit(7);
-  static constexpr std::array<int, 13> kDays = {0,  31, 29, 31, 30, 31, 30,
-                                                31, 31, 30, 31, 30, 31};
-  if (year < 1 || month < 1 || month > 12 || day < 1 ||
-      day > kDays[static_cast<std::size_t>(month)]) {
-    return false;
-  }
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month != 2 || day < 29 || leap;
+  return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= 28;
 }
 
-bool LogicalReads(const std::uint8_t* p, std::size_t n) {
-  return n == 1 && (kByteClass[*p] & kLogicalByte) != 0;
+bool LogicalSurelyReads(std::uint8_t b) {
+  switch (b) {
+    case 'T':
+    case 't':
+    case 'F':
+    case 'f':
+    case 'Y':
+    case 'y':
+    case 'N':
+    case 'n':
+    case '?':
+    case ' ':
+      return true;
+    default:
+      return false;
+  }
 }
 
-std::string_view KindWords(ValueKind kind) {
-  switch (kind) {
-    case ValueKind::kNumber:
-      return "numbers";
-    case ValueKind::kDate:
-      return "dates";
-    case ValueKind::kLogical:
-      return "logical values";
-    case ValueKind::kMemo:
-      break;
-  }
-  return "memo references";
+// The type's own reader: whether the value of record (the whole record
+// image) reads. A NULL value reads.
+bool ValueReads(const Check& c, const FieldCheck& fc,
+                const std::uint8_t* record, FieldValue* value) {
+  *value = FieldValue{};
+  const DBFField& field = c.fields[fc.field];
+  ReadField(field, record + fc.offset, NullFlagsOf(c.fields, record), value);
+  return value->null || !value->malformed;
 }
 
 void CheckMemoValue(Check& c, FieldCheck& fc, std::int32_t r,
-                    const std::uint8_t* bytes) {
-  const DBFField& field = c.fields[fc.field];
-  std::uint64_t block = 0;
-  if (!MemoBlockOf(
-          std::string_view(reinterpret_cast<const char*>(bytes), fc.width),
-          &block)) {
+                    const std::uint8_t* record) {
+  FieldValue value;
+  if (!ValueReads(c, fc, record, &value)) {
     SampleAdd(&fc.unreadable, r);
     return;
   }
-  if (block == 0 || !c.memo || c.memo->damage != nullptr) return;
+  if (value.null || value.block == 0 || !c.memo || c.memo->damage != nullptr) {
+    return;
+  }
+  const DBFField& field = c.fields[fc.field];
   MemoInfo info;
-  if (MemoStat(*c.memo, block, field.type, field.flags, &info) != kOk ||
+  if (MemoStat(*c.memo, value.block, field.type, field.flags, &info) != kOk ||
       info.damage != nullptr) {
     if (fc.damage == nullptr) {
       fc.damage = info.damage != nullptr ? info.damage : "memo unreadable";
@@ -525,61 +477,48 @@ void CheckMemoValue(Check& c, FieldCheck& fc, std::int32_t r,
 }
 
 // Checks the values of one field in count records from record r on, whose
-// images stand length bytes apart from first: one kind of value in a loop.
-template <bool (*Reads)(const std::uint8_t*, std::size_t)>
-void CheckColumn(FieldCheck& fc, std::int32_t r, const std::uint8_t* first,
-                 std::size_t length, std::int32_t count) {
-  const std::uint8_t* bytes = first + fc.offset;
-  for (std::int32_t i = 0; i < count; ++i, bytes += length) {
-    if (!Reads(bytes, fc.width)) SampleAdd(&fc.unreadable, r + i);
-  }
-}
-
-// CheckColumn of a numeric field: each value surely read eight bytes at a
-// time where 16 bytes can be read from its start, else byte by byte.
-void CheckNumbers(FieldCheck& fc, std::int32_t r, const std::uint8_t* first,
-                  std::size_t length, std::int32_t count) {
-  const std::uint8_t* bytes = first + fc.offset;
-  std::int32_t fast = 0;  // values whose 16 bytes lie in the window
-  if (fc.width <= 16 && count > 0) {
-    const std::size_t window = static_cast<std::size_t>(count) * length;
-    const std::size_t start = fc.offset;
-    fast = start + 16 <= window
-               ? static_cast<std::int32_t>((window - start - 16) / length + 1)
-               : 0;
-    fast = std::min(fast, count);
-  }
-  std::int32_t i = 0;
-  for (; i < fast; ++i, bytes += length) {
-    if (!NumberSurelyReads(bytes, fc.width) && !NumberReads(bytes, fc.width)) {
-      SampleAdd(&fc.unreadable, r + i);
-    }
-  }
-  for (; i < count; ++i, bytes += length) {
-    if (!NumberReads(bytes, fc.width)) SampleAdd(&fc.unreadable, r + i);
-  }
-}
-
+// images stand length bytes apart from first: one field in a loop, each
+// value tried by the quick test of its kind where the bytes it loads lie
+// in the window, else (and when the quick test cannot tell) by its reader.
 void CheckField(Check& c, FieldCheck& fc, std::int32_t r,
                 const std::uint8_t* first, std::size_t length,
                 std::int32_t count) {
-  switch (fc.kind) {
-    case ValueKind::kNumber:
-      CheckNumbers(fc, r, first, length, count);
-      break;
-    case ValueKind::kDate:
-      CheckColumn<DateReads>(fc, r, first, length, count);
-      break;
-    case ValueKind::kLogical:
-      CheckColumn<LogicalReads>(fc, r, first, length, count);
-      break;
-    case ValueKind::kMemo:
-      for (std::int32_t i = 0; i < count; ++i) {
-        CheckMemoValue(
-            c, fc, r + i,
-            first + static_cast<std::size_t>(i) * length + fc.offset);
-      }
-      break;
+  const std::size_t window = static_cast<std::size_t>(count) * length;
+  // Values from whose start 16 bytes can be read inside the window.
+  std::int32_t loadable = 0;
+  if (fc.offset + 16u <= window) {
+    loadable = std::min<std::int32_t>(
+        count,
+        static_cast<std::int32_t>((window - fc.offset - 16) / length + 1));
+  }
+  FieldValue value;
+  const std::uint8_t* record = first;
+  for (std::int32_t i = 0; i < count; ++i, record += length) {
+    // The record the end of the file cuts is said to be cut; its missing
+    // bytes read as blanks and are not faults of their own.
+    if (r + i == c.table->cut_record) continue;
+    const std::uint8_t* bytes = record + fc.offset;
+    bool sure = false;
+    switch (fc.kind) {
+      case ValueKind::kNumber:
+        sure = fc.width <= 16 && i < loadable &&
+               NumberSurelyReads(bytes, fc.width);
+        break;
+      case ValueKind::kDate:
+        sure = fc.width == 8 && DateSurelyReads(bytes);
+        break;
+      case ValueKind::kLogical:
+        sure = fc.width >= 1 && LogicalSurelyReads(bytes[0]);
+        break;
+      case ValueKind::kMemo:
+        CheckMemoValue(c, fc, r + i, record);
+        continue;
+      case ValueKind::kOther:
+        break;
+    }
+    if (!sure && !ValueReads(c, fc, record, &value)) {
+      SampleAdd(&fc.unreadable, r + i);
+    }
   }
 }
 
@@ -603,11 +542,12 @@ void OpenMemo(Check& c, bool* memo_fields_checked) {
   }
 }
 
+// "field AMOUNT (Numeric 8.2)".
 std::string FieldLabel(const DBFField& f) {
   std::string label = "field ";
   label += f.name;
   label += " (";
-  label += f.type;
+  label += FieldTypeOf(f).name;
   label += ' ';
   label += Text(f.width);
   if (f.decimals != 0) {
@@ -618,28 +558,34 @@ std::string FieldLabel(const DBFField& f) {
   return label;
 }
 
-// The fields whose values are checked, and how.
+// The fields whose values are checked, and how: every field shown but
+// text, whose bytes are whatever they are.
 std::vector<FieldCheck> FieldChecks(const Check& c) {
   std::vector<FieldCheck> fields;
-  std::uint16_t offset = 1;
   for (std::size_t i = 0; i < c.fields.size(); ++i) {
     const DBFField& f = c.fields[i];
+    if (f.width == 0 || !FieldShown(f)) continue;
     FieldCheck fc;
     fc.field = i;
-    fc.offset = offset;
+    fc.offset = c.table->offsets[i];
     fc.width = f.width;
-    offset = static_cast<std::uint16_t>(offset + f.width);
-    if (f.width == 0) continue;
-    if (IsMemoType(f.type, c.table->header[0])) {
-      fc.kind = ValueKind::kMemo;
-    } else if (f.type == 'N' || f.type == 'F') {
-      fc.kind = ValueKind::kNumber;
-    } else if (f.type == 'D') {
-      fc.kind = ValueKind::kDate;
-    } else if (f.type == 'L') {
-      fc.kind = ValueKind::kLogical;
-    } else {
-      continue;
+    switch (FieldTypeOf(f).kind) {
+      case StoredAs::kCharacter:
+        continue;
+      case StoredAs::kNumeric:
+      case StoredAs::kFloat:
+        fc.kind = ValueKind::kNumber;
+        break;
+      case StoredAs::kDate:
+        fc.kind = ValueKind::kDate;
+        break;
+      case StoredAs::kLogical:
+        fc.kind = ValueKind::kLogical;
+        break;
+      default:
+        fc.kind = IsMemoType(f.type, c.table->header[0]) ? ValueKind::kMemo
+                                                         : ValueKind::kOther;
+        break;
     }
     fields.push_back(fc);
   }
@@ -670,11 +616,11 @@ ErrorCode CheckRecords(Check& c) {
     const std::int32_t last = std::min<std::int32_t>(
         c.records, static_cast<std::int32_t>(std::min<std::int64_t>(
                        std::int64_t{w.first} + w.count - 1, INT32_MAX)));
-    const std::int32_t count = last - r + 1;
+    const std::int32_t count = std::max(last - r + 1, 1);
     for (FieldCheck& fc : fields) {
       CheckField(c, fc, r, record, length, count);
     }
-    for (; r <= last; ++r, record += length) {
+    for (std::int32_t i = 0; i < count; ++i, ++r, record += length) {
       ++c.report->records;
       if (record[0] != ' ' && record[0] != '*') SampleAdd(&flags, r);
       for (IndexCheck* x : comparing) CompareKey(c, *x, r, record);
@@ -692,8 +638,7 @@ ErrorCode CheckRecords(Check& c) {
       Add(c, c.table_file, CheckPlace::kFile, 0,
           label + ": " +
               Plural(fc.unreadable.count, "value does", "values do") +
-              " not read as " + std::string(KindWords(fc.kind)) + ": " +
-              SampleText(fc.unreadable));
+              " not read as its type: " + SampleText(fc.unreadable));
     }
     if (fc.damaged.count > 0 && memo_checked) {
       Add(c, c.table_file, CheckPlace::kFile, 0,
@@ -704,30 +649,19 @@ ErrorCode CheckRecords(Check& c) {
   return kOk;
 }
 
-// The records the file holds whole, at most the header's count; a finding
-// when the two differ.
-void CountRecords(Check& c) {
-  const DBFTable& t = *c.table;
-  std::int64_t size = 0;
-  if (DosFileSize(t.file, &size) != 0) size = 0;
-  const std::int64_t body = std::max<std::int64_t>(size - t.header_length, 0);
-  std::int64_t whole = body / t.record_length;
-  std::int64_t rest = body % t.record_length;
-  if (rest == 1 && whole < t.record_count) {
-    // One byte after the whole records: the end-of-file mark, or the
-    // first byte of a record cut short.
-    std::uint8_t last = 0;
-    if (DosReadAt(t.file, size - 1, &last, 1) == 0 && last == 0x1A) rest = 0;
-  }
-  c.records = static_cast<std::int32_t>(
-      std::min<std::int64_t>(std::max(t.record_count, 0), whole));
-  if (whole < t.record_count) {
-    Add(c, c.table_file, CheckPlace::kFile, 0,
-        "header: " + Text(t.record_count) + " records, file: " + Text(whole));
-    if (rest != 0) {
-      Add(c, c.table_file, CheckPlace::kRecord, whole + 1,
-          "cut short: " + Text(rest) + " of " + Text(t.record_length) +
-              " bytes");
+// The engine's findings about the header, the descriptors and the size.
+void CheckStructure(Check& c) {
+  std::vector<DbfFinding> findings;
+  DbfCheckStructure(*c.table, &findings);
+  for (DbfFinding& f : findings) {
+    if (f.kind == DbfFindingKind::kCutRecord) {
+      // "record 9 is cut short: ..." is said of record 9: "cut short: ...".
+      const std::string prefix = "record " + Text(c.table->cut_record) + " is ";
+      if (f.words.rfind(prefix, 0) == 0) f.words.erase(0, prefix.size());
+      Add(c, c.table_file, CheckPlace::kRecord, c.table->cut_record,
+          std::move(f.words));
+    } else {
+      Add(c, c.table_file, CheckPlace::kFile, 0, std::move(f.words));
     }
   }
 }
@@ -751,17 +685,21 @@ ErrorCode CheckTable(std::string_view table,
   c.progress = progress;
   c.context = context;
   c.table_file = FileNameWithDefault(table, ".DBF");
+  g_error.LastError = kOk;
+  ClearErrorDetail();
   ErrorCode rc = DbfOpen(c.table_file, &c.table);
-  if (rc == kOk) {
-    DbfFieldListInfo info;
-    rc = DbfReadFieldList(*c.table, &info, &c.fields);
-    if (rc != kOk) (void)DbfClose(&c.table);
-  }
   if (rc != kOk) {
-    report->error_words = CodeWords(rc) + ": " + ShownName(c.table_file);
+    report->error_words = ErrorMessageWithFile(rc);
+    if (ErrorFile().empty())
+      report->error_words += ": " + ShownName(c.table_file);
+    if (!ErrorWords().empty()) {
+      report->error_words += ": " + std::string(ErrorWords());
+    }
     return rc;
   }
-  CountRecords(c);
+  c.fields = c.table->fields;
+  c.records = std::max(c.table->record_count, 0);
+  CheckStructure(c);
   c.total = static_cast<std::int64_t>(c.records) *
             static_cast<std::int64_t>(1 + indexes.size());
   std::vector<std::string> foreign(indexes.size());

@@ -29,6 +29,19 @@ NDXIndex& Controlling(WorkArea& wa) {
   return *wa.indexes[wa.order - 1u];
 }
 
+// Hands a failure of the controlling index to HandleError, naming the index
+// when the failure did not name a file itself.
+void FailIndex(WorkArea& wa, ErrorCode rc) {
+  if (ErrorFile().empty() && wa.order > 0) {
+    (void)SetErrorDetail(
+        rc, FileNameOf(Controlling(wa).file),
+        rc == kErrNotNdx
+            ? "a page of the tree is malformed or leads back up the tree"
+            : "");
+  }
+  Fail(rc);
+}
+
 // Reads record n met in the index: like GetRecord, but a number outside the
 // table only gives 502, without touching EOF or BOF.
 ErrorCode ReadIndexed(WorkArea& wa, std::int32_t n) {
@@ -59,7 +72,7 @@ void ReturnTo(WorkArea& wa, std::int32_t n) {
   const ErrorCode c = GetRecord(n);
   if (c == kOk) {
     const ErrorCode rc = PositionIndexOn(wa, n, wa.record);
-    if (rc != kOk) Fail(rc);
+    if (rc != kOk) FailIndex(wa, rc);
   } else {
     (void)ReadFailed(c);
   }
@@ -77,7 +90,7 @@ void IndexEnd(WorkArea& wa, bool forward) {
       return;
     }
     if (rc != kOk) {
-      Fail(rc);
+      FailIndex(wa, rc);
       return;
     }
     wa.record_number = n;
@@ -148,7 +161,7 @@ void Seek(WorkArea& wa, const std::string& search) {
   std::int32_t n = 0;
   ErrorCode rc = NdxSeek(ndx, search, &key, &n);
   if (rc != kOk && rc != kErrKeyNextFound && rc != kErrIndexEnd) {
-    Fail(rc);
+    FailIndex(wa, rc);
     return;
   }
   if (rc == kErrIndexEnd && key.empty()) {  // an empty index
@@ -168,7 +181,7 @@ void Seek(WorkArea& wa, const std::string& search) {
       return;
     }
     if (rc != kOk) {
-      Fail(rc);
+      FailIndex(wa, rc);
       return;
     }
   }
@@ -282,7 +295,7 @@ void tb_Skip(Real count) {
                                    : NdxPrev(Controlling(*wa), &key, &n);
       at_end = rc == kErrIndexEnd || rc == kErrIndexTop;
       if (!at_end && rc != kOk) {
-        Fail(rc);
+        FailIndex(*wa, rc);
         return;
       }
     } else {
@@ -351,6 +364,7 @@ void SetFilter(std::string_view text, ExprCheck* check) {
   ExprCheck& c = check != nullptr ? *check : own;
   c = ExprCheck{};
   g_table.expression_fault.clear();
+  ClearErrorDetail();  // its failures concern no file
   WorkArea* wa = CurrentWorkArea();
   if (wa == nullptr) {
     c.code = kErrExpression;

@@ -1,19 +1,23 @@
 // table.h - the table engine: work areas, opening and closing tables,
 // record positioning, and the typed copy of the current record.
 //
-// ValuesBuffer: the current record in typed form, read by the grid and the
-// form view. Layout (a byte string):
+// ValuesBuffer: the current record in typed form, read by the form view.
+// Layout (a byte string):
 //   offset  size              meaning
 //   0       1                 deleted flag: 1 when the deletion byte is '*'
-//   1       per field, in field order, its slot:
-//     C, M  width + 1         length byte (= width), then the field's bytes
-//     D     11                length byte (8), then the date as screen text
-//                             MM/DD/YY ("  /  /  " when empty), blank-padded
-//                             to 10 bytes
-//     L     1                 1 for T, t, Y, y; 0 for anything else
-//     N     sizeof(Real)      the field's value as a Real (host byte order,
-//                             not aligned): 0 when the text is not a number
-//     other 0                 nothing
+//   1       per field, in field order, its slot by how its type is shown
+//           (FieldType::shown):
+//     text (C)      min(width, 255) + 1   length byte, then the field's
+//                                         first 255 bytes
+//     date (D)      11                    length byte (8), then the date as
+//                                         screen text MM/DD/YY ("  /  /  "
+//                                         when empty), blank-padded to 10
+//     logical (L)   1                     1 for T, t, Y, y; else 0
+//     number (N, F) sizeof(Real)          the field's value as a Real (host
+//                                         byte order, not aligned): 0 when
+//                                         the text is blank or not a number
+//     other types   0                     nothing: the form shows them from
+//                                         the record through their formatter
 #ifndef VIRNO_TABLE_TABLE_H_
 #define VIRNO_TABLE_TABLE_H_
 
@@ -50,24 +54,24 @@ std::size_t ValuesSlotOffset(const std::vector<DBFField>& fields, int n);
 // ValuesBufferSize(fields) bytes.
 void RecordToValues(const std::vector<DBFField>& fields,
                     const std::uint8_t* record, std::uint8_t* values);
-// Fills a record image with the blank value of every field: deletion byte
-// blank; C and M blanks; D blanks; L 'T'; N blanks ending in the digit 0.
-// Fields of other types are left as they are. Nothing happens when record is
-// null. REQUIRES: record holds 1 + the sum of the field widths bytes.
+// Fills a record image with the blank value of every field (its type's
+// blank: C, M, D blanks; L 'T'; N, F blanks ending in the digit 0; binary
+// numbers 0; T empty). Fields of an unknown type are left as they are.
+// Nothing happens when record is null. REQUIRES: record holds 1 + the sum of
+// the field widths bytes.
 void BlankRecord(const std::vector<DBFField>& fields, std::uint8_t* record);
 
 // Slot readers. REQUIRES: offset is the slot offset of a field of the
 // matching type (ValuesSlotOffset) in a filled buffer.
 bool ValuesDeleted(const std::uint8_t* values);
-// The text of a C, M or D slot.
+// The text of a C or D slot.
 std::string_view ValuesText(const std::uint8_t* values, std::size_t offset);
 Real ValuesNumber(const std::uint8_t* values, std::size_t offset);
 bool ValuesLogical(const std::uint8_t* values, std::size_t offset);
 
-// The value of a numeric field's text: leading blanks skipped, then an
-// optional sign, digits with an optional decimal point and an optional
-// exponent, and nothing after them; any other text (all blanks, trailing
-// blanks, letters) is 0.
+// The value of a number written as text, read as N fields are read
+// (ReadNumberText): blanks around it, "," for the point; blank text and
+// anything that is not a number give 0.
 Real NumericFieldValue(std::string_view text);
 
 // ---------------------------------------------------------------------------
@@ -119,14 +123,14 @@ struct WorkArea {
   std::string index_names;  // upper-cased base names, comma-separated
   const std::uint8_t* record = nullptr;  // current record in the table's
                                          // record window; null = none
-  std::vector<std::uint8_t> saved;  // copy of the current record (record
-                                    // length bytes), the blank record when
-                                    // there is none
-  std::string alias;                // at most 10 characters, upper case
-  std::string file_name;            // the table's name as opened
-  ValuesBuffer* values = nullptr;   // own_values or the caller's buffer
+  std::vector<std::uint8_t> saved;       // copy of the current record (record
+                                         // length bytes), the blank record when
+                                         // there is none
+  std::string alias;                     // at most 10 characters, upper case
+  std::string file_name;                 // the table's name as opened
+  ValuesBuffer* values = nullptr;        // own_values or the caller's buffer
   ValuesBuffer own_values;
-  std::size_t values_size = 0;  // size of own_values; 0 = caller's buffer
+  std::size_t values_size = 0;     // size of own_values; 0 = caller's buffer
   std::int32_t record_number = 0;  // 0 = no current record
   std::vector<DBFField> fields;
   std::uint16_t field_count = 0;
@@ -144,6 +148,12 @@ struct TableState {
   // give its kind of value ("unknown field NOFIELD in the key of
   // PEOPLE.NDX"), for the error box; empty after one that worked.
   std::string expression_fault;
+  // The alias of the table tb_Use is opening, for the fatal box while the
+  // area is still empty; empty when no open is under way.
+  std::string opening_alias;
+  // Decodes table text for the screen in place of code page 437 when set
+  // (tests that need characters code page 437 lacks).
+  std::string (*display_decoder)(std::string_view table_bytes) = nullptr;
 };
 
 extern TableState g_table;
@@ -276,6 +286,22 @@ struct MemoCell {
 // Returns 0; 506 when the area is empty; 515 when n is not a field; 501 when
 // field n is not a memo field (IsMemoType); a DOS code or 514 from reading.
 ErrorCode MemoCellOf(int n, MemoCell* cell);
+// Text between the table and the screen
+//
+// The engine works on the table's own bytes; everything above it shows and
+// types UTF-8. Text crosses between the two only here.
+
+// The bytes of the current table's text as UTF-8 for the screen: code page
+// 437, NUL as a blank, 1..31 and 127 as the PC's symbols.
+std::string DisplayText(std::string_view table_bytes);
+// Typed UTF-8 text as the current table's bytes (code page 437): true with
+// *table_bytes set; false when a character cannot be written, with
+// *unmapped the first such character (U+FFFD for bytes that are not UTF-8)
+// and *table_bytes what came before it.
+bool EngineText(std::string_view utf8, std::string* table_bytes,
+                char32_t* unmapped);
+// The words that say so: "'ř' cannot be written in code page 437".
+std::string UnwritableText(char32_t unmapped);
 
 // ---------------------------------------------------------------------------
 // Checks: what is wrong with a table and its indexes (virno --check).

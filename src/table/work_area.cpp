@@ -27,6 +27,11 @@ std::unique_ptr<WorkArea>& CurrentSlot() {
 
 bool AreaNames(std::string* alias, std::string* index_names) {
   const WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr && !g_table.opening_alias.empty()) {
+    *alias = g_table.opening_alias;
+    index_names->clear();
+    return true;
+  }
   if (wa == nullptr) return false;
   *alias = wa->alias;
   *index_names = wa->index_names;
@@ -248,9 +253,11 @@ void tb_Use(std::string_view name, ValuesBuffer* values,
   WorkArea& wa = *area;
   wa.file_name = FileNameWithDefault(trimmed, ".DBF");
   wa.alias = BaseName(trimmed).substr(0, 10);
+  g_table.opening_alias = wa.alias;
   ErrorCode rc = DbfOpen(wa.file_name, &wa.table);
   if (rc != kOk) {
     Fail(rc);
+    g_table.opening_alias.clear();
     return;
   }
   DbfFieldListInfo info;
@@ -266,10 +273,14 @@ void tb_Use(std::string_view name, ValuesBuffer* values,
     }
   }
   if (rc != kOk) {
+    const std::string words(ErrorWords());
     (void)DbfClose(&wa.table);
+    (void)SetErrorDetail(rc, wa.file_name, words);
     Fail(rc);
+    g_table.opening_alias.clear();
     return;
   }
+  g_table.opening_alias.clear();
   wa.field_count = static_cast<std::uint16_t>(wa.fields.size());
   OpenMemoFile(wa);
   CurrentSlot() = std::move(area);
@@ -311,30 +322,46 @@ void OpenNDX(std::string_view name) {
     return;
   }
   const std::size_t i = wa->index_count;
+  const std::string file = FileNameWithDefault(name, ".NDX");
   ErrorCode rc = ex_GetStack(&wa->key_codes[i], kExprSize);
-  if (rc == kOk) {
-    rc = NdxOpen(FileNameWithDefault(name, ".NDX"), &wa->indexes[i]);
-  }
+  if (rc == kOk) rc = NdxOpen(file, &wa->indexes[i]);
   NdxHeaderInfo info;
   if (rc == kOk) rc = NdxInfo(*wa->indexes[i], &info);
+  std::string words;
   g_table.expression_fault.clear();
   if (rc == kOk) {
     ExprCheck check;
     rc = ex_Compile(info.expression, wa->table.get(), wa->key_codes[i].get(),
                     kExprSize, &check);
-    if (rc != kOk) g_table.expression_fault = check.message;
+    if (rc != kOk) {
+      g_table.expression_fault =
+          check.message + " in the key of " + IndexFileName(name);
+      words = "its key expression " + info.expression + ": " + check.message;
+    }
   }
-  if (!g_table.expression_fault.empty()) {
-    g_table.expression_fault += " in the key of " + IndexFileName(name);
-  } else if (rc == kOk) {
+  if (rc == kOk) {
     rc = TypeKey(*wa, i, info.type);
     if (rc == kErrExpression || rc == kErrNotFound) {
       g_table.expression_fault =
           "the key of " + IndexFileName(name) + " cannot be evaluated";
     }
+    if (rc == kErrNotFound) {
+      words = "its key expression " + info.expression +
+              " names a field the table does not have";
+    } else if (rc == kErrNotNdx) {
+      words = "its key expression " + info.expression + " gives " +
+              (info.type == 'N' ? "no number" : "a number") +
+              ", the index holds " +
+              (info.type == 'N' ? "numeric" : "character") + " keys";
+    } else if (rc != kOk) {
+      words = "its key expression " + info.expression + " cannot be evaluated";
+    }
   }
   if (rc != kOk) {
+    // The index's own words when it said what is wrong with it.
+    if (words.empty()) words = std::string(ErrorWords());
     (void)DropIndex(*wa, i);
+    (void)SetErrorDetail(rc, file, words);
     Fail(rc);
     return;
   }

@@ -88,9 +88,9 @@ TEST_F(FormTest, TheDoubleViewKeepsTheFormAboveTheGrid) {
 }
 
 TEST_F(FormTest, OnlyTheFieldsItMakesAreMadeReadOnly) {
-  // A field of another type makes no field; the field already in the list
-  // stays as it was.
-  testdata::TableSpec t = test::Generated({{"ODD", 'B', 8, 0}}, 1);
+  // A hidden field (_NullFlags) makes no field; the field already in the
+  // list stays as it was.
+  testdata::TableSpec t = test::Generated({{"_NULLFLAGS", '0', 1, 0}}, 1);
   tables_.Open("ODD.DBF", t);
   std::string value = "x";
   NewTextField(20, 20, value, 5, 0, "");
@@ -120,7 +120,7 @@ TEST_F(FormTest, DrawFormScreenFramesTheScreenUnlessTheDoubleViewIsOn) {
   const std::string title = " Database: FORM ";
   const std::string keys = " keys ";
   DrawFormScreen(title, keys);
-  EXPECT_EQ(Cells(0, 0, 1), "\xC9");
+  EXPECT_EQ(Cells(0, 0, 1), "╔");
   EXPECT_EQ(Cells(0, 32, 16), title);
   EXPECT_EQ(Cells(24, 37, 6), keys);
   EXPECT_EQ(test::AttrAt(0, 33), 0x1E);

@@ -2,7 +2,11 @@
 // files shorter or longer than their header says, and that nothing is ever
 // written.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <random>
 
 #include "dbf/dbf.h"
@@ -118,27 +122,75 @@ TEST_F(DbfOpenTest, LastUpdateShowsTwoDigitsOfTheYearByte) {
   }
 }
 
-TEST_F(DbfOpenTest, VersionByteNeedsLowBitsThree) {
+// Every version byte of a known family opens with the 32-byte layout its
+// family has; a byte of no family opens when its header explains itself
+// (record length = 1 + the widths, descriptors ending at the header
+// length), and is refused with 501 and words otherwise. 0x02 opens only when
+// it has the layout (a table of another layout shares the byte).
+TEST_F(DbfOpenTest, VersionBytes) {
   struct Case {
     std::uint8_t version;
+    int extra_record_bytes;  // record length beyond the fields
     ErrorCode rc;
-  } cases[] = {{0x03, kOk},
-               {0x83, kOk},
-               {0x8B, kOk},  // low three bits are 3
-               {0xF5, kErrInvalidOperation},
-               {0x04, kErrInvalidOperation},
-               {0x30, kErrInvalidOperation}};
+    DbfFamily family;
+    bool known;
+  } cases[] = {
+      {0x03, 0, kOk, DbfFamily::kDbase3, true},
+      {0x03, 3, kOk, DbfFamily::kDbase3, true},  // a family vouches for it
+      {0x83, 0, kOk, DbfFamily::kDbase3, true},
+      {0x8B, 0, kOk, DbfFamily::kDbase4, true},
+      {0x43, 0, kOk, DbfFamily::kDbase4, true},
+      {0xCB, 0, kOk, DbfFamily::kDbase4, true},
+      {0xF5, 0, kOk, DbfFamily::kFoxPro, true},
+      {0xFB, 0, kOk, DbfFamily::kFoxBase, true},
+      {0x02, 0, kOk, DbfFamily::kFoxBase, true},
+      {0x02, 3, kErrInvalidOperation, DbfFamily::kFoxBase, true},
+      {0x7A, 0, kOk, DbfFamily::kUnknown, false},
+      {0x7A, 3, kErrInvalidOperation, DbfFamily::kUnknown, false},
+      {0x00, 0, kOk, DbfFamily::kUnknown, false},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << std::hex << int{c.version} << " +" << c.extra_record_bytes);
     TableSpec spec = PeopleSpec();
     spec.version = c.version;
+    spec.record_length = static_cast<std::uint16_t>(
+        testdata::NaturalRecordLength(spec) + c.extra_record_bytes);
     std::unique_ptr<DBFTable> t;
-    EXPECT_EQ(DbfOpen(WriteTable("v.dbf", spec), &t), c.rc) << int{c.version};
+    EXPECT_EQ(DbfOpen(WriteTable("v.dbf", spec), &t), c.rc);
     EXPECT_EQ(g_error.LastError, c.rc);
-    EXPECT_EQ(t != nullptr, c.rc == kOk);
-    if (t) {
-      EXPECT_EQ(DbfClose(&t), kOk);
+    ASSERT_EQ(t != nullptr, c.rc == kOk);
+    if (!t) {
+      EXPECT_EQ(ErrorFile(), Path("v.dbf"));
+      EXPECT_NE(ErrorWords().find("version byte 0x"), std::string::npos)
+          << ErrorWords();
+      continue;
     }
+    EXPECT_EQ(t->family, c.family);
+    EXPECT_EQ(t->version != nullptr, c.known);
+    EXPECT_EQ(t->field_count, 5);
+    if (c.extra_record_bytes == 0) {
+      EXPECT_NE(ReadAsText(*t, 3).find("BROWN"), std::string::npos);
+    }
+    std::vector<DbfFinding> findings;
+    DbfCheckStructure(*t, &findings);
+    EXPECT_EQ(std::count_if(findings.begin(), findings.end(),
+                            [](const DbfFinding& f) {
+                              return f.kind == DbfFindingKind::kVersion;
+                            }),
+              c.known ? 0 : 1);
+    EXPECT_EQ(DbfNotices(*t).empty(), c.known);
+    EXPECT_EQ(DbfClose(&t), kOk);
   }
+  // The words of a refusal say what is wrong.
+  TableSpec spec = PeopleSpec();
+  spec.version = 0x7A;
+  spec.record_length = 60;
+  std::unique_ptr<DBFTable> t;
+  EXPECT_EQ(DbfOpen(WriteTable("v.dbf", spec), &t), kErrInvalidOperation);
+  EXPECT_EQ(ErrorWords(),
+            "version byte 0x7A is not a known DBF version (record length 60, "
+            "the fields need 50)");
 }
 
 TEST_F(DbfOpenTest, HeaderOnlyFileOpensWithNoFields) {
@@ -162,7 +214,7 @@ TEST_F(DbfOpenTest, HeaderOnlyFileOpensWithNoFields) {
   EXPECT_EQ(DbfClose(&t), kOk);
 }
 
-TEST_F(DbfOpenTest, FieldNamesEndAtNulOrAfterTenCharacters) {
+TEST_F(DbfOpenTest, FieldNamesEndAtNulOrFillAllElevenBytes) {
   TableSpec spec;
   spec.fields = {
       {"AB", 'C', 3, 0}, {"ELEVENCHARS", 'C', 2, 0}, {"MiXed", 'N', 4, 1}};
@@ -173,9 +225,18 @@ TEST_F(DbfOpenTest, FieldNamesEndAtNulOrAfterTenCharacters) {
   ASSERT_EQ(DbfOpen(WriteTable("names.dbf", spec), &t), kOk);
   ASSERT_EQ(t->field_count, 3);
   EXPECT_EQ(t->fields[0].name, "AB");
-  EXPECT_EQ(t->fields[1].name, "ELEVENCHAR");
+  EXPECT_EQ(t->fields[1].name, "ELEVENCHARS");
   EXPECT_EQ(t->fields[2].name, "MiXed");
   EXPECT_EQ(t->fields[2].decimals, 1);
+  // Found by its whole name or its first ten characters, as an expression
+  // names it.
+  for (const char* name : {"ELEVENCHARS", "elevenchar", "ELEVENCHARX"}) {
+    FieldRef ref;
+    EXPECT_EQ(DbfFindField(*t, name, &ref), kOk) << name;
+    EXPECT_EQ(ref.number, 2) << name;
+  }
+  FieldRef ref;
+  EXPECT_EQ(DbfFindField(*t, "ELEVEN", &ref), kErrNotFound);
   EXPECT_EQ(DbfClose(&t), kOk);
 }
 
@@ -221,6 +282,18 @@ TEST_F(DbfOpenTest, DamagedHeadersAreRefused) {
   hidden.extra_descriptors = {{"HIDDEN", 'C', 5, 0}};
   cases.push_back(
       {"descriptor the header length leaves out", hidden, kErrNotDbf});
+  // Another end mark than 0x0D, where the header length says the
+  // descriptors end: the table opens.
+  for (int mark : {0x00, 0x2D, 0x20}) {
+    TableSpec other = PeopleSpec();
+    other.patches = {{32 + 5 * 32, static_cast<std::uint8_t>(mark)}};
+    cases.push_back({"end mark other than 0x0D", other, kOk});
+  }
+  TableSpec no_mark = PeopleSpec();
+  no_mark.terminator = false;
+  no_mark.header_length = 32 + 5 * 32 + 2;
+  cases.push_back({"no end mark and a header length that does not fit", no_mark,
+                   kErrNotDbf});
   TableSpec negative = PeopleSpec();
   negative.record_count = -1;
   cases.push_back({"negative record count", negative, kErrNotDbf});
@@ -237,53 +310,202 @@ TEST_F(DbfOpenTest, DamagedHeadersAreRefused) {
   std::unique_ptr<DBFTable> t;
   EXPECT_EQ(DbfOpen(Path("missing.dbf"), &t), kErrFileNotFound);
   EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(ErrorFile(), Path("missing.dbf"));
   EXPECT_EQ(DbfOpen(WriteFile("short.dbf", {0x03, 0, 0}), &t), kErrDiskRead);
   EXPECT_EQ(t, nullptr);
 }
 
-TEST_F(DbfOpenTest, RecordCountComesFromTheHeaderAlone) {
+// Each refusal says in words what is wrong, and names the file.
+TEST_F(DbfOpenTest, RefusalsSayWhatIsWrong) {
+  struct Case {
+    const char* what;
+    TableSpec spec;
+    ErrorCode rc;
+    const char* words;
+  };
+  std::vector<Case> cases;
+  TableSpec header = PeopleSpec();
+  header.size = 20;
+  cases.push_back(
+      {"cut header", header, kErrDiskRead,
+       "the file is 20 bytes long, shorter than a DBF header (32)"});
+  TableSpec empty = PeopleSpec();
+  empty.size = 0;
+  cases.push_back({"empty file", empty, kErrDiskRead, "the file is empty"});
+  TableSpec descriptors = PeopleSpec();
+  descriptors.size = 32 + 2 * 32 + 10;
+  cases.push_back({"cut descriptors", descriptors, kErrDiskRead,
+                   "the file ends inside the field descriptors (106 bytes)"});
+  TableSpec short_record = PeopleSpec();
+  short_record.record_length = 49;
+  cases.push_back({"short record", short_record, kErrNotDbf,
+                   "record length 49 is shorter than the fields (50)"});
+  TableSpec inside = PeopleSpec();
+  inside.header_length = 40;
+  cases.push_back(
+      {"header length", inside, kErrNotDbf,
+       "header length 40 ends inside the field descriptors (they end at byte "
+       "192)"});
+  TableSpec negative = PeopleSpec();
+  negative.record_count = -1;
+  cases.push_back({"negative count", negative, kErrNotDbf,
+                   "the header's record count is negative (-1)"});
+  TableSpec zero = PeopleSpec();
+  zero.record_length = 0;
+  cases.push_back({"record length 0", zero, kErrNotDbf, "record length 0"});
+  for (const Case& c : cases) {
+    std::unique_ptr<DBFTable> t;
+    EXPECT_EQ(DbfOpen(WriteTable("said.dbf", c.spec), &t), c.rc) << c.what;
+    EXPECT_EQ(ErrorFile(), Path("said.dbf")) << c.what;
+    EXPECT_EQ(ErrorWords(), c.words) << c.what;
+  }
+}
+
+// A read that fails is an error of its own, with the device's words; it is
+// never taken for the end of the descriptors or of the records.
+TEST_F(DbfOpenTest, ReadFailuresAreNotShortFiles) {
+  const std::string path = WriteTable("io.dbf", PeopleSpec());
+  struct Case {
+    std::int64_t from;
+    const char* words;
+  } cases[] = {{10, "reading the header failed"},
+               {100, "reading the field descriptors failed"},
+               {193, "reading records 1 to 3 failed"}};
+  for (const Case& c : cases) {
+    g_platform.fail_reads_from = c.from;
+    std::unique_ptr<DBFTable> t;
+    EXPECT_EQ(DbfOpen(path, &t), 161) << c.from;
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(ErrorFile(), path);
+    EXPECT_EQ(ErrorWords(), std::string(c.words) + ": " + std::strerror(EIO));
+  }
+  // Once open, a failed refill is 161 too.
+  g_platform.fail_reads_from = -1;
+  std::unique_ptr<DBFTable> t;
+  ASSERT_EQ(DbfOpen(path, &t), kOk);
+  t->window.count = 0;  // forget the records read at open
+  g_platform.fail_reads_from = 193 + 51;
+  const std::uint8_t* record = nullptr;
+  EXPECT_EQ(DbfReadRecord(*t, 2, &record), 161);
+  EXPECT_EQ(ErrorFile(), path);
+  g_platform.fail_reads_from = -1;
+  EXPECT_EQ(DbfReadRecord(*t, 2, &record), kOk);
+  EXPECT_EQ(DbfClose(&t), kOk);
+}
+
+// A header counting more records than the file holds: the records that are
+// there are read, a last one cut short with blanks for its missing bytes;
+// the header's count is kept apart and the findings say so.
+TEST_F(DbfOpenTest, FileShorterThanItsHeaderSays) {
   TableSpec five = PeopleSpec();
   five.records.push_back({{"GREEN"}, false});
   five.records.push_back({{"WHITE"}, false});
+  const std::size_t header = 32 + 5 * 32 + 1;
+  const std::size_t length = testdata::NaturalRecordLength(five);
 
-  // A count larger than the file: the records that are not there fail to
-  // read with a DOS code, from any direction and more than once.
-  TableSpec larger = five;
-  larger.record_count = 8;
-  std::unique_ptr<DBFTable> t;
-  ASSERT_EQ(DbfOpen(WriteTable("larger.dbf", larger), &t), kOk);
-  EXPECT_EQ(t->record_count, 8);
-  for (std::int32_t n : {6, 8, 5, 7, 1, 6}) {
-    std::string got = ReadAsText(*t, n);
-    if (n <= 5) {
-      EXPECT_NE(got.find(n == 5 ? "WHITE" : "SMITH"), std::string::npos);
-    } else {
-      EXPECT_EQ(got, "error 100") << n;
+  struct Case {
+    const char* what;
+    std::int32_t count;     // in the header
+    std::int64_t size;      // of the file; -1 the whole file
+    std::int32_t readable;  // record_count
+    std::int32_t cut;       // cut_record
+    std::vector<std::string> findings;
+  } cases[] = {
+      {"count larger, end-of-file byte kept",
+       8,
+       -1,
+       5,
+       0,
+       {"header: 8 records, file: 5"}},
+      {"count larger, cut inside record 5",
+       8,
+       static_cast<std::int64_t>(header + 4 * length + 12),
+       5,
+       5,
+       {"header: 8 records, file: 5", "record 5 is cut short: 12 of 50 bytes"}},
+      {"right count, cut inside record 5",
+       5,
+       static_cast<std::int64_t>(header + 4 * length + 1),
+       5,
+       5,
+       {"record 5 is cut short: 1 of 50 bytes"}},
+      {"count 2147483647",
+       INT32_MAX,
+       -1,
+       5,
+       0,
+       {"header: 2147483647 records, file: 5"}},
+      {"no records at all",
+       8,
+       static_cast<std::int64_t>(header),
+       0,
+       0,
+       {"header: 8 records, file: 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TableSpec spec = five;
+    spec.record_count = c.count;
+    if (c.size >= 0) spec.size = c.size;
+    std::unique_ptr<DBFTable> t;
+    ASSERT_EQ(DbfOpen(WriteTable("short.dbf", spec), &t), kOk);
+    EXPECT_EQ(t->header_record_count, c.count);
+    EXPECT_EQ(t->record_count, c.readable);
+    EXPECT_EQ(t->cut_record, c.cut);
+    for (std::int32_t n : {5, 4, 1, 5, c.readable + 1, c.count}) {
+      const std::string got = ReadAsText(*t, n);
+      if (n > c.readable) {
+        EXPECT_EQ(got, "error 502") << n;
+      } else if (n == 5) {
+        const std::string whole =
+            RecordBytes(testdata::BuildDbf(five), header, length, 5);
+        const std::size_t there =
+            c.cut == 5 ? static_cast<std::size_t>(c.size) - header - 4 * length
+                       : length;
+        EXPECT_EQ(got,
+                  whole.substr(0, there) + std::string(length - there, ' '))
+            << n;
+      } else {
+        EXPECT_NE(got.find(n == 1 ? "SMITH" : "GREEN"), std::string::npos) << n;
+      }
     }
+    std::vector<DbfFinding> findings;
+    DbfCheckStructure(*t, &findings);
+    std::vector<std::string> words;
+    for (const DbfFinding& f : findings) words.push_back(f.words);
+    EXPECT_EQ(words, c.findings);
+    EXPECT_EQ(DbfNotices(*t).empty(), c.count == 5);
+    EXPECT_EQ(DbfClose(&t), kOk);
   }
-  EXPECT_EQ(ReadAsText(*t, 9), "error 502");
-  EXPECT_EQ(DbfClose(&t), kOk);
 
-  // A smaller count: the records after it are ignored.
+  // A smaller count: the records after it are ignored, and said to be there.
   TableSpec smaller = five;
   smaller.record_count = 3;
+  std::unique_ptr<DBFTable> t;
   ASSERT_EQ(DbfOpen(WriteTable("smaller.dbf", smaller), &t), kOk);
   EXPECT_NE(ReadAsText(*t, 3).find("BROWN"), std::string::npos);
   EXPECT_EQ(ReadAsText(*t, 4), "error 502");
   EXPECT_EQ(t->window.count, 0);
+  std::vector<DbfFinding> findings;
+  DbfCheckStructure(*t, &findings);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].words,
+            "the file holds 5 whole records, the header counts 3");
+  EXPECT_TRUE(DbfNotices(*t).empty());
   EXPECT_EQ(DbfClose(&t), kOk);
 }
 
-TEST_F(DbfOpenTest, TruncatedLastRecordFailsToRead) {
+// A file that changes under the open table: a refill that finds the end of
+// the file early is 100, with the table named.
+TEST_F(DbfOpenTest, FileCutAfterTheOpenFailsToRead) {
   TableSpec spec = PeopleSpec();
-  spec.eof_marker = false;
-  std::size_t full = testdata::BuildDbf(spec).size();
-  spec.size = static_cast<std::int64_t>(full) - 10;
+  const std::string path = WriteTable("cut.dbf", spec);
   std::unique_ptr<DBFTable> t;
-  ASSERT_EQ(DbfOpen(WriteTable("cut.dbf", spec), &t), kOk);
-  EXPECT_NE(ReadAsText(*t, 2).find("JONES"), std::string::npos);
+  ASSERT_EQ(DbfOpen(path, &t), kOk);
+  ASSERT_EQ(::truncate(path.c_str(), 32 + 5 * 32 + 1 + 50 + 10), 0);
+  t->window.count = 0;  // forget the records read at open
   EXPECT_EQ(ReadAsText(*t, 3), "error 100");
-  EXPECT_EQ(g_error.LastError, kErrDiskRead);
+  EXPECT_EQ(ErrorFile(), path);
   EXPECT_NE(ReadAsText(*t, 1).find("SMITH"), std::string::npos);
   EXPECT_EQ(DbfClose(&t), kOk);
 }
@@ -309,6 +531,9 @@ TEST_F(DbfOpenTest, DamagedBytesGiveCodesNeverBadReads) {
     ASSERT_TRUE(rc == kOk || rc == kErrDiskRead || rc == kErrNotDbf ||
                 rc == kErrInvalidOperation || rc == kErrFieldCount)
         << "case " << i << ": " << rc;
+    if (rc != kOk) {
+      EXPECT_FALSE(ErrorWords().empty()) << "case " << i << ": " << rc;
+    }
     if (rc != kOk) continue;
     const RecordWindow& w = t->window;
     std::vector<std::int32_t> numbers = {

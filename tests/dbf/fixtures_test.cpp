@@ -23,7 +23,7 @@ TEST_P(FixtureTableTest, ReadsAsTheOracleSays) {
   ASSERT_EQ(DbfOpen(path, &t), kOk) << path;
   EXPECT_EQ(t->header[0],
             std::stoi(HeaderValue(oracle, "version"), nullptr, 16));
-  EXPECT_EQ(t->record_count, std::stoi(HeaderValue(oracle, "records")));
+  EXPECT_EQ(t->header_record_count, std::stoi(HeaderValue(oracle, "records")));
   EXPECT_EQ(t->header_length, std::stoi(HeaderValue(oracle, "header_length")));
   EXPECT_EQ(t->record_length, std::stoi(HeaderValue(oracle, "record_length")));
 
@@ -67,13 +67,22 @@ TEST_P(FixtureTableTest, ReadsAsTheOracleSays) {
   // Memo fields show the stored block number; the oracle shows it only when
   // it had no memo file to read the text from.
   bool memo_text = HeaderValue(oracle, "memo_file") != "none";
-  ASSERT_EQ(oracle.rows.size(), static_cast<std::size_t>(t->record_count));
+  ASSERT_EQ(oracle.rows.size(),
+            static_cast<std::size_t>(t->header_record_count));
   for (const OracleRow& row : oracle.rows) {
     SCOPED_TRACE(std::string("record ").append(std::to_string(row.recno)));
     const std::uint8_t* record = nullptr;
     ErrorCode rc = DbfReadRecord(*t, row.recno, &record);
     if (row.unreadable) {
-      EXPECT_EQ(rc, kErrDiskRead);
+      // Beyond the file: no record; the one the end of the file cuts reads
+      // with blanks for its missing bytes.
+      if (row.recno == t->cut_record) {
+        EXPECT_EQ(rc, kOk);
+        EXPECT_EQ(record[t->record_length - 1], ' ');
+      } else {
+        EXPECT_EQ(rc, kErrEndOfFile);
+        EXPECT_GT(row.recno, t->record_count);
+      }
       continue;
     }
     ASSERT_EQ(rc, kOk);

@@ -52,6 +52,37 @@ TEST(TestDataDescriptionTest, DescribesTheSameTableAsCode) {
   }
 }
 
+// A Visual FoxPro table in a description: field flags in hex, \N for NULL.
+TEST(TestDataDescriptionTest, VisualFoxProFlagsAndNulls) {
+  TableSpec parsed;
+  MemoSpec memo;
+  std::string error;
+  ASSERT_TRUE(
+      testdata::ParseDescription("version 30\n"
+                                 "field ID I\n"
+                                 "field NAME V 6 0 2\n"
+                                 "field _NullFlags 0 1 0 5\n"
+                                 "record 7|\\N\n"
+                                 "record -1|ab\n",
+                                 &parsed, &memo, &error))
+      << error;
+  TableSpec coded;
+  coded.version = 0x30;
+  coded.fields = {{"ID", 'I', 0, 0, 0},
+                  {"NAME", 'V', 6, 0, testdata::kNullableFlag},
+                  {"_NullFlags", '0', 1, 0, 0x05}};
+  coded.records = {{{"7", testdata::kNull}}, {{"-1", "ab"}}};
+  const std::vector<std::uint8_t> bytes = testdata::BuildDbf(coded);
+  EXPECT_EQ(testdata::BuildDbf(parsed), bytes);
+  // Record 1: ID 7, NAME blank with its length 0 in its last byte, the length
+  // and the NULL bit set; record 2: NAME "ab" short, only the length bit.
+  const std::size_t first = 32 + 3 * 32 + 1 + 263;
+  const std::size_t length = 1 + 4 + 6 + 1;
+  EXPECT_EQ(std::string(bytes.begin() + first, bytes.begin() + first + length),
+            std::string(" \x07\0\0\0     \0\x03", 12));
+  EXPECT_EQ(bytes[first + length + length - 1], 0x01);
+}
+
 class MkdataToolTest : public TempDirTest {};
 
 TEST_F(MkdataToolTest, WritesATableAndItsMemoFile) {

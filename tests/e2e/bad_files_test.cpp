@@ -35,62 +35,83 @@ struct Expectation {
 // One row per corpus case (tools/testdata/bad_files.h), in its order.
 const Expectation kExpectations[] = {
     {"dbf_cut_in_header", 1,
-     "virno: FATAL ERROR 100 Disk Read Error in tb_Use\n"},
+     "virno: FATAL ERROR 100 Disk Read Error: HDRCUT.DBF in tb_Use: the file "
+     "is 20 bytes long, shorter than a DBF header (32)\n"},
     {"dbf_cut_in_descriptors", 1,
-     "virno: FATAL ERROR 100 Disk Read Error in GetRecord\n"},
-    {"dbf_cut_in_last_record", 1,
-     "virno: FATAL ERROR 100 Disk Read Error in GetRecord\n"},
-    {"dbf_count_too_large", 1,
-     "virno: FATAL ERROR 100 Disk Read Error in GetRecord\n"},
-    {"dbf_count_max", 1,
-     "virno: FATAL ERROR 100 Disk Read Error in GetRecord\n"},
+     "virno: FATAL ERROR 100 Disk Read Error: DESCCUT.DBF in tb_Use: the file "
+     "ends inside the field descriptors (106 bytes)\n"},
+    // The records the file holds, the cut one marked in its row and the
+    // form's status word; the title says how many the header counts.
+    {"dbf_cut_in_last_record", 0, "", "Snap C-PgDn Snap F6 Snap Esc Esc"},
+    {"dbf_count_too_large", 0, "", "Snap C-PgDn Snap Esc"},
+    {"dbf_count_max", 0, "", "Snap C-PgDn Snap Esc"},
     {"dbf_count_negative", 1,
-     "virno: FATAL ERROR 508 File not in .DBF format in tb_Use\n"},
+     "virno: FATAL ERROR 508 File not in .DBF format: NEGCOUNT.DBF in tb_Use: "
+     "the header's record count is negative (-1)\n"},
     {"dbf_count_too_small", 0, "", "Snap C-PgDn Snap Esc"},
     {"dbf_record_length_zero", 1,
-     "virno: FATAL ERROR 508 File not in .DBF format in tb_Use\n"},
+     "virno: FATAL ERROR 508 File not in .DBF format: RECLEN0.DBF in tb_Use: "
+     "record length 0\n"},
     {"dbf_record_length_short", 1,
-     "virno: FATAL ERROR 508 File not in .DBF format in tb_Use\n"},
+     "virno: FATAL ERROR 508 File not in .DBF format: RECSHORT.DBF in tb_Use: "
+     "record length 39 is shorter than the fields (40)\n"},
     {"dbf_memo_without_dbt", 0, "", "Snap Esc"},
     {"dbf_memo_dbt_511", 0, "", "Snap Esc"},
     {"dbf_300_descriptors", 1,
-     "virno: FATAL ERROR 503 Number of Fields Out of Range for DBF in "
-     "tb_Use\n"},
+     "virno: FATAL ERROR 503 Number of Fields Out of Range for DBF: F300.DBF "
+     "in tb_Use: more than 255 field descriptors\n"},
     {"dbf_255_fields", 0, "", "Snap C-End Snap Esc"},
     {"dbf_odd_fields", 0, "",
      "Snap Down Snap Tab Tab Tab Tab Tab Snap C-End Snap Esc"},
     {"dbf_garbage_values", 0, "", "Snap Down Snap Down Snap Esc"},
-    {"dbf_no_terminator", 1,
-     "virno: FATAL ERROR 508 File not in .DBF format in tb_Use\n"},
+    {"dbf_no_terminator", 0, "", "Snap Esc"},
     {"dbf_header_length_short", 1,
-     "virno: FATAL ERROR 508 File not in .DBF format in tb_Use\n"},
-    {"dbf_header_length_long", 1,
-     "virno: FATAL ERROR 100 Disk Read Error in GetRecord\n"},
-    {"dbf_version_f5", 1,
-     "virno: FATAL ERROR 501 Invalid Operation in tb_Use\n"},
+     "virno: FATAL ERROR 508 File not in .DBF format: HDRSHORT.DBF in tb_Use: "
+     "header length 40 ends inside the field descriptors (they end at byte "
+     "192)\n"},
+    {"dbf_header_length_long", 0, "", "Snap C-PgDn Snap Esc"},
+    {"dbf_version_f5", 0, "", "Snap Esc"},
+    {"dbf_version_unknown", 0, "", "Snap Esc"},
+    {"dbf_version_unknown_inconsistent", 1,
+     "virno: FATAL ERROR 501 Invalid Operation: VER7AX.DBF in tb_Use: version "
+     "byte 0x7A is not a known DBF version (record length 43, the fields need "
+     "40)\n"},
+    {"dbf_end_mark_2d", 0, "", "Snap Esc"},
+    {"dbf_varchar_length_past_field", 0, "", "Snap Down F6 Snap Esc Esc"},
+    {"dbf_nullflags_short", 0, "", "Snap Down F6 Snap Esc Esc"},
     {"ndx_cut_in_page", 1,
-     "virno: FATAL ERROR 100 Disk Read Error in OpenNDX\n"},
+     "virno: FATAL ERROR 100 Disk Read Error: PAGECUT.NDX in OpenNDX: the file "
+     "ends inside a page of the tree\n"},
     {"ndx_cyclic_child", 1,
-     "virno: FATAL ERROR 509 File not in .NDX format in tb_Skip\n"},
+     "virno: FATAL ERROR 509 File not in .NDX format: CYCLE.NDX in tb_Skip: a "
+     "page of the tree is malformed or leads back up the tree\n"},
     {"ndx_root_beyond_file", 1,
-     "virno: FATAL ERROR 509 File not in .NDX format in OpenNDX\n"},
+     "virno: FATAL ERROR 509 File not in .NDX format: ROOTFAR.NDX in OpenNDX: "
+     "root page 40 is not below the page count 2\n"},
     {"ndx_root_and_count_beyond_file", 1,
-     "virno: FATAL ERROR 100 Disk Read Error in OpenNDX\n"},
+     "virno: FATAL ERROR 100 Disk Read Error: ROOTCNT.NDX in OpenNDX: the file "
+     "ends inside a page of the tree\n"},
     {"ndx_key_length_0", 1,
-     "virno: FATAL ERROR 509 File not in .NDX format in OpenNDX\n"},
+     "virno: FATAL ERROR 509 File not in .NDX format: KEYLEN0.NDX in OpenNDX: "
+     "key length 0 does not fit an entry of 20 bytes\n"},
     {"ndx_key_length_300", 1,
-     "virno: FATAL ERROR 509 File not in .NDX format in OpenNDX\n"},
+     "virno: FATAL ERROR 509 File not in .NDX format: KEYL300.NDX in OpenNDX: "
+     "key length 300 does not fit an entry of 20 bytes\n"},
     {"ndx_key_count_255", 1,
-     "virno: FATAL ERROR 509 File not in .NDX format in OpenNDX\n"},
-    {"ndx_unknown_field", 1, "virno: FATAL ERROR 515 Not Found in OpenNDX\n"},
+     "virno: FATAL ERROR 509 File not in .NDX format: CNT255.NDX in OpenNDX: a "
+     "page of the tree from root page 1 is malformed\n"},
+    {"ndx_unknown_field", 1,
+     "virno: FATAL ERROR 515 Not Found: NOFIELD.NDX in OpenNDX: its key "
+     "expression TITLE: unknown field TITLE\n"},
     {"ndx_bad_expression", 1,
-     "virno: FATAL ERROR 517 Error with expression in ex_evaluate in "
-     "OpenNDX\n"},
+     "virno: FATAL ERROR 517 Error with expression in ex_evaluate: BADEXPR.NDX "
+     "in OpenNDX: its key expression UPPER(NAME: missing closing "
+     "parenthesis\n"},
     {"ndx_of_other_table", 0, "",
      "Snap Down Down Snap C-PgDn Snap C-PgUp Snap Esc"},
     {"index_list_eight", 0, "", "Snap Esc"},
     {"index_list_blanks", 1,
-     "virno: FATAL ERROR 2 File Not Found in OpenNDX\n"},
+     "virno: FATAL ERROR 2 File Not Found: NAME .NDX in OpenNDX\n"},
     {"names_lower_case", 0, "", "Snap Esc"},
     {"names_with_paths", 0, "", "Snap Esc"},
     {"names_with_dots", 0, "", "Snap Esc"},
@@ -111,8 +132,8 @@ struct Fixture {
   const char* table;
 };
 const Fixture kFixtures[] = {
-    {{"fixture_corrupt_trunc", 1,
-      "virno: FATAL ERROR 100 Disk Read Error in GetRecord\n"},
+    // Cut inside its 9th record: 8 records and the damaged 9th.
+    {{"fixture_corrupt_trunc", 0, "", "Snap C-PgDn Snap F6 Snap Esc Esc"},
      "tests/data/generated/corrupt_trunc.dbf"},
     {{"fixture_missing_memo", 0, "", "Snap Esc"},
      "tests/data/real/infused-dbf/dbase_83_missing_memo.dbf"},

@@ -222,7 +222,7 @@ TEST(Commands, AFilterFaultIsNamedAndEscKeepsTheFilterInForce) {
   // asked again as typed; Esc leaves the first in force; an empty answer
   // removes it.
   const Result r = RunOk(e2e::SampleNoIndex(
-      "F9 \"AMOUNT > 18000\" Enter Snap F9 \" .AND.\" Enter Snap "
+      "F9 \"AMOUNT > 18000\" Enter Snap F9 End \" .AND.\" Enter Snap "
       "Esc Snap F9 C-Y Home C-Y Enter Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
   // Record 1 is rejected: the grid starts on the first accepted record.

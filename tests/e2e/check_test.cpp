@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -119,69 +121,109 @@ TEST(Check, EveryCorpusCaseAsTheGoldenFileSays) {
   EXPECT_EQ(LinesOf(all), LinesOf(want.str()));
 }
 
-// A fixture of tests/data and the indexes made for it; lines: the findings
-// expected (none for a sound one), and why where there are some.
-struct Fixture {
+// The fixtures of tests/data that have indexes, with them.
+struct Indexed {
   const char* table;
-  const char* indexes;
-  std::vector<std::string> lines;
+  const char* indexes;  // comma-separated
 };
-
-const Fixture kFixtures[] = {
+const Indexed kIndexed[] = {
     {"generated/people.dbf",
      "generated/people_name.ndx,generated/people_upper.ndx,"
-     "generated/people_amount.ndx,generated/people_birth.ndx",
-     {}},
-    {"generated/empty.dbf", "generated/empty_name.ndx", {}},
-    {"generated/charset437.dbf", "", {}},
-    {"generated/wide150.dbf", "", {}},
-    {"generated/logical.dbf", "", {}},
-    // Made to be cut inside its 9th record.
-    {"generated/corrupt_trunc.dbf",
-     "",
-     {"corrupt_trunc.dbf: header: 12 records, file: 8",
-      "corrupt_trunc.dbf record 9: cut short: 37 of 74 bytes"}},
-    {"real/dbd-xbase/ndx-char.dbf", "real/dbd-xbase/ndx-char.ndx", {}},
-    {"real/dbd-xbase/ndx-num.dbf", "real/dbd-xbase/ndx-num.ndx", {}},
-    {"real/dbd-xbase/ndx-date.dbf", "real/dbd-xbase/ndx-date.ndx", {}},
-    {"real/dbd-xbase/test.dbf", "", {}},
-    {"real/ndbfreaderex/test_ix.DBF", "real/ndbfreaderex/test_ix.NDX", {}},
-    {"real/ndbfreaderex/BDE_TEST_3_512.dbf", "", {}},
-    {"real/ndbfreaderex/TEST4D.DBF", "", {}},
+     "generated/people_amount.ndx,generated/people_birth.ndx"},
+    {"generated/empty.dbf", "generated/empty_name.ndx"},
+    {"real/dbd-xbase/ndx-char.dbf", "real/dbd-xbase/ndx-char.ndx"},
+    {"real/dbd-xbase/ndx-num.dbf", "real/dbd-xbase/ndx-num.ndx"},
+    {"real/dbd-xbase/ndx-date.dbf", "real/dbd-xbase/ndx-date.ndx"},
+    {"real/ndbfreaderex/test_ix.DBF", "real/ndbfreaderex/test_ix.NDX"},
     {"real/xbasej/class.dbf",
-     "real/xbasej/classId.ndx,real/xbasej/TchrClass.ndx",
-     {}},
-    {"real/xbasej/testupdidx.dbf", "real/xbasej/testupdidx.ndx", {}},
-    {"real/infused-dbf/dbase_03.dbf", "", {}},
-    {"real/infused-dbf/dbase_83.dbf", "", {}},
-    // Kept without its memo file on purpose.
-    {"real/infused-dbf/dbase_83_missing_memo.dbf",
-     "",
-     {"dbase_83_missing_memo.dbf: memo file missing: no "
-      "dbase_83_missing_memo.dbt or dbase_83_missing_memo.fpt beside the "
-      "table"}},
+     "real/xbasej/classId.ndx,real/xbasej/TchrClass.ndx"},
+    {"real/xbasej/testupdidx.dbf", "real/xbasej/testupdidx.ndx"},
 };
 
+// The fixtures that really have something to report: what, and why.
+struct Finding {
+  const char* table;
+  std::vector<std::string> lines;
+  const char* why;
+};
+const Finding kFindings[] = {
+    {"generated/corrupt_trunc.dbf",
+     {"corrupt_trunc.dbf: header: 12 records, file: 9",
+      "corrupt_trunc.dbf record 9: cut short: 37 of 74 bytes"},
+     "made by cutting people.dbf inside its 9th record"},
+    {"real/infused-dbf/dbase_83_missing_memo.dbf",
+     {"dbase_83_missing_memo.dbf: memo file missing: no "
+      "dbase_83_missing_memo.dbt or dbase_83_missing_memo.fpt beside the "
+      "table"},
+     "kept without its memo file on purpose"},
+    {"real/xbasej/class.dbf",
+     {"class.dbf: 1 bytes after the last record"},
+     "xBaseJ ends the file with a NUL where the end-of-file mark 0x1A goes"},
+    {"real/xbasej/testupdidx.dbf",
+     {"testupdidx.dbf: 1 bytes after the last record"},
+     "the same NUL in place of 0x1A"},
+    {"variants/dbfdatareader/client.dbf",
+     {"client.dbf: 95 bytes after the last record"},
+     "its records are followed by 95 bytes of 0x1A padding"},
+    {"variants/foxprodbextractor/table1.dbf",
+     {"table1.dbf: memo file missing: no table1.dbt or table1.fpt beside the "
+      "table"},
+     "its header says it has a memo file, which was not copied with it"},
+    {"variants/generated/fox_cp850.dbf",
+     {"fox_cp850.dbf: header length 488, the descriptors end at byte 224"},
+     "python3-dbf leaves 263 bytes after the descriptors of a FoxPro 2 "
+     "table, a room only Visual FoxPro tables have"},
+    {"variants/generated/gdal_cp1250.dbf",
+     {"gdal_cp1250.dbf: field pop (Numeric 10): 1 value does not read as its "
+      "type: 4"},
+     "GDAL writes a number too wide for its field as **********"},
+    {"variants/generated/gdal_utf8.dbf",
+     {"gdal_utf8.dbf: field pop (Numeric 10): 1 value does not read as its "
+      "type: 4"},
+     "the same overflow mark"},
+};
+
+// Every table of tests/data/generated, real and variants, with its indexes:
+// no finding (status 0), or the findings kFindings gives it (status 1).
 TEST(Check, EveryFixtureWithItsIndexes) {
-  const fs::path data = fs::path(VIRNO_SOURCE_DIR) / "tests/data";
+  const fs::path root = VIRNO_SOURCE_DIR;
+  const fs::path data = root / "tests/data";
   const auto before = Snapshot(data);
-  for (const Fixture& f : kFixtures) {
-    SCOPED_TRACE(f.table);
-    const std::string data_dir = "tests/data/";
-    std::vector<std::string> args = {data_dir + f.table};
-    std::string list;
-    std::istringstream names(f.indexes);
-    for (std::string name; std::getline(names, name, ',');) {
-      if (!list.empty()) list += ',';
-      list.append(data_dir).append(name);
+  std::vector<std::string> tables;
+  for (const char* folder : {"generated", "real", "variants"}) {
+    for (const auto& e : fs::recursive_directory_iterator(data / folder)) {
+      std::string ext = e.path().extension().string();
+      for (char& ch : ext) ch = static_cast<char>(std::tolower(ch));
+      if (e.is_regular_file() && ext == ".dbf") {
+        tables.push_back(fs::relative(e.path(), data).string());
+      }
     }
-    if (!list.empty()) args.push_back(list);
-    const e2e::Result r = RunCheck(args, "");
+  }
+  std::sort(tables.begin(), tables.end());
+  ASSERT_GT(tables.size(), 40u);
+  for (const std::string& table : tables) {
+    SCOPED_TRACE(table);
+    std::vector<std::string> args = {"tests/data/" + table};
+    for (const Indexed& i : kIndexed) {
+      if (table != i.table) continue;
+      std::string list;
+      std::istringstream names(i.indexes);
+      for (std::string name; std::getline(names, name, ',');) {
+        if (!list.empty()) list += ',';
+        list.append("tests/data/").append(name);
+      }
+      args.push_back(list);
+    }
+    std::vector<std::string> want;
+    for (const Finding& f : kFindings) {
+      if (table == f.table) want = f.lines;
+    }
+    const e2e::Result r = RunCheck(args, root.string());
     ExpectWellFormed(r);
     std::vector<std::string> lines = LinesOf(r.out);
     if (!lines.empty()) lines.pop_back();
-    EXPECT_EQ(lines, f.lines);
-    EXPECT_EQ(r.status, f.lines.empty() ? 0 : 1);
+    EXPECT_EQ(lines, want);
+    EXPECT_EQ(r.status, want.empty() ? 0 : 1);
   }
   EXPECT_TRUE(Snapshot(data) == before) << "a file changed";
 }
@@ -190,7 +232,7 @@ TEST(Check, ATableThatCannotBeReadIsStatusTwo) {
   const e2e::Result r = RunCheck({"tests/data/NOSUCH.DBF"}, "");
   ExpectWellFormed(r);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(LinesOf(r.out)[0], "File Not Found: NOSUCH.DBF");
+  EXPECT_EQ(LinesOf(r.out)[0], "File Not Found: tests/data/NOSUCH.DBF");
   const e2e::Result none = RunCheck({}, "");
   EXPECT_EQ(none.status, 2);
   EXPECT_NE(none.err.find("usage: virno --check TABLE"), std::string::npos);

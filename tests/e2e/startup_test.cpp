@@ -27,18 +27,21 @@ TEST(Startup, MissingTableShowsTheFatalBox) {
   const e2e::Result r = e2e::Run({.args = {"NOSUCH"}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "virno: FATAL ERROR 2 File Not Found in tb_Use\n");
+  EXPECT_EQ(r.err,
+            "virno: FATAL ERROR 2 File Not Found: NOSUCH.DBF in tb_Use\n");
   ASSERT_EQ(r.screens.size(), 1u);
   const std::string& box = r.screens[0];
+  EXPECT_EQ(e2e::Row(box, 7).substr(31, 11), "DBF: NOSUCH");
   EXPECT_EQ(e2e::Row(box, 10).substr(31, 11), "FATAL ERROR");
-  EXPECT_EQ(e2e::Row(box, 12).substr(31, 20), "  2  File Not Found ");
+  EXPECT_EQ(e2e::Row(box, 12).substr(31, 31),
+            "  2  File Not Found: NOSUCH.DBF");
   EXPECT_EQ(e2e::Row(box, 14).substr(36, 6), "tb_Use");
   EXPECT_TRUE(e2e::MatchesGolden(r, "missing_table"));
 }
 
 TEST(Startup, MissingTableInMonochrome) {
   const e2e::Result r =
-      e2e::Run({.args = {"nosuch.dbf"}, .env = {{"NO_COLOR", "1"}}});
+      e2e::Run({.args = {"NOSUCH.DBF"}, .env = {{"NO_COLOR", "1"}}});
   EXPECT_EQ(r.status, 1);
   ASSERT_EQ(r.screens.size(), 1u);
   EXPECT_TRUE(e2e::MatchesGolden(r, "missing_table"));
@@ -47,7 +50,9 @@ TEST(Startup, MissingTableInMonochrome) {
 TEST(Startup, PathNotFound) {
   const e2e::Result r = e2e::Run({.args = {"README.md/TABLE"}});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "virno: FATAL ERROR 3 Path Not Found in tb_Use\n");
+  EXPECT_EQ(r.err,
+            "virno: FATAL ERROR 3 Path Not Found: README.md/TABLE.DBF in "
+            "tb_Use\n");
 }
 
 TEST(Startup, TableNamesWithoutExtensionOrCase) {
@@ -75,9 +80,13 @@ TEST(Startup, UnreadableTablesEndInTheFatalBox) {
     const char* err;
   };
   const Case cases[] = {
-      {"EMPTY.DBF", "", "virno: FATAL ERROR 100 Disk Read Error in tb_Use\n"},
+      {"EMPTY.DBF", "",
+       "virno: FATAL ERROR 100 Disk Read Error: EMPTY.DBF in tb_Use: the file "
+       "is empty\n"},
       {"VERSION2.DBF", "\x02" + std::string(31, '\0'),
-       "virno: FATAL ERROR 501 Invalid Operation in tb_Use\n"},
+       "virno: FATAL ERROR 501 Invalid Operation: VERSION2.DBF in tb_Use: "
+       "version byte 0x02 does not have the FoxBASE layout (header length 0 "
+       "is shorter than the header (32 bytes))\n"},
   };
   for (const Case& c : cases) {
     std::ofstream(dir / c.file, std::ios::binary) << c.bytes;
@@ -104,7 +113,7 @@ TEST(Startup, NoIndexSwitchAndIndexLists) {
       {"/U", 0, " Database: CUSTOMER \xE2\x95\x90"},
       {"/u", 0, " Database: CUSTOMER \xE2\x95\x90"},
       {"custamt", 0, " Database: CUSTOMER   Indexes: CUSTAMT "},
-      {"/Ux", 1, "virno: FATAL ERROR 2 File Not Found in OpenNDX\n"},
+      {"/Ux", 1, "virno: FATAL ERROR 2 File Not Found: /Ux.NDX in OpenNDX\n"},
   };
   for (const Case& c : cases) {
     const e2e::Result r = e2e::Run(

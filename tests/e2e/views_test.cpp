@@ -341,9 +341,12 @@ TEST(Mends, NumbersWithMoreDecimalsThanDigitsStayInTheirColumns) {
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║   0    1  12.34      "));
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 4), "║       -1      x      "));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), "║  .5 1.25  12.34      "));
-  EXPECT_TRUE(Starts(ScreenRow(r, 1, 4), "║   0   -1   0.00      "));
-  EXPECT_TRUE(Has(ScreenRow(r, 2, 3), "║  A:          0     "));
+  // A blank number and one that does not read show as stored, the current
+  // row and the form alike.
+  EXPECT_TRUE(Starts(ScreenRow(r, 1, 4), "║       -1      x      "));
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 3), "║  A:                "));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║  B:           -1   "));
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 5), "║  C:              x "));
   EXPECT_TRUE(e2e::MatchesGolden(r, "mend_decimals"));
 }
 

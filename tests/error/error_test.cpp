@@ -220,5 +220,63 @@ TEST_F(Errors, FatalBoxWithoutLocation) {
                   "\nvirno: FATAL ERROR -1 Operation Failed\n$");
 }
 
+// The detail of an error: the file and the words go with the code they
+// were set for, in the box, on standard error and on the message line.
+TEST_F(Errors, FatalBoxNamesTheFileAndSaysWhatIsWrong) {
+  g_error.area_names = AreaNames;
+  SetErrorWhere("tb_Use");
+  (void)SetErrorDetail(kErrInvalidOperation, "DATA/VER7A.DBF",
+                       "version byte 0x7A is not a known DBF version");
+  EXPECT_EXIT(
+      HandleError(), ::testing::ExitedWithCode(1),
+      BoxRow(12, " {31}501  Invalid Operation: DATA/VER7A.DBF {11}\\|") + ".*" +
+          BoxRow(13,
+                 " {31}version byte 0x7A is not a known DBF version {5}\\|") +
+          ".*" + BoxRow(14, " {36}tb_Use {38}\\|") + ".*" +
+          "\nvirno: FATAL ERROR 501 Invalid Operation: DATA/VER7A.DBF in "
+          "tb_Use: version byte 0x7A is not a known DBF version\n$");
+}
+
+TEST_F(Errors, LongLinesMoveLeftAndALongPathShowsItsBaseName) {
+  const std::string folder(60, 'd');
+  (void)SetErrorDetail(kErrNotDbf, folder + "/SHORT.DBF",
+                       "record length 120 is shorter than the fields (123): "
+                       "records overlap");
+  EXPECT_EXIT(
+      HandleError(), ::testing::ExitedWithCode(1),
+      BoxRow(12, " {31}508  File not in .DBF format: SHORT.DBF {10}\\|") +
+          ".*" +
+          BoxRow(13,
+                 " {13}record length 120 is shorter than the fields "
+                 "\\(123\\): records overlap\\|") +
+          ".*" + "\nvirno: FATAL ERROR 508 File not in .DBF format: " + folder +
+          "/SHORT.DBF: record length 120 is shorter than the fields "
+          "\\(123\\): records overlap\n$");
+}
+
+TEST_F(Errors, DetailBelongsToItsCodeAndOperation) {
+  (void)SetErrorDetail(kErrFileNotFound, "CUSTOMER.DBT", "");
+  EXPECT_EQ(ErrorFile(), "CUSTOMER.DBT");
+  EXPECT_EQ(ErrorMessageWithFile(kErrFileNotFound),
+            "File Not Found: CUSTOMER.DBT");
+  // Another code in LastError: the detail is not its own.
+  g_error.LastError = kErrDiskRead;
+  EXPECT_EQ(ErrorFile(), "");
+  EXPECT_EQ(ErrorMessageWithFile(kErrDiskRead), "Disk Read Error");
+  // The same code again, but a new operation began in between.
+  g_error.LastError = kErrFileNotFound;
+  EXPECT_EQ(ErrorFile(), "CUSTOMER.DBT");
+  SetErrorWhere("OpenNDX");
+  EXPECT_EQ(ErrorFile(), "");
+  EXPECT_EQ(ErrorWords(), "");
+}
+
+TEST_F(Errors, MessageLineNamesTheFile) {
+  g_error.HaltOnError = false;
+  (void)SetErrorDetail(kErrFileNotFound, "NAME.NDX", "words stay off the line");
+  HandleError();
+  EXPECT_EQ(ScreenLine(1).substr(9, 30), "  2  File Not Found: NAME.NDX ");
+}
+
 }  // namespace
 }  // namespace virno

@@ -152,8 +152,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KindTest, ::testing::Values(
     KindCase{"DTOS(CTOD('1990-01-01'))", kC},
     KindCase{"ISUPPER(NAME) .AND. .NOT. DELETED()", kL},
     KindCase{"TYPE(ACTIVE)", kC},
+    // An F field reads as a number, as N does.
+    KindCase{"SCORE", kN}, KindCase{"SCORE + 1", kN},
     // Nothing is known of what these give until they are evaluated.
-    KindCase{"SCORE", kA}, KindCase{"SCORE + 1", kA},
     KindCase{"GETENV('x') + NAME", kA}, KindCase{"SP1('BIRTH')", kA},
     KindCase{"LUPDATE()", kA}, KindCase{"LUPDATE() + 'x'", kA},
     KindCase{"SP1(1) = 'x'", kL}));

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,6 +96,26 @@ TEST_F(Dos, OpenAndReadExactly) {
   EXPECT_EQ(DosReadAt(f, 0, buf, 1), 6);
 }
 
+// A read the device fails is 161, apart from the 100 of a file that ends
+// early; the bytes before the failure are counted and the error is told.
+TEST_F(Dos, ReadFailureIsNotTheEndOfTheFile) {
+  DosFile f;
+  ASSERT_EQ(DosOpen(P("people.dbf"), &f), 0);
+  EXPECT_EQ(DosReadErrorText(), "");
+  g_platform.fail_reads_from = 6;
+  char buf[16] = {};
+  std::size_t got = 99;
+  EXPECT_EQ(DosReadAtMost(f, 2, buf, 8, &got), 161);
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(std::string(buf, 4), "2345");
+  EXPECT_EQ(DosReadAt(f, 6, buf, 1), 161);
+  EXPECT_EQ(DosReadErrorText(), std::strerror(EIO));
+  EXPECT_EQ(DosReadAt(f, 0, buf, 6), 0);  // before the fault
+  g_platform.fail_reads_from = -1;
+  EXPECT_EQ(DosReadAt(f, 8, buf, 4), 100);
+  EXPECT_EQ(DosClose(&f), 0);
+}
+
 TEST_F(Dos, OpenFailuresGiveDosCodes) {
   DosFile f;
   EXPECT_EQ(DosOpen(P("nosuch.dbf"), &f), 2);
@@ -132,7 +153,7 @@ TEST(DosErrors, ErrnoMapping) {
   const Case cases[] = {
       {0, 0},      {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},
       {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},  {EPERM, 5},        {EROFS, 5},
-      {EISDIR, 5}, {EBADF, 6},  {ENOMEM, 8},  {EIO, 100},        {EINVAL, 100},
+      {EISDIR, 5}, {EBADF, 6},  {ENOMEM, 8},  {EIO, 161},        {EINVAL, 100},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << "errno " << c.err;

@@ -199,71 +199,68 @@ TEST_F(CheckTest, RecordFaults) {
             (std::vector<std::string>{
                 "PEOPLE.DBF: 1 record has a deletion flag other than blank "
                 "and '*': 3",
-                "PEOPLE.DBF: field AMOUNT (N 8.2): 2 values do not read as "
-                "numbers: 2, 7",
-                "PEOPLE.DBF: field BORN (D 8): 2 values do not read as "
-                "dates: 4, 5",
-                "PEOPLE.DBF: field OK (L 1): 1 value does not read as logical "
-                "values: 6"}));
+                "PEOPLE.DBF: field AMOUNT (Numeric 8.2): 2 values do not read "
+                "as its type: 2, 7",
+                "PEOPLE.DBF: field BORN (Date 8): 2 values do not read as its "
+                "type: 4, 5",
+                "PEOPLE.DBF: field OK (Logical 1): 1 value does not read as "
+                "its type: 6"}));
 }
 
-// Which stored texts read as numbers and dates: each value stands in a
-// record of its own, followed by sound records (the last values of a
-// window are read another way than the others).
+// Which stored texts read as numbers and dates, as the type readers take
+// them: each value stands in a record of its own, followed by a sound
+// record (the last values of a window are tried another way than the
+// others). A date reads when its parts are digits in range, whatever the
+// month's length (20230229 reads as 1 March).
 TEST_F(CheckTest, WhichValuesRead) {
   struct Value {
-    const char* number;  // N(10,2)
-    const char* date;    // D
+    const char* text;
     bool reads;
   };
-  const Value values[] = {
-      {"    123.45", "20240229", true},
-      {"   -123.45", "19000101", true},
-      {"+7", "00010101", true},
-      {"          ", "        ", true},
-      {"      .5", "99991231", true},
-      {"      5.", "20000229", true},
-      {"1e5", "20240101", true},
-      {"  -1.5E-3", "20240101", true},
-      {"5  ", "20240101", true},
-      {"  12A", "20230229", false},
-      {"1.2.3", "2024-1-1", false},
-      {"-", "20241301", false},
-      {".", "20240100", false},
-      {"--5", "20240132", false},
-      {"5-", "19000229", false},
-      {"1 2", "00000101", false},
-      {"1e", "2024010A", false},
-      {"+ 5", " 2024010", false},
-      {"**********", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", false},
-      {"1,5", "20240431", false},
+  const Value numbers[] = {
+      {"    123.45", true}, {"   -123.45", true},  {"+7", true},
+      {"          ", true}, {"      .5", true},    {"      5.", true},
+      {"1e5", true},        {"  -1.5E-3", true},   {"5  ", true},
+      {"1,5", true},        {"  12A", false},      {"1.2.3", false},
+      {"-", false},         {".", false},          {"--5", false},
+      {"5-", false},        {"1 2", false},        {"1e", false},
+      {"+ 5", false},       {"**********", false}, {"1,5.0", false},
   };
+  const Value dates[] = {
+      {"20240229", true},  {"19000101", true},
+      {"99991231", true},  {"        ", true},
+      {"00000000", true},  {"20230229", true},
+      {"20240431", true},  {"2024-1-1", false},
+      {"20241301", false}, {"20240100", false},
+      {"20240132", false}, {"2024010A", false},
+      {" 2024010", false}, {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", false},
+  };
+  const std::size_t rows = std::max(std::size(numbers), std::size(dates));
   WritePeople([&](testdata::TableSpec* t) {
     t->fields = {{"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0}};
     t->records.clear();
-    for (const Value& v : values) {
-      t->records.push_back({{v.number, v.date}, false});
+    for (std::size_t i = 0; i < rows; ++i) {
+      t->records.push_back({{i < std::size(numbers) ? numbers[i].text : "1",
+                             i < std::size(dates) ? dates[i].text : ""},
+                            false});
       t->records.push_back({{"1", "20240101"}, false});
     }
   });
-  const CheckReport r = Run({});
-  std::string numbers;
-  std::string dates;
-  for (std::size_t i = 0; i < std::size(values); ++i) {
-    if (!values[i].reads) {
-      if (!numbers.empty()) numbers += ", ";
-      numbers += std::to_string(2 * i + 1);
+  const auto wrong = [](const auto& values) {
+    std::string list;
+    int count = 0;
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+      if (values[i].reads) continue;
+      if (!list.empty()) list += ", ";
+      list += std::to_string(2 * i + 1);
+      ++count;
     }
-  }
-  dates = numbers;
-  EXPECT_EQ(Lines(r),
+    return std::to_string(count) + " values do not read as its type: " + list;
+  };
+  EXPECT_EQ(Lines(Run({})),
             (std::vector<std::string>{
-                "PEOPLE.DBF: field AMOUNT (N 10.2): 11 values do not read as "
-                "numbers: " +
-                    numbers,
-                "PEOPLE.DBF: field BORN (D 8): 11 values do not read as "
-                "dates: " +
-                    dates}));
+                "PEOPLE.DBF: field AMOUNT (Numeric 10.2): " + wrong(numbers),
+                "PEOPLE.DBF: field BORN (Date 8): " + wrong(dates)}));
 }
 
 TEST_F(CheckTest, ManyFaultsListTheFirstTwentyAndCountAll) {
@@ -276,32 +273,33 @@ TEST_F(CheckTest, ManyFaultsListTheFirstTwentyAndCountAll) {
   const CheckReport r = Run({});
   ASSERT_EQ(r.findings.size(), 1u);
   EXPECT_EQ(r.findings[0].words,
-            "field AMOUNT (N 8.2): 25 values do not read as numbers: 2, 4, 6, "
-            "8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, "
-            "40, ...");
+            "field AMOUNT (Numeric 8.2): 25 values do not read as its type: "
+            "2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, "
+            "36, 38, 40, ...");
 }
 
 TEST_F(CheckTest, AFileShorterThanItsHeader) {
-  // Cut inside record 9 of 10: eight whole records are checked, and an
-  // index naming all ten says the last two lie beyond the table.
+  // Cut inside record 9 of 10: nine records are checked (the cut one with
+  // its missing bytes as blanks), and an index naming all ten says the
+  // last lies beyond the table.
   WritePeople([](testdata::TableSpec* t) {
     t->size = testdata::NaturalHeaderLength(*t) +
               8 * testdata::NaturalRecordLength(*t) + 5;
   });
   const CheckReport r = Run({test::NameIndex()});
-  EXPECT_EQ(r.records, 8);
-  EXPECT_EQ(Lines(r),
-            (std::vector<std::string>{
-                "PEOPLE.DBF: header: 10 records, file: 8",
-                "PEOPLE.DBF record 9: cut short: 5 of 28 bytes",
-                "I1.NDX: 2 entries name records beyond the table's 8: 9, 10"}));
+  EXPECT_EQ(r.records, 9);
+  EXPECT_EQ(Lines(r), (std::vector<std::string>{
+                          "PEOPLE.DBF: header: 10 records, file: 9",
+                          "PEOPLE.DBF record 9: cut short: 5 of 28 bytes",
+                          "I1.NDX: 1 entry names a record beyond the table's "
+                          "9: 10"}));
 }
 
 TEST_F(CheckTest, ATableThatCannotBeReadStopsTheCheck) {
   CheckReport report;
   EXPECT_EQ(CheckTable(File("MISSING"), {}, nullptr, nullptr, &report),
             kErrFileNotFound);
-  EXPECT_EQ(report.error_words, "File Not Found: MISSING.DBF");
+  EXPECT_EQ(report.error_words, "File Not Found: " + File("MISSING.DBF"));
   EXPECT_TRUE(report.findings.empty());
 }
 

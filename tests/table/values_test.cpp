@@ -13,8 +13,9 @@ namespace {
 
 const std::vector<DBFField> kFields = {
     {"NAME", 'C', 4, 0}, {"AMOUNT", 'N', 7, 2}, {"OK", 'L', 1, 0},
-    {"BORN", 'D', 8, 0}, {"NOTES", 'M', 10, 0}, {"QTY", 'N', 3, 0},
-    {"RAW", 'F', 2, 0},  // a type without a slot
+    {"BORN", 'D', 8, 0}, {"NOTES", 'M', 10, 0},  // shown formatted: no slot
+    {"QTY", 'F', 3, 0},                          // F as N
+    {"RAW", '?', 2, 0},                          // a type without a slot
 };
 
 std::vector<std::uint8_t> Values(const std::string& record) {
@@ -34,8 +35,9 @@ TEST(ValuesBufferTest, LayoutOfTheSlots) {
   EXPECT_EQ(ValuesSlotOffset(kFields, 3), 1u + 5 + sizeof(Real));
   EXPECT_EQ(ValuesSlotOffset(kFields, 4), 1u + 5 + sizeof(Real) + 1);
   EXPECT_EQ(ValuesSlotOffset(kFields, 5), 1u + 5 + sizeof(Real) + 1 + 11);
+  EXPECT_EQ(ValuesSlotOffset(kFields, 6), ValuesSlotOffset(kFields, 5));
   EXPECT_EQ(ValuesBufferSize(kFields),
-            1u + 5 + sizeof(Real) + 1 + 11 + 11 + sizeof(Real) + 0);
+            1u + 5 + sizeof(Real) + 1 + 11 + 0 + sizeof(Real) + 0);
   EXPECT_EQ(ValuesSlotOffset(kFields, 99), ValuesBufferSize(kFields));
 }
 
@@ -51,7 +53,6 @@ TEST(ValuesBufferTest, TypedValuesOfARecord) {
   // The date text is padded with blanks to ten bytes.
   EXPECT_EQ(v[Slot(4) + 9], ' ');
   EXPECT_EQ(v[Slot(4) + 10], ' ');
-  EXPECT_EQ(ValuesText(v.data(), Slot(5)), "         7");
   EXPECT_EQ(ValuesNumber(v.data(), Slot(6)), -12);
 
   v = Values("                                   ");
@@ -85,7 +86,9 @@ TEST(ValuesBufferTest, NumericText) {
       {"1234.50", 1234.5},
       {"       ", 0},
       {"", 0},
-      {"12  ", 0},  // trailing blanks: not a number
+      {"12  ", 12},  // written left-aligned by another program
+      {" 1,5 ", 1.5},
+      {"*****", 0},  // an overflow mark
       {"1 2", 0},
       {"abc", 0},
       {"1.2.3", 0},
@@ -139,10 +142,11 @@ TEST(ValuesBufferTest, BlankRecord) {
   BlankRecord(fields, reinterpret_cast<std::uint8_t*>(record.data()));
   EXPECT_EQ(record, "       0T        ");
 
-  std::string with_other = "*abc12xy";
-  BlankRecord({{"C", 'C', 3, 0}, {"F", 'F', 2, 0}, {"M", 'M', 2, 0}},
-              reinterpret_cast<std::uint8_t*>(with_other.data()));
-  EXPECT_EQ(with_other, "    12  ");  // the F field is left as it was
+  std::string with_other = "*abc12xy34";
+  BlankRecord(
+      {{"C", 'C', 3, 0}, {"U", '?', 2, 0}, {"M", 'M', 2, 0}, {"F", 'F', 2, 0}},
+      reinterpret_cast<std::uint8_t*>(with_other.data()));
+  EXPECT_EQ(with_other, "    12   0");  // the unknown type is left as it was
 
   // The blank record reads back as empty values.
   std::vector<std::uint8_t> values(ValuesBufferSize(fields));

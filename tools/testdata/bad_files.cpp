@@ -122,6 +122,22 @@ TableSpec OddFields() {
   return t;
 }
 
+// A Visual FoxPro table with a V field (one length bit) and two nullable
+// fields: NAME V(8), QTY I, SINCE T, NOTE C(6), and its _NullFlags byte.
+TableSpec Varchars() {
+  TableSpec t;
+  t.version = 0x32;
+  t.fields = {{"NAME", 'V', 8, 0, 0},
+              {"QTY", 'I', 4, 0, kNullableFlag},
+              {"SINCE", 'T', 8, 0, 0},
+              {"NOTE", 'C', 6, 0, kNullableFlag},
+              {"_NullFlags", '0', 1, 0, 0x05}};
+  t.records = {{{"Adams", "12", "20240315134530", "first"}},
+               {{"Baker", kNull, "19991231235959", "second"}},
+               {{"Clarkson", "-7", "", kNull}}};
+  return t;
+}
+
 // The seven sound indexes of the good table, by file name.
 std::vector<std::pair<std::string, NdxSpec>> SoundIndexes() {
   return {
@@ -329,6 +345,49 @@ const std::vector<CaseMaker>& Makers() {
         }));
     m.push_back(DbfCase("dbf_version_f5", "version byte 0xF5", "VERF5.DBF",
                         [](TableSpec* t) { t->version = 0xF5; }));
+    m.push_back(DbfCase("dbf_version_unknown",
+                        "version byte 0x7A, of no known family, with a "
+                        "header that explains itself",
+                        "VER7A.DBF", [](TableSpec* t) { t->version = 0x7A; }));
+    m.push_back(DbfCase(
+        "dbf_version_unknown_inconsistent",
+        "version byte 0x7A and a record length 3 bytes longer than the fields",
+        "VER7AX.DBF", [=](TableSpec* t) {
+          t->version = 0x7A;
+          t->record_length = static_cast<std::uint16_t>(record + 3);
+        }));
+    m.push_back(DbfCase(
+        "dbf_end_mark_2d",
+        "the field descriptors end with 0x2D instead of 0x0D", "MARK2D.DBF",
+        [=](TableSpec* t) { t->patches.emplace_back(header - 1, 0x2D); }));
+    m.push_back({{"dbf_varchar_length_past_field",
+                  "Visual FoxPro: a V field's length byte says more than "
+                  "the field holds",
+                  {"VARLEN"}},
+                 [](const std::string& dir, std::string* e) {
+                   TableSpec t = Varchars();
+                   // Record 2's NAME: its length byte becomes 'Z' (90).
+                   t.patches.emplace_back(
+                       NaturalHeaderLength(t) + NaturalRecordLength(t) + 8,
+                       'Z');
+                   return Table(dir + "/VARLEN.DBF", t, e);
+                 }});
+    m.push_back({{"dbf_nullflags_short",
+                  "Visual FoxPro: _NullFlags has 8 bits, its fields need 11; "
+                  "the NULLs of the last two are lost",
+                  {"NULLBITS"}},
+                 [](const std::string& dir, std::string* e) {
+                   TableSpec t = Varchars();
+                   for (char c = 'P'; c <= 'W'; ++c) {
+                     t.fields.insert(
+                         t.fields.end() - 1,
+                         {std::string(1, c), 'C', 1, 0, kNullableFlag});
+                     for (RecordSpec& r : t.records) {
+                       r.values.push_back(c >= 'V' ? kNull : std::string(1, c));
+                     }
+                   }
+                   return Table(dir + "/NULLBITS.DBF", t, e);
+                 }});
 
     // NDX damage, on the good table.
     m.push_back(NdxCase(

@@ -1,5 +1,35 @@
-// testdata.h - builds dBASE III test files (DBF tables, DBT memo files) from
-// a short description, for tests, benchmarks, fuzz seeds and samples.
+// testdata.h - builds test tables (DBF files of dBASE III, dBASE IV and 7,
+// FoxPro and Visual FoxPro, and DBT memo files) from a short description,
+// for tests, benchmarks, fuzz seeds and samples.
+//
+// The version byte decides the layout: 0x04 and 0x8C (dBASE 7) get the
+// 68-byte header and 48-byte descriptors, 0x30..0x32 (Visual FoxPro) the
+// field offsets and flags in the descriptors and the 263-byte backlink
+// after the end mark; every other byte the dBASE III layout. Values are
+// given as text and stored as their type stores them:
+//   C, D, L, N, F   as text (N, F and 10-digit memos right-aligned); a C
+//                   field wider than 255 keeps the high byte of its width in
+//                   the decimals byte
+//   I, +            integers: 4 bytes little-endian (Visual FoxPro) or
+//                   big-endian with the sign bit inverted (dBASE 7)
+//   Y               currency: the value * 10000, 8 bytes little-endian
+//   B               Visual FoxPro: an 8-byte little-endian double; other
+//                   families: a memo block number as 10 digits
+//   O               dBASE 7 double: 8 bytes big-endian, made sortable
+//   T               "YYYYMMDDhhmmss[.mmm]": Julian day and milliseconds, 4 + 4
+//                   bytes little-endian; "" all zeros
+//   @               the same text: big-endian double of milliseconds from
+//                   0001-01-01 less a day; "" all zeros
+//   V, Q            the value, and when shorter than the field, blanks (V) or
+//                   zeros (Q) with the length in its last byte and the
+//                   field's length bit set in _NullFlags
+//   M, G, P, W      width 4: a block number in 4 bytes little-endian; else as
+//                   text, right-aligned
+//   0 (_NullFlags)  the bits of the record's NULL values and short V and Q
+//                   values (bits beyond its width are lost)
+// kNull as a value (written \N in a description) is a NULL: its field's
+// NULL bit is set and its bytes are those of an empty value. A field is
+// nullable when its flags have kNullableFlag.
 //
 // A TableSpec names the fields and the records (values as text), the version
 // byte and header date, and raw overrides that make damaged files: a lying
@@ -12,7 +42,7 @@
 // directive per line; '#' starts a comment line:
 //   version HEX               version byte (03, 83, ...)
 //   date YEAR MONTH DAY       header date bytes (YEAR counts from 1900)
-//   field NAME TYPE [WIDTH [DECIMALS]]
+//   field NAME TYPE [WIDTH [DECIMALS [FLAGS]]]   FLAGS in hex
 //   record V1|V2|...          an active record, values in field order
 //   deleted V1|V2|...         a record marked deleted
 //   generate N                N generated records after the listed ones
@@ -41,11 +71,21 @@
 namespace virno::testdata {
 
 struct FieldSpec {
-  std::string name;  // written as up to 11 bytes, NUL-padded
+  std::string name;  // written as up to 11 bytes (31 in dBASE 7), NUL-padded
   char type = 'C';
-  int width = 0;  // 0: the type's usual width (D 8, L 1, M 10, else 10)
+  int width = 0;  // 0: the type's usual width (D 8, L 1, I and + 4, B O T
+                  // Y @ 8, 0 1, else 10); C up to 65535
   int decimals = 0;
+  std::uint8_t flags = 0;  // Visual FoxPro field flags (kNullableFlag ...)
 };
+
+// Visual FoxPro field flags.
+constexpr std::uint8_t kSystemFlag = 0x01;
+constexpr std::uint8_t kNullableFlag = 0x02;
+constexpr std::uint8_t kBinaryFlag = 0x04;
+
+// The value that stands for NULL.
+inline const std::string kNull = std::string("\0NULL", 5);
 
 struct RecordSpec {
   std::vector<std::string> values;  // in field order; missing ones blank
@@ -57,6 +97,8 @@ struct TableSpec {
   std::vector<RecordSpec> records;
   std::int64_t generated = 0;  // records of GeneratedValue after records
   std::uint8_t version = 0x03;
+  std::uint8_t language_driver = 0;  // header byte 29
+  std::string language_name;         // dBASE 7: the driver's name
   std::uint8_t year = 124;  // header date bytes: 2024-03-15
   std::uint8_t month = 3;
   std::uint8_t day = 15;
@@ -83,13 +125,21 @@ int FieldWidth(const FieldSpec& field);
 std::uint16_t NaturalHeaderLength(const TableSpec& spec);
 std::uint16_t NaturalRecordLength(const TableSpec& spec);
 // A value as stored in a field of that width: N and M right-aligned, all
-// others left-aligned; blank-padded and cut to the width.
+// others left-aligned; blank-padded and cut to the width. (The text types
+// of every family; EncodedValue stores the others.)
 std::string StoredValue(const FieldSpec& field, std::string_view value);
+// A value as a table of that version byte stores it (see the top of this
+// file); *short_length is set when a V or Q value is shorter than its field.
+std::string EncodedValue(std::uint8_t version, const FieldSpec& field,
+                         std::string_view value, bool* short_length);
 // The value of field for generated record r (1-based, counted over the whole
 // table), before StoredValue: C "R<r>-<field name>", N a number with the
 // field's decimals that varies with r (negative for every third record),
-// D a valid date, L one of T F Y N, M blank. Generated record r is marked
-// deleted when r is a multiple of 17.
+// D a valid date, L one of T F Y N, M blank; I and + an integer below a
+// million, Y B O a number with 4 decimals (both negative for every third
+// record), T and @ a date and time, V "R<r>" and the field name (shorter for
+// every third record). Generated record r is marked deleted when r is a
+// multiple of 17.
 std::string GeneratedValue(const FieldSpec& field, std::int64_t r);
 bool GeneratedDeleted(std::int64_t r);
 
