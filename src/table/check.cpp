@@ -28,7 +28,8 @@ constexpr std::uint8_t kFiledOnce = 1;
 constexpr std::uint8_t kFiledTwice = 2;  // or more
 
 struct IndexCheck {
-  std::string file;  // the name as given, ".NDX" added
+  std::string file;                    // the name as given, ".NDX" added
+  std::vector<CheckFinding> findings;  // reported after the table's
   ErrorCode read_rc = kOk;
   NdxCheckReport report;
   std::unique_ptr<ExprCode> code;
@@ -89,6 +90,11 @@ std::string CodeWords(ErrorCode code) {
   std::string_view m = TrimRightBlanks(ErrorMessage(code));
   while (!m.empty() && m.front() == ' ') m.remove_prefix(1);
   return std::string(m);
+}
+
+void Add(IndexCheck& x, CheckPlace place, std::int64_t number,
+         std::string words) {
+  x.findings.push_back({ShownName(x.file), place, number, std::move(words)});
 }
 
 void Tell(Check& c) {
@@ -177,14 +183,14 @@ std::string_view KeyTypeWords(std::uint16_t type) {
 void PrepareKey(Check& c, IndexCheck& x, std::string* foreign) {
   const NdxHeaderInfo& h = x.report.header;
   if (ex_GetStack(&x.code, kExprSize) != kOk) {
-    Add(c, x.file, CheckPlace::kFile, 0,
+    Add(x, CheckPlace::kFile, 0,
         "not enough memory to compile the key expression");
     return;
   }
   ExprCheck check;
   if (ex_Compile(h.expression, c.table.get(), x.code.get(), kExprSize,
                  &check) != kOk) {
-    Add(c, x.file, CheckPlace::kFile, 0,
+    Add(x, CheckPlace::kFile, 0,
         "key expression " + h.expression +
             " does not compile for this table: " + check.message);
     if (check.code == kErrNotFound) {
@@ -198,14 +204,14 @@ void PrepareKey(Check& c, IndexCheck& x, std::string* foreign) {
   const ErrorCode rc = KeyTypeOf(c.table.get(), x.code.get(), h.type,
                                  blank.data(), &type, &x.date_text);
   if (rc == kErrNotNdx) {
-    Add(c, x.file, CheckPlace::kFile, 0,
+    Add(x, CheckPlace::kFile, 0,
         "key expression " + h.expression + " gives " +
             std::string(KeyTypeWords(type)) + ", the header says " +
             (h.type == 'N' ? "numeric" : "character") + " keys");
     return;
   }
   if (rc != kOk) {
-    Add(c, x.file, CheckPlace::kFile, 0,
+    Add(x, CheckPlace::kFile, 0,
         "key expression " + h.expression + " cannot be evaluated");
     return;
   }
@@ -216,7 +222,7 @@ void PrepareKey(Check& c, IndexCheck& x, std::string* foreign) {
     if (KeyOf(c.table.get(), x.code.get(), x.key_type, x.date_text,
               blank.data(), &text, &key) == kOk &&
         key.size() != x.key_length) {
-      Add(c, x.file, CheckPlace::kFile, 0,
+      Add(x, CheckPlace::kFile, 0,
           "key expression " + h.expression + " gives keys of " +
               Plural(static_cast<std::int64_t>(key.size()), "character",
                      "characters") +
@@ -237,7 +243,7 @@ void WalkIndex(Check& c, const std::string& name, std::string* foreign) {
     x->held.assign(static_cast<std::size_t>(c.records), 0);
     x->filed.assign(static_cast<std::size_t>(c.records), kNotFiled);
   } catch (const std::bad_alloc&) {
-    Add(c, x->file, CheckPlace::kFile, 0,
+    Add(*x, CheckPlace::kFile, 0,
         "not enough memory to compare the index with the records");
     x->held.clear();
     x->filed.clear();
@@ -259,20 +265,19 @@ void WalkIndex(Check& c, const std::string& name, std::string* foreign) {
   c.done += c.records;
   Tell(c);
   if (x->read_rc != kOk) {
-    Add(c, x->file, CheckPlace::kFile, 0,
-        "cannot be read: " + CodeWords(x->read_rc));
+    Add(*x, CheckPlace::kFile, 0, "cannot be read: " + CodeWords(x->read_rc));
     c.indexes.push_back(std::move(x));
     return;
   }
   x->key_length = x->report.header.key_length;
   x->numeric = x->report.numeric;
   for (const NdxFinding& f : x->report.findings) {
-    Add(c, x->file, f.page != 0 ? CheckPlace::kPage : CheckPlace::kFile, f.page,
+    Add(*x, f.page != 0 ? CheckPlace::kPage : CheckPlace::kFile, f.page,
         f.words);
   }
   if (x->report.walked) {
     if (x->report.beyond.count > 0) {
-      Add(c, x->file, CheckPlace::kFile, 0,
+      Add(*x, CheckPlace::kFile, 0,
           Plural(x->report.beyond.count, "entry names a record",
                  "entries name records") +
               " beyond the table's " + Text(c.records) + ": " +
@@ -306,10 +311,10 @@ void CompareKey(Check& c, IndexCheck& x, std::int32_t r,
   }
 }
 
-void IndexVerdicts(Check& c, IndexCheck& x, std::string foreign) {
+void IndexVerdicts(IndexCheck& x, std::string foreign) {
   if (!x.compares) {
     if (!foreign.empty()) {
-      Add(c, x.file, CheckPlace::kFile, 0,
+      Add(x, CheckPlace::kFile, 0,
           "seems to be an index of another table: " + foreign);
     }
     return;
@@ -317,7 +322,7 @@ void IndexVerdicts(Check& c, IndexCheck& x, std::string foreign) {
   const auto list = [&](const RecordSample& s, std::string_view one,
                         std::string_view many) {
     if (s.count == 0) return;
-    Add(c, x.file, CheckPlace::kFile, 0,
+    Add(x, CheckPlace::kFile, 0,
         Plural(s.count, one, many) + ": " + SampleText(s));
   };
   list(x.missing, "record is not in the index", "records are not in the index");
@@ -333,7 +338,7 @@ void IndexVerdicts(Check& c, IndexCheck& x, std::string foreign) {
               " entries name no record of this table or another key";
   }
   if (!foreign.empty()) {
-    Add(c, x.file, CheckPlace::kFile, 0,
+    Add(x, CheckPlace::kFile, 0,
         "seems to be an index of another table: " + foreign);
   }
 }
@@ -708,9 +713,14 @@ ErrorCode CheckTable(std::string_view table,
   }
   rc = CheckRecords(c);
   for (std::size_t i = 0; i < c.indexes.size(); ++i) {
-    IndexVerdicts(c, *c.indexes[i], foreign[i]);
+    IndexVerdicts(*c.indexes[i], foreign[i]);
   }
-  for (auto& x : c.indexes) ex_FreeStack(&x->code, kExprSize);
+  for (auto& x : c.indexes) {
+    for (CheckFinding& f : x->findings) {
+      report->findings.push_back(std::move(f));
+    }
+    ex_FreeStack(&x->code, kExprSize);
+  }
   if (c.memo) (void)MemoClose(&c.memo);
   (void)DbfClose(&c.table);
   (void)rc;  // a record that cannot be read is a finding
