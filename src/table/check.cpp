@@ -392,33 +392,51 @@ std::uint64_t LoadWord(const std::uint8_t* p) {
   return word;
 }
 
+// The classes of the bytes of a number, as high bits per byte: a byte that
+// is none of blank, digit, sign, point is "other".
+struct NumberBytes {
+  std::uint64_t blank = 0;
+  std::uint64_t sign = 0;  // '-' or '+'
+  std::uint64_t point = 0;
+  std::uint64_t other = 0;  // neither digit nor any of the above
+  std::uint64_t digit = 0;
+};
+
+NumberBytes ClassifyNumber(std::uint64_t word, std::uint64_t field) {
+  NumberBytes b;
+  const std::uint64_t not_digit = NotDigits(word) & field;
+  b.blank = BytesEqual(word, ' ') & field;
+  b.sign = (BytesEqual(word, '-') | BytesEqual(word, '+')) & field;
+  b.point = BytesEqual(word, '.') & field;
+  b.other = not_digit & ~(b.blank | b.sign | b.point);
+  b.digit = field & ~not_digit;
+  return b;
+}
+
+// The high bits of the first n bytes of a word (n <= 8).
+std::uint64_t FieldBytes(std::size_t n) {
+  return n >= 8 ? kHigh : kHigh & ((std::uint64_t{1} << (8 * n)) - 1);
+}
+
 // Whether a number field of at most 16 bytes surely reads: blanks, an
 // optional sign, digits with at most one point (at least one digit), and
 // nothing after them; judged without a branch per byte. False says only
 // that the type's reader must tell (trailing blanks, an exponent, a comma,
-// a fault). REQUIRES: 16 bytes can be read at p; n <= 16.
+// a fault). REQUIRES: 8 bytes (16 for n > 8) can be read at p; n <= 16.
 bool NumberSurelyReads(const std::uint8_t* p, std::size_t n) {
-  std::uint32_t blank = 0;
-  std::uint32_t sign = 0;
-  std::uint32_t point = 0;
-  std::uint32_t digit = 0;
-  for (int half = 0; half < 2; ++half) {
-    const std::uint64_t word = LoadWord(p + 8 * half);
-    const int shift = 8 * half;
-    blank |= ByteBits(BytesEqual(word, ' ')) << shift;
-    sign |= ByteBits(BytesEqual(word, '-') | BytesEqual(word, '+')) << shift;
-    point |= ByteBits(BytesEqual(word, '.')) << shift;
-    digit |= ByteBits(~NotDigits(word) & kHigh) << shift;
-  }
-  const std::uint32_t field = (1u << n) - 1u;
-  blank &= field;
-  sign &= field;
-  point &= field;
-  digit &= field;
-  const std::uint32_t lead = 1u << std::popcount(blank);  // after the blanks
-  return (blank | sign | point | digit) == field &&
-         (blank & (blank + 1)) == 0 && (sign == 0 || sign == lead) &&
-         std::popcount(point) <= 1 && digit != 0;
+  const NumberBytes lo = ClassifyNumber(LoadWord(p), FieldBytes(n));
+  NumberBytes hi;
+  if (n > 8) hi = ClassifyNumber(LoadWord(p + 8), FieldBytes(n - 8));
+  // One bit per byte for the blanks and the signs.
+  const std::uint32_t blank = ByteBits(lo.blank) | ByteBits(hi.blank) << 8;
+  const std::uint32_t sign = ByteBits(lo.sign) | ByteBits(hi.sign) << 8;
+  // The blanks a run from byte 0 (blank + 1 is then the byte after it), a
+  // sign only there, at most one point (a mask with one bit at most has
+  // mask & (mask - 1) clear), a digit.
+  return (lo.other | hi.other) == 0 && (blank & (blank + 1)) == 0 &&
+         (sign == 0 || sign == blank + 1) && (lo.point & (lo.point - 1)) == 0 &&
+         (hi.point & (hi.point - 1)) == 0 && (lo.point == 0 || hi.point == 0) &&
+         (lo.digit | hi.digit) != 0;
 }
 
 // Whether a date of 8 bytes surely reads: YYYYMMDD with a year from 1, a
@@ -481,49 +499,74 @@ void CheckMemoValue(Check& c, FieldCheck& fc, std::int32_t r,
   }
 }
 
+// The values of one field in records [begin, end) of a window (record
+// begin at bytes first + begin * length is record r + begin): each tried
+// by the quick test of the field's kind, else (and when the test cannot
+// tell) by the type's reader. The record the end of the file cuts is said
+// to be cut: its missing bytes read as blanks and are not faults of their
+// own.
+template <ValueKind kKind>
+void CheckValues(Check& c, FieldCheck& fc, std::int32_t r,
+                 const std::uint8_t* first, std::size_t length,
+                 std::int32_t begin, std::int32_t end, bool quick) {
+  FieldValue value;
+  const std::uint8_t* record = first + static_cast<std::size_t>(begin) * length;
+  for (std::int32_t i = begin; i < end; ++i, record += length) {
+    const std::uint8_t* bytes = record + fc.offset;
+    bool sure = false;
+    if constexpr (kKind == ValueKind::kNumber) {
+      sure = quick && NumberSurelyReads(bytes, fc.width);
+    } else if constexpr (kKind == ValueKind::kDate) {
+      sure = quick && DateSurelyReads(bytes);
+    } else if constexpr (kKind == ValueKind::kLogical) {
+      sure = quick && LogicalSurelyReads(bytes[0]);
+    }
+    if (sure || r + i == c.table->cut_record) continue;
+    if constexpr (kKind == ValueKind::kMemo) {
+      CheckMemoValue(c, fc, r + i, record);
+    } else if (!ValueReads(c, fc, record, &value)) {
+      SampleAdd(&fc.unreadable, r + i);
+    }
+  }
+}
+
 // Checks the values of one field in count records from record r on, whose
-// images stand length bytes apart from first: one field in a loop, each
-// value tried by the quick test of its kind where the bytes it loads lie
-// in the window, else (and when the quick test cannot tell) by its reader.
+// images stand length bytes apart from first.
 void CheckField(Check& c, FieldCheck& fc, std::int32_t r,
                 const std::uint8_t* first, std::size_t length,
                 std::int32_t count) {
-  const std::size_t window = static_cast<std::size_t>(count) * length;
-  // Values from whose start 16 bytes can be read inside the window.
-  std::int32_t loadable = 0;
-  if (fc.offset + 16u <= window) {
-    loadable = std::min<std::int32_t>(
-        count,
-        static_cast<std::int32_t>((window - fc.offset - 16) / length + 1));
-  }
-  FieldValue value;
-  const std::uint8_t* record = first;
-  for (std::int32_t i = 0; i < count; ++i, record += length) {
-    // The record the end of the file cuts is said to be cut; its missing
-    // bytes read as blanks and are not faults of their own.
-    if (r + i == c.table->cut_record) continue;
-    const std::uint8_t* bytes = record + fc.offset;
-    bool sure = false;
-    switch (fc.kind) {
-      case ValueKind::kNumber:
-        sure = fc.width <= 16 && i < loadable &&
-               NumberSurelyReads(bytes, fc.width);
-        break;
-      case ValueKind::kDate:
-        sure = fc.width == 8 && DateSurelyReads(bytes);
-        break;
-      case ValueKind::kLogical:
-        sure = fc.width >= 1 && LogicalSurelyReads(bytes[0]);
-        break;
-      case ValueKind::kMemo:
-        CheckMemoValue(c, fc, r + i, record);
-        continue;
-      case ValueKind::kOther:
-        break;
+  const auto values = [&](auto check, bool quick) {
+    // A number's quick test loads 8 or 16 bytes from the value's start:
+    // the values for which they lie in the window take it.
+    std::int32_t loadable = count;
+    if (fc.kind == ValueKind::kNumber) {
+      const std::size_t load = fc.width > 8 ? 16 : 8;
+      const std::size_t window = static_cast<std::size_t>(count) * length;
+      loadable = fc.offset + load <= window
+                     ? std::min<std::int32_t>(
+                           count, static_cast<std::int32_t>(
+                                      (window - fc.offset - load) / length + 1))
+                     : 0;
     }
-    if (!sure && !ValueReads(c, fc, record, &value)) {
-      SampleAdd(&fc.unreadable, r + i);
-    }
+    check(c, fc, r, first, length, 0, loadable, quick);
+    check(c, fc, r, first, length, loadable, count, false);
+  };
+  switch (fc.kind) {
+    case ValueKind::kNumber:
+      values(CheckValues<ValueKind::kNumber>, fc.width <= 16);
+      break;
+    case ValueKind::kDate:
+      values(CheckValues<ValueKind::kDate>, fc.width == 8);
+      break;
+    case ValueKind::kLogical:
+      values(CheckValues<ValueKind::kLogical>, true);
+      break;
+    case ValueKind::kMemo:
+      values(CheckValues<ValueKind::kMemo>, false);
+      break;
+    case ValueKind::kOther:
+      values(CheckValues<ValueKind::kOther>, false);
+      break;
   }
 }
 
