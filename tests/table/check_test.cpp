@@ -235,15 +235,22 @@ TEST_F(CheckTest, WhichValuesRead) {
       {"20240132", false}, {"2024010A", false},
       {" 2024010", false}, {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", false},
   };
+  // A field narrower than eight bytes is tried from one word.
+  const Value narrow[] = {
+      {"  12", true},  {"  +5", true},  {"12. ", true},  {"1e2 ", true},
+      {"-  1", false}, {" 1-2", false}, {"   .", false}, {"x", false},
+  };
   const std::size_t rows = std::max(std::size(numbers), std::size(dates));
   WritePeople([&](testdata::TableSpec* t) {
-    t->fields = {{"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0}};
+    t->fields = {
+        {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0}, {"QTY", 'N', 4, 0}};
     t->records.clear();
     for (std::size_t i = 0; i < rows; ++i) {
       t->records.push_back({{i < std::size(numbers) ? numbers[i].text : "1",
-                             i < std::size(dates) ? dates[i].text : ""},
+                             i < std::size(dates) ? dates[i].text : "",
+                             i < std::size(narrow) ? narrow[i].text : "1"},
                             false});
-      t->records.push_back({{"1", "20240101"}, false});
+      t->records.push_back({{"1", "20240101", "1"}, false});
     }
   });
   const auto wrong = [](const auto& values) {
@@ -260,7 +267,8 @@ TEST_F(CheckTest, WhichValuesRead) {
   EXPECT_EQ(Lines(Run({})),
             (std::vector<std::string>{
                 "PEOPLE.DBF: field AMOUNT (Numeric 10.2): " + wrong(numbers),
-                "PEOPLE.DBF: field BORN (Date 8): " + wrong(dates)}));
+                "PEOPLE.DBF: field BORN (Date 8): " + wrong(dates),
+                "PEOPLE.DBF: field QTY (Numeric 4): " + wrong(narrow)}));
 }
 
 TEST_F(CheckTest, ManyFaultsListTheFirstTwentyAndCountAll) {
