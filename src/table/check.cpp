@@ -79,10 +79,10 @@ std::string ShownName(std::string_view file) {
                                                      : file.substr(slash + 1));
 }
 
-void Add(Check& c, const std::string& file, CheckPlace place,
+void Add(Check& c, const std::string& file, CheckWhat what, CheckPlace place,
          std::int64_t number, std::string words) {
   c.report->findings.push_back(
-      {ShownName(file), place, number, std::move(words)});
+      {ShownName(file), what, place, number, std::move(words)});
 }
 
 // The message of an error code without the blanks around it.
@@ -92,9 +92,10 @@ std::string CodeWords(ErrorCode code) {
   return std::string(m);
 }
 
-void Add(IndexCheck& x, CheckPlace place, std::int64_t number,
+void Add(IndexCheck& x, CheckWhat what, CheckPlace place, std::int64_t number,
          std::string words) {
-  x.findings.push_back({ShownName(x.file), place, number, std::move(words)});
+  x.findings.push_back(
+      {ShownName(x.file), what, place, number, std::move(words)});
 }
 
 void Tell(Check& c) {
@@ -183,14 +184,14 @@ std::string_view KeyTypeWords(std::uint16_t type) {
 void PrepareKey(Check& c, IndexCheck& x, std::string* foreign) {
   const NdxHeaderInfo& h = x.report.header;
   if (ex_GetStack(&x.code, kExprSize) != kOk) {
-    Add(x, CheckPlace::kFile, 0,
+    Add(x, CheckWhat::kIndexKey, CheckPlace::kFile, 0,
         "not enough memory to compile the key expression");
     return;
   }
   ExprCheck check;
   if (ex_Compile(h.expression, c.table.get(), x.code.get(), kExprSize,
                  &check) != kOk) {
-    Add(x, CheckPlace::kFile, 0,
+    Add(x, CheckWhat::kIndexKey, CheckPlace::kFile, 0,
         "key expression " + h.expression +
             " does not compile for this table: " + check.message);
     if (check.code == kErrNotFound) {
@@ -204,14 +205,14 @@ void PrepareKey(Check& c, IndexCheck& x, std::string* foreign) {
   const ErrorCode rc = KeyTypeOf(c.table.get(), x.code.get(), h.type,
                                  blank.data(), &type, &x.date_text);
   if (rc == kErrNotNdx) {
-    Add(x, CheckPlace::kFile, 0,
+    Add(x, CheckWhat::kIndexKey, CheckPlace::kFile, 0,
         "key expression " + h.expression + " gives " +
             std::string(KeyTypeWords(type)) + ", the header says " +
             (h.type == 'N' ? "numeric" : "character") + " keys");
     return;
   }
   if (rc != kOk) {
-    Add(x, CheckPlace::kFile, 0,
+    Add(x, CheckWhat::kIndexKey, CheckPlace::kFile, 0,
         "key expression " + h.expression + " cannot be evaluated");
     return;
   }
@@ -222,7 +223,7 @@ void PrepareKey(Check& c, IndexCheck& x, std::string* foreign) {
     if (KeyOf(c.table.get(), x.code.get(), x.key_type, x.date_text,
               blank.data(), &text, &key) == kOk &&
         key.size() != x.key_length) {
-      Add(x, CheckPlace::kFile, 0,
+      Add(x, CheckWhat::kIndexKey, CheckPlace::kFile, 0,
           "key expression " + h.expression + " gives keys of " +
               Plural(static_cast<std::int64_t>(key.size()), "character",
                      "characters") +
@@ -243,7 +244,7 @@ void WalkIndex(Check& c, const std::string& name, std::string* foreign) {
     x->held.assign(static_cast<std::size_t>(c.records), 0);
     x->filed.assign(static_cast<std::size_t>(c.records), kNotFiled);
   } catch (const std::bad_alloc&) {
-    Add(*x, CheckPlace::kFile, 0,
+    Add(*x, CheckWhat::kIndexEntries, CheckPlace::kFile, 0,
         "not enough memory to compare the index with the records");
     x->held.clear();
     x->filed.clear();
@@ -265,19 +266,20 @@ void WalkIndex(Check& c, const std::string& name, std::string* foreign) {
   c.done += c.records;
   Tell(c);
   if (x->read_rc != kOk) {
-    Add(*x, CheckPlace::kFile, 0, "cannot be read: " + CodeWords(x->read_rc));
+    Add(*x, CheckWhat::kIndexFile, CheckPlace::kFile, 0,
+        "cannot be read: " + CodeWords(x->read_rc));
     c.indexes.push_back(std::move(x));
     return;
   }
   x->key_length = x->report.header.key_length;
   x->numeric = x->report.numeric;
   for (const NdxFinding& f : x->report.findings) {
-    Add(*x, f.page != 0 ? CheckPlace::kPage : CheckPlace::kFile, f.page,
-        f.words);
+    Add(*x, CheckWhat::kIndexTree,
+        f.page != 0 ? CheckPlace::kPage : CheckPlace::kFile, f.page, f.words);
   }
   if (x->report.walked) {
     if (x->report.beyond.count > 0) {
-      Add(*x, CheckPlace::kFile, 0,
+      Add(*x, CheckWhat::kIndexEntries, CheckPlace::kFile, 0,
           Plural(x->report.beyond.count, "entry names a record",
                  "entries name records") +
               " beyond the table's " + Text(c.records) + ": " +
@@ -314,7 +316,7 @@ void CompareKey(Check& c, IndexCheck& x, std::int32_t r,
 void IndexVerdicts(IndexCheck& x, std::string foreign) {
   if (!x.compares) {
     if (!foreign.empty()) {
-      Add(x, CheckPlace::kFile, 0,
+      Add(x, CheckWhat::kForeign, CheckPlace::kFile, 0,
           "seems to be an index of another table: " + foreign);
     }
     return;
@@ -322,7 +324,7 @@ void IndexVerdicts(IndexCheck& x, std::string foreign) {
   const auto list = [&](const RecordSample& s, std::string_view one,
                         std::string_view many) {
     if (s.count == 0) return;
-    Add(x, CheckPlace::kFile, 0,
+    Add(x, CheckWhat::kIndexEntries, CheckPlace::kFile, 0,
         Plural(s.count, one, many) + ": " + SampleText(s));
   };
   list(x.missing, "record is not in the index", "records are not in the index");
@@ -338,7 +340,7 @@ void IndexVerdicts(IndexCheck& x, std::string foreign) {
               " entries name no record of this table or another key";
   }
   if (!foreign.empty()) {
-    Add(x, CheckPlace::kFile, 0,
+    Add(x, CheckWhat::kForeign, CheckPlace::kFile, 0,
         "seems to be an index of another table: " + foreign);
   }
 }
@@ -577,14 +579,15 @@ void OpenMemo(Check& c, bool* memo_fields_checked) {
       MemoOpenCompanion(c.table_file, c.table->header[0], &c.memo);
   const std::string dbt = ShownName(DbtNameFor(c.table_file));
   if (rc == kErrFileNotFound || rc == kErrPathNotFound) {
-    Add(c, c.table_file, CheckPlace::kFile, 0,
+    Add(c, c.table_file, CheckWhat::kMemo, CheckPlace::kFile, 0,
         "memo file missing: no " + dbt + " or " +
             ShownName(FptNameFor(c.table_file)) + " beside the table");
   } else if (rc != kOk) {
-    Add(c, c.table_file, CheckPlace::kFile, 0,
+    Add(c, c.table_file, CheckWhat::kMemo, CheckPlace::kFile, 0,
         "memo file cannot be opened: " + CodeWords(rc));
   } else if (c.memo->damage != nullptr) {
-    Add(c, FileNameOf(c.memo->file), CheckPlace::kFile, 0, c.memo->damage);
+    Add(c, FileNameOf(c.memo->file), CheckWhat::kMemo, CheckPlace::kFile, 0,
+        c.memo->damage);
   } else {
     *memo_fields_checked = true;
   }
@@ -656,7 +659,7 @@ ErrorCode CheckRecords(Check& c) {
     const std::uint8_t* record = nullptr;
     const ErrorCode rc = DbfReadRecord(*c.table, r, &record);
     if (rc != kOk) {
-      Add(c, c.table_file, CheckPlace::kRecord, r,
+      Add(c, c.table_file, CheckWhat::kRecordRead, CheckPlace::kRecord, r,
           "cannot be read: " + CodeWords(rc));
       return rc;
     }
@@ -676,20 +679,20 @@ ErrorCode CheckRecords(Check& c) {
     }
   }
   if (flags.count > 0) {
-    Add(c, c.table_file, CheckPlace::kFile, 0,
+    Add(c, c.table_file, CheckWhat::kDeletionFlag, CheckPlace::kFile, 0,
         Plural(flags.count, "record has", "records have") +
             " a deletion flag other than blank and '*': " + SampleText(flags));
   }
   for (const FieldCheck& fc : fields) {
     const std::string label = FieldLabel(c.fields[fc.field]);
     if (fc.unreadable.count > 0) {
-      Add(c, c.table_file, CheckPlace::kFile, 0,
+      Add(c, c.table_file, CheckWhat::kValue, CheckPlace::kFile, 0,
           label + ": " +
               Plural(fc.unreadable.count, "value does", "values do") +
               " not read as its type: " + SampleText(fc.unreadable));
     }
     if (fc.damaged.count > 0 && memo_checked) {
-      Add(c, c.table_file, CheckPlace::kFile, 0,
+      Add(c, c.table_file, CheckWhat::kMemo, CheckPlace::kFile, 0,
           label + ": " + Plural(fc.damaged.count, "memo is", "memos are") +
               " damaged (" + fc.damage + "): " + SampleText(fc.damaged));
     }
@@ -706,10 +709,11 @@ void CheckStructure(Check& c) {
       // "record 9 is cut short: ..." is said of record 9: "cut short: ...".
       const std::string prefix = "record " + Text(c.table->cut_record) + " is ";
       if (f.words.rfind(prefix, 0) == 0) f.words.erase(0, prefix.size());
-      Add(c, c.table_file, CheckPlace::kRecord, c.table->cut_record,
-          std::move(f.words));
+      Add(c, c.table_file, CheckWhat::kStructure, CheckPlace::kRecord,
+          c.table->cut_record, std::move(f.words));
     } else {
-      Add(c, c.table_file, CheckPlace::kFile, 0, std::move(f.words));
+      Add(c, c.table_file, CheckWhat::kStructure, CheckPlace::kFile, 0,
+          std::move(f.words));
     }
   }
 }

@@ -318,6 +318,21 @@ std::string UnwritableText(char32_t unmapped);
 // index; the table is read through its record window. A digest can hide a
 // stale key only when two different keys share it (one in 2^64).
 
+// What a finding is about.
+enum class CheckWhat : std::uint8_t {
+  kStructure,     // the table's header, descriptors and size
+  kRecordRead,    // a record that cannot be read
+  kDeletionFlag,  // deletion flags other than blank and '*'
+  kValue,         // values of a field that do not read as its type
+  kMemo,          // the memo file, or memos that are damaged
+  kIndexFile,     // an index that cannot be read
+  kIndexTree,     // an index's header and pages
+  kIndexKey,      // an index's key expression against the table
+  kIndexEntries,  // entries beyond the table; records missing, doubled or
+                  // under stale keys
+  kForeign,       // an index that seems to belong to another table
+};
+
 enum class CheckPlace : std::uint8_t {
   kFile,    // the file as a whole (record numbers, if any, are in the words)
   kRecord,  // one record
@@ -325,7 +340,8 @@ enum class CheckPlace : std::uint8_t {
 };
 
 struct CheckFinding {
-  std::string file;                     // the file concerned, as named
+  std::string file;  // the file concerned, as named
+  CheckWhat what = CheckWhat::kStructure;
   CheckPlace place = CheckPlace::kFile;
   std::int64_t number = 0;              // the record or page number
   std::string words;                    // one line

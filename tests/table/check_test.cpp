@@ -39,6 +39,12 @@ class CheckTest : public test::TableTest {
     }
     return out;
   }
+  // What the findings are about.
+  static std::vector<CheckWhat> Whats(const CheckReport& r) {
+    std::vector<CheckWhat> out;
+    for (const CheckFinding& f : r.findings) out.push_back(f.what);
+    return out;
+  }
   void WritePeople(const std::function<void(testdata::TableSpec*)>& change) {
     testdata::TableSpec spec = test::PeopleTable();
     change(&spec);
@@ -155,7 +161,16 @@ TEST_F(CheckTest, IndexFaultsAgainstTheTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Lines(Run({c.spec})), c.lines);
+    const CheckReport r = Run({c.spec});
+    EXPECT_EQ(Lines(r), c.lines);
+    for (const CheckFinding& f : r.findings) {
+      const bool foreign = f.words.rfind("seems to be", 0) == 0;
+      const bool key = f.words.rfind("key expression", 0) == 0;
+      EXPECT_EQ(f.what, foreign ? CheckWhat::kForeign
+                        : key   ? CheckWhat::kIndexKey
+                                : CheckWhat::kIndexEntries)
+          << f.words;
+    }
   }
 }
 
@@ -170,6 +185,10 @@ TEST_F(CheckTest, PageFaultsComeWithTheirFileAndPage) {
                 "I1.NDX page 2: 200 leaf entries do not fit a page of "
                 "20-byte entries",
                 "I1.NDX: 3 records are not in the index: 2, 9, 10"}));
+  EXPECT_EQ(Whats(r), (std::vector<CheckWhat>{CheckWhat::kIndexTree,
+                                              CheckWhat::kIndexEntries}));
+  EXPECT_EQ(r.findings[0].place, CheckPlace::kPage);
+  EXPECT_EQ(r.findings[0].number, 2);
 }
 
 TEST_F(CheckTest, AnIndexThatCannotBeReadIsAFinding) {
@@ -179,6 +198,7 @@ TEST_F(CheckTest, AnIndexThatCannotBeReadIsAFinding) {
       kOk);
   EXPECT_EQ(Lines(report), std::vector<std::string>{
                                "NONE.NDX: cannot be read: File Not Found"});
+  EXPECT_EQ(Whats(report), std::vector<CheckWhat>{CheckWhat::kIndexFile});
 }
 
 TEST_F(CheckTest, RecordFaults) {
@@ -205,6 +225,9 @@ TEST_F(CheckTest, RecordFaults) {
                 "type: 4, 5",
                 "PEOPLE.DBF: field OK (Logical 1): 1 value does not read as "
                 "its type: 6"}));
+  EXPECT_EQ(Whats(r),
+            (std::vector<CheckWhat>{CheckWhat::kDeletionFlag, CheckWhat::kValue,
+                                    CheckWhat::kValue, CheckWhat::kValue}));
 }
 
 // Which stored texts read as numbers and dates, as the type readers take
@@ -301,6 +324,11 @@ TEST_F(CheckTest, AFileShorterThanItsHeader) {
                           "PEOPLE.DBF record 9: cut short: 5 of 28 bytes",
                           "I1.NDX: 1 entry names a record beyond the table's "
                           "9: 10"}));
+  EXPECT_EQ(Whats(r), (std::vector<CheckWhat>{CheckWhat::kStructure,
+                                              CheckWhat::kStructure,
+                                              CheckWhat::kIndexEntries}));
+  EXPECT_EQ(r.findings[1].place, CheckPlace::kRecord);
+  EXPECT_EQ(r.findings[1].number, 9);
 }
 
 TEST_F(CheckTest, ATableThatCannotBeReadStopsTheCheck) {
