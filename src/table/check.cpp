@@ -30,6 +30,7 @@ constexpr std::uint8_t kFiledTwice = 2;  // or more
 struct IndexCheck {
   std::string file;                    // the name as given, ".NDX" added
   std::vector<CheckFinding> findings;  // reported after the table's
+  std::string length_note;             // the key length is not the expression's
   ErrorCode read_rc = kOk;
   NdxCheckReport report;
   std::unique_ptr<ExprCode> code;
@@ -223,14 +224,12 @@ void PrepareKey(Check& c, IndexCheck& x, std::string* foreign) {
     if (KeyOf(c.table.get(), x.code.get(), x.key_type, x.date_text,
               blank.data(), &text, &key) == kOk &&
         key.size() != x.key_length) {
-      Add(x, CheckWhat::kIndexKey, CheckPlace::kFile, 0,
-          "key expression " + h.expression + " gives keys of " +
-              Plural(static_cast<std::int64_t>(key.size()), "character",
-                     "characters") +
-              ", the header says " + Text(x.key_length));
-      *foreign = "its key length " + Text(x.key_length) + " is not the " +
-                 Text(static_cast<std::int64_t>(key.size())) +
-                 " its expression gives";
+      // Not a fault by itself: a key whose text varies in length (TRIM) is
+      // stored at the length of the first one. It tells, with keys that
+      // do not match, that the index was made for another table.
+      x.length_note = "its key length " + Text(x.key_length) + " is not the " +
+                      Text(static_cast<std::int64_t>(key.size())) +
+                      " its expression gives";
     }
   }
   x.compares = true;
@@ -338,6 +337,7 @@ void IndexVerdicts(IndexCheck& x, std::string foreign) {
       astray * 2 > x.report.entries) {
     foreign = Text(astray) + " of its " + Text(x.report.entries) +
               " entries name no record of this table or another key";
+    if (!x.length_note.empty()) foreign += ", and " + x.length_note;
   }
   if (!foreign.empty()) {
     Add(x, CheckWhat::kForeign, CheckPlace::kFile, 0,

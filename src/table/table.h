@@ -343,8 +343,8 @@ struct CheckFinding {
   std::string file;  // the file concerned, as named
   CheckWhat what = CheckWhat::kStructure;
   CheckPlace place = CheckPlace::kFile;
-  std::int64_t number = 0;              // the record or page number
-  std::string words;                    // one line
+  std::int64_t number = 0;  // the record or page number
+  std::string words;        // one line
 };
 
 // The finding as one line: "NAME.NDX page 12: keys out of order ...",
@@ -375,7 +375,7 @@ struct CheckReport {
 // missing or damaged.
 // Index findings: an index that cannot be opened or read; the header and
 // page faults of NdxCheck; a key expression that does not compile for the
-// table or whose type or length disagrees with the header; entries naming
+// table or whose type disagrees with the header; entries naming
 // records beyond the table; records missing from the index or in it more
 // than once; records filed under keys their values no longer give (stale
 // keys); an index that seems to belong to another table.

@@ -75,11 +75,17 @@ TEST_F(CheckTest, SoundIndexesGiveNoFinding) {
     s->unique = true;
     s->entries.erase(s->entries.begin() + 7);
   });
-  const CheckReport r = Run({test::NameIndex(), test::AmountIndex(),
-                             test::BornIndex(), nul_padded, born_text, unique});
+  // A key whose text is shorter than the key length for most records.
+  NdxSpec trimmed = Changed(test::NameIndex(), [](NdxSpec* s) {
+    s->expression = "TRIM(NAME)+\"*\"";
+    for (auto& e : s->entries) e.key += "*";
+  });
+  const CheckReport r =
+      Run({test::NameIndex(), test::AmountIndex(), test::BornIndex(),
+           nul_padded, born_text, unique, trimmed});
   EXPECT_EQ(Lines(r), std::vector<std::string>{});
   EXPECT_EQ(r.records, 10);
-  EXPECT_EQ(r.entries, 59);
+  EXPECT_EQ(r.entries, 69);
 }
 
 TEST_F(CheckTest, IndexFaultsAgainstTheTable) {
@@ -143,12 +149,20 @@ TEST_F(CheckTest, IndexFaultsAgainstTheTable) {
         "unknown field TITLE",
         "I1.NDX: seems to be an index of another table: its key names a "
         "field this table lacks"}},
-      {"a key longer than the expression gives",
+      {"a key length other than the expression's, keys as it gives them",
        Changed(test::NameIndex(), [](NdxSpec* s) { s->key_length = 14; }),
-       {"I1.NDX: key expression NAME gives keys of 10 characters, the header "
-        "says 14",
-        "I1.NDX: seems to be an index of another table: its key length 14 is "
-        "not the 10 its expression gives"}},
+       {}},
+      {"a key length other than the expression's, keys of another table",
+       Changed(test::NameIndex(),
+               [](NdxSpec* s) {
+                 s->key_length = 14;
+                 for (auto& e : s->entries) e.key.insert(0, 1, '-');
+               }),
+       {"I1.NDX: 10 records stand under keys their values do not give "
+        "(stale): 1, 2, 3, 4, 5, 6, 7, 8, 9, 10",
+        "I1.NDX: seems to be an index of another table: 10 of its 10 "
+        "entries name no record of this table or another key, and its key "
+        "length 14 is not the 10 its expression gives"}},
       {"most keys stale",
        Changed(test::NameIndex(),
                [](NdxSpec* s) {
