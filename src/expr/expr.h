@@ -265,6 +265,11 @@ ErrorCode ex_evaluate(const DBFTable* table, const std::uint8_t* record,
                       std::uint16_t* key_length, std::uint16_t* result_type,
                       ExprCode* code, std::int16_t size);
 
+// Upper-cases n bytes of text in place as UPPER does: in the letters of the
+// code page of the table's text (code page 437 when table is null), never
+// changing its length. For a seek on an index whose key is UPPER(...).
+void ExprUpperText(const DBFTable* table, char* s, std::size_t n);
+
 }  // namespace virno
 
 #endif  // VIRNO_EXPR_EXPR_H_
