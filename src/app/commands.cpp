@@ -205,28 +205,6 @@ bool AnyRecordAccepted() {
   return any;
 }
 
-// How many characters of the typed text stand before byte position of its
-// table bytes (the place of a fault the compiler names in the table's
-// bytes, for the cursor of the prompt, which counts characters).
-int CharsBefore(std::string_view typed, std::size_t position) {
-  int chars = 0;
-  std::size_t bytes = 0;
-  std::size_t i = 0;
-  while (i < typed.size()) {
-    char32_t ch = 0;
-    const int n = DecodeUtf8(typed, i, &ch);
-    const std::size_t step = n > 0 ? static_cast<std::size_t>(n) : 1;
-    std::string encoded;
-    char32_t unmapped = 0;
-    (void)EngineText(typed.substr(i, step), &encoded, &unmapped);
-    bytes += std::max<std::size_t>(encoded.size(), 1);
-    if (bytes > position) break;
-    ++chars;
-    i += step;
-  }
-  return chars;
-}
-
 // The words of a fault for a message box: its first letter in upper case,
 // as the other boxes write.
 std::string BoxWords(std::string words) {
@@ -261,7 +239,7 @@ void Filter(const Place& at) {
     if (g_error.ErrorStatus != kOk) {
       CommandMessage(at, check.message.empty() ? "Invalid Filter Expression"
                                                : BoxWords(check.message));
-      cursor = CharsBefore(text, check.position);
+      cursor = TypedCharsBefore(text, check.position);
       continue;
     }
     if (!text.empty() && !AnyRecordAccepted()) {
