@@ -27,11 +27,12 @@ namespace {
 const KeySet kMenuKeys = MakeKeySet(
     {kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186, 187, 188, 189, 190,
      191,       192,     193,          194, 195, 211, 212, 213,
-     214,       215,     216,          217, 218, 219, 220, kKeyCtrlPgDn});
+     214,       215,     216,          217, 218, 219, 220, kKeyCtrlPgDn,
+     kKeyF11});
 
 // Keys the form view's read ends on besides the usual exit keys.
 const KeySet kFormExitKeys =
-    MakeKeySet({kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn});
+    MakeKeySet({kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyF11});
 
 constexpr int kFilterWidth = 240;
 constexpr int kWheelFields = 3;  // fields the wheel scrolls the form by
@@ -286,6 +287,22 @@ void SwitchDoubleView(const ScreenImage& start) {
   }
 }
 
+// F11. The page chosen shows at once: the titles name it, and the view,
+// the grid or the form, is drawn again in it.
+void ChooseCodePage() {
+  bool chosen = false;
+  WithSavedScreen([&] { chosen = CodePageBox(); });
+  if (!chosen) {
+    return;
+  }
+  g_app.form_title = DatabaseTitle();
+  if (g_app.layout != nullptr) {
+    g_app.layout->title = FitToCells(DatabaseTitle(), ScreenWidth());
+    g_browse.TitleText = g_app.layout->title;
+  }
+  RepaintScreen();
+}
+
 // The command menu for GridCommand and the form view: the key chosen; Esc
 // and F1 close the menu and count as no key at all (0).
 KeyCode MenuChoice() {
@@ -311,6 +328,9 @@ bool SharedCommand(KeyCode key, const Place& at) {
       return true;
     case kKeyF9:
       WithSavedScreen([&] { Filter(at); });
+      return true;
+    case kKeyF11:
+      ChooseCodePage();
       return true;
     default:
       return false;

@@ -202,9 +202,8 @@ std::string CodePageTitle() {
     default:
       break;
   }
-  if (c.page == CodePage{kCp437} && c.source != CodePageSource::kOption &&
-      c.source != CodePageSource::kGuessed) {
-    return {};  // the DOS default, as every table was read before
+  if (c.page == CodePage{kCp437} && c.source != CodePageSource::kOption) {
+    return {};  // the DOS default, in which every table was read before
   }
   return std::string(CodePageInfoOf(c.page).name) + " (" + how + ")";
 }

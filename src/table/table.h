@@ -318,8 +318,9 @@ void SetTableCodePage(CodePage page);
 // The code page in use in a few words for the title line: its name and
 // whether it was "declared" (a .cpg file, the language-driver byte or
 // name), "guessed" or "chosen" by the user: "cp1252 (guessed)". Empty for
-// code page 437 that was declared or that nothing decided, the page every
-// table was read in before code pages were chosen.
+// code page 437 unless the user chose it: the DOS default, the page every
+// table was read in before code pages were chosen, whether it was declared,
+// guessed or the default (CodePageDescription says which).
 std::string CodePageTitle();
 // The code page in use and where it came from, in one line: "cp866, DOS
 // Cyrillic (Russian): declared by the language driver byte 0x65", "utf-8,

@@ -289,6 +289,9 @@ TEST_F(CodePageTest, TheTitleAndTheDescriptionSayWhereThePageCameFrom) {
     const char* description;
   };
   const Case cases[] = {
+      {"437 guessed", 0, In(kCp437, "Grüße aus München, Jürgen Müller"), nullptr,
+       std::nullopt,
+       "", "cp437, DOS United States: guessed from the table's text"},
       {"nothing declared, ASCII", 0, "Smith", nullptr, std::nullopt, "",
        "cp437, DOS United States: the default: nothing declares a code page "
        "and the text read is ASCII"},
