@@ -106,6 +106,7 @@ void SampleRecords(Sampler& s, std::int32_t first, std::int32_t count) {
 
 std::string SampleOf(const WorkArea& wa) {
   Sampler s{.wa = wa, .sample = {}};
+  s.sample.reserve(kSampleLimit);
   const DBFTable& t = *wa.table;
   for (const DBFField& f : t.fields) AddToSample(&s.sample, f.name, true);
   if (t.record_length == 0 || t.record_count <= 0) return s.sample;

@@ -644,12 +644,21 @@ struct Utf8Scan {
   std::size_t bad = 0;    // bytes that are not UTF-8
 };
 
-Utf8Scan ScanUtf8(const unsigned char* s, std::size_t n) {
+// Counts the UTF-8 sequences and the bytes that are not UTF-8; with
+// stop_at_bad it stops at the first such byte (a declared page then stays,
+// whatever follows). ASCII is passed over eight bytes at a time.
+Utf8Scan ScanUtf8(const unsigned char* s, std::size_t n,
+                  bool stop_at_bad = false) {
   Utf8Scan r;
   std::size_t i = 0;
   while (i < n) {
     if (s[i] < 0x80) {
-      ++i;
+      std::uint64_t word = 0;
+      while (i + 8 <= n && (std::memcpy(&word, s + i, 8),
+                            (word & 0x8080808080808080u) == 0)) {
+        i += 8;
+      }
+      while (i < n && s[i] < 0x80) ++i;
       continue;
     }
     char32_t c = 0;
@@ -668,6 +677,7 @@ Utf8Scan ScanUtf8(const unsigned char* s, std::size_t n) {
       continue;
     }
     ++r.bad;
+    if (stop_at_bad) break;
     ++i;
   }
   return r;
@@ -735,7 +745,7 @@ bool ChooseCodePage(const CodePageEvidence& evidence, CodePageChoice* out) {
     if (KindOf(*declared) == CodePageKind::kSingleByte) {
       const Utf8Scan u = ScanUtf8(
           reinterpret_cast<const unsigned char*>(evidence.sample.data()),
-          evidence.sample.size());
+          evidence.sample.size(), true);
       if (u.multi > 0 && u.bad == 0) {
         choice.page = CodePage{kUtf8};
         choice.source = CodePageSource::kGuessed;
