@@ -17,10 +17,10 @@
 //                                 comparison of bytes, and UPPER, which
 //                                 changes case in the page's letters.
 // Each is repeated and the medians are compared. Prints the ratios with
-// their goals: the first screen of the cp1252 table
-// at most 1.10 times that of the same table read as 437 (declared, and
-// chosen); a filter scan as fast in cp1252 as in 437. Also what reading the
-// evidence at open and the guess add.
+// their goals: the first screen of the cp1252 table at most 1.10 times that
+// of the same table read as 437 (declared, and chosen); a filter scan as
+// fast in cp1252 as in 437. Also what reading the evidence at open and the
+// guess add.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
