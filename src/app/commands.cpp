@@ -238,8 +238,10 @@ void Filter(const Place& at) {
     ExprCheck check;
     SetFilter(filter, &check);
     if (g_error.ErrorStatus != kOk) {
-      CommandMessage(at, check.message.empty() ? "Invalid Filter Expression"
-                                               : BoxWords(check.message));
+      // The words quote the table's bytes (a name, a number as typed).
+      CommandMessage(at, check.message.empty()
+                             ? "Invalid Filter Expression"
+                             : BoxWords(DisplayText(check.message)));
       cursor = TypedCharsBefore(text, check.position);
       continue;
     }

@@ -16,7 +16,9 @@
 //   primary := "(" or ")" | name "(" args ")" | field | 'text' | "text"
 //            | number
 // Blanks outside text constants are dropped and letters upper-cased before
-// compiling, so "last name" is the field LASTNAME. A text constant is exactly
+// compiling, so "last name" is the field LASTNAME. A field name begins with
+// a letter or a byte above 127 (a name in the letters of the table's code
+// page, which are not upper-cased). A text constant is exactly
 // the characters between its quotes and is closed only by the quote that
 // opened it ("O'Brien" is one constant). Function names may be abbreviated to
 // four or more characters (SUBS for SUBSTR, the first in table order wins).

@@ -164,6 +164,17 @@ TEST(CodePages, FieldNamesShowInTheTablesCodePage) {
   EXPECT_EQ(FormValue(r.screens[1], "ФАМИЛИЯ"), "Иванов");
   EXPECT_EQ(FormValue(r.screens[1], "ГОРОД"), "Москва");
   EXPECT_TRUE(e2e::MatchesGolden(r, "codepage_field_names"));
+
+  // A filter names the fields as they show; an unknown one is named in the
+  // words of the message as typed.
+  const Result f = RunOk(
+      dir.Run({"RU"},
+              "F9 \"ГОРОД = 'Тверь'\" Enter Snap F9 \"ГОРОДА = 'x'\" Enter "
+              "Snap Esc Esc"));
+  ASSERT_EQ(f.screens.size(), 3u);
+  EXPECT_TRUE(Starts(ScreenRow(f, 0, 3), "║  Петров       Тверь        12 "));
+  EXPECT_EQ(ScreenRow(f, 0, 4), e2e::kBlankGridRow);
+  EXPECT_TRUE(Has(ScreenRow(f, 1, 11), "║Unknown field ГОРОДА║"));
 }
 
 // NAME C(12) in cp1252 (declared by the language driver 0x57): two Müller,

@@ -1,7 +1,8 @@
-// UPPER, LOWER, ISUPPER, ISLOWER and ISALPHA follow the letters of the code
-// page the table's text is read in: the same bytes change case differently
-// in different pages, a text never changes length, and a letter whose
-// partner the page lacks stays as it is.
+// Text of the table's code page in expressions: UPPER, LOWER, ISUPPER,
+// ISLOWER and ISALPHA follow the letters of the code page the table's text
+// is read in (the same bytes change case differently in different pages, a
+// text never changes length, and a letter whose partner the page lacks
+// stays as it is); a field name of letters above ASCII is a name.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +13,12 @@
 
 namespace virno {
 namespace {
+
+std::string In866(const std::string& utf8) {
+  std::string bytes;
+  EXPECT_TRUE(EncodeTyped(CodePage{kCp866}, utf8, &bytes).ok) << utf8;
+  return bytes;
+}
 
 // The value of expression on a one-record table whose NAME holds text
 // (UTF-8) written in page, with the table read in page; text results
@@ -118,6 +125,35 @@ TEST(LettersTest, IsUpperIsLowerIsAlphaLookAtTheFirstCharacter) {
     }
     EXPECT_EQ(got, c.expected) << CodePageInfoOf(page).name << " " << c.text;
   }
+}
+
+TEST(LettersTest, NamesOfLettersAboveAsciiAreFieldNames) {
+  // A cp866 table whose fields are named in Russian; expressions name them
+  // in the same bytes.
+  testdata::TableSpec spec;
+  spec.fields = {{In866("ГОРОД"), 'C', 10}, {In866("КОЛ"), 'N', 4}};
+  spec.records = {{{In866("Тверь"), "12"}}};
+  std::unique_ptr<DBFTable> table;
+  ASSERT_EQ(DbfOpen(test::WriteTable("ru.dbf", spec), &table), kOk);
+  table->code_page = CodePage{kCp866};
+  const std::uint8_t* record = nullptr;
+  ASSERT_EQ(DbfReadRecord(*table, 1, &record), kOk);
+  const test::Evaluation r = test::Evaluate(
+      table.get(), record,
+      In866("ГОРОД = 'Тверь' .AND. КОЛ > 10 .AND. ISUPPER(ГОРОД)"));
+  EXPECT_EQ(r.rc, kOk);
+  EXPECT_EQ(r.text, ".T.");
+  // An unknown one is named in its bytes.
+  ExprCheck check;
+  std::unique_ptr<ExprCode> stack;
+  ASSERT_EQ(ex_GetStack(&stack, kExprSize), kOk);
+  EXPECT_EQ(ex_Compile(In866("ГОРОДА = 'x'"), table.get(), stack.get(),
+                       kExprSize, &check),
+            kErrNotFound);
+  EXPECT_EQ(check.message, "unknown field " + In866("ГОРОДА"));
+  EXPECT_EQ(check.position, 0u);
+  ex_FreeStack(&stack, kExprSize);
+  (void)DbfClose(&table);
 }
 
 }  // namespace
