@@ -191,9 +191,9 @@ std::string BaseName(std::string_view name);
 // says so, under MemoCompanionNames; one that is missing, unreadable or
 // damaged does not stop the table: memo_state says what was found. The code
 // page of its text is chosen before the indexes open (see Code pages
-// below). values is
-// the caller's values buffer (resized to fit) or null to have one allocated. A
-// name of blanks only closes the area. Location "tb_Use".
+// below). values is the caller's values buffer (resized to fit) or null to
+// have one allocated. A name of blanks only closes the area. Location
+// "tb_Use".
 void tb_Use(std::string_view name, ValuesBuffer* values,
             std::string_view index_list);
 // Closes the current area's indexes, filter, memo file and table; the slot
@@ -296,6 +296,7 @@ struct MemoCell {
 // Returns 0; 506 when the area is empty; 515 when n is not a field; 501 when
 // field n is not a memo field (IsMemoType); a DOS code or 514 from reading.
 ErrorCode MemoCellOf(int n, MemoCell* cell);
+
 // ---------------------------------------------------------------------------
 // Code pages
 //
