@@ -11,8 +11,8 @@
 // read further.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include "table/table_int.h"
 
@@ -93,14 +93,15 @@ void SampleRecord(Sampler& s, const std::uint8_t* record) {
 void SampleRecords(Sampler& s, std::int32_t first, std::int32_t count) {
   const DBFTable& t = *s.wa.table;
   const std::size_t length = t.record_length;
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(count) * length);
+  const std::size_t bytes = static_cast<std::size_t>(count) * length;
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
   std::size_t got = 0;
   const std::int64_t offset =
       t.header_length +
       static_cast<std::int64_t>(first - 1) * static_cast<std::int64_t>(length);
-  (void)DosReadAtMost(t.file, offset, buffer.data(), buffer.size(), &got);
+  (void)DosReadAtMost(t.file, offset, buffer.get(), bytes, &got);
   for (std::size_t at = 0; at + length <= got; at += length) {
-    SampleRecord(s, buffer.data() + at);
+    SampleRecord(s, buffer.get() + at);
   }
 }
 
