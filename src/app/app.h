@@ -4,7 +4,7 @@
 // view), the command menu and the three boxes the commands talk through (a
 // message, a message that waits for a key, a one-field prompt).
 //
-//   virno TABLE [INDEX1,INDEX2,... | /U | /u]
+//   virno [--no-mouse] [--codepage NAME] TABLE [INDEX1,INDEX2,... | /U | /u]
 //   virno --check TABLE [INDEX1,INDEX2,...]   (check_command.cpp)
 //
 // Positions here are 0-based (row, column). The boxes take the positions of
@@ -68,6 +68,10 @@ struct AppState {
   BrowseLayout* layout = nullptr;
   std::array<int, 4> asked_window{};  // left, top, right, bottom
   bool whole_screen = false;
+  // The code-page box (F11): the item on its first row and the highlighted
+  // one, 0-based.
+  int page_list_top = 0;
+  int page_list_selected = 0;
 };
 
 extern AppState g_app;
@@ -79,7 +83,9 @@ void AppReset();
 // The program
 
 // The whole program after the platform's set-up: the subsystems' start-up,
-// the usage text when args is empty, the table (args[0]) opened in work
+// the options (--no-mouse; --codepage NAME, every table read in that code
+// page: an unknown name ends the program with status 2 and the accepted
+// names on standard error), the usage text when args is empty, the table (args[0]) opened in work
 // area 1 with the index list args[1] ("/U" and "/u" mean none), the window
 // from the communication area, the browse loop, the write-back of the
 // window and the close. Returns the exit status (0); a fatal error ends the
@@ -151,9 +157,17 @@ void SetGridFields(std::string_view list, std::string* failed);
 // The double view's redraw hook: the form of the current record painted
 // around the grid, without fields left behind.
 void DoubleViewPaint();
-// " Database: ALIAS " and, with indexes, "  Indexes: NAMES "; then
+// " Database: ALIAS ", the code page when CodePageTitle names it
+// (" cp1252 (guessed) "), and with indexes, "  Indexes: NAMES "; then
 // "  memo file missing " (unreadable, damaged) when the table's memo file is.
 std::string DatabaseTitle();
+// The code-page command (F11): a box lists the code pages, the one in use
+// marked with √ and highlighted; Up, Down, PgUp, PgDn, Home, End and the
+// wheel move through it, Enter or a click on a page chooses it, Esc or a
+// click outside the box leaves it. A page chosen becomes the page of every
+// table's text until the program ends (SetTableCodePage), and true is
+// returned: the caller draws everything again.
+bool CodePageBox();
 
 }  // namespace virno
 

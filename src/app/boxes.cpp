@@ -32,7 +32,7 @@ constexpr std::string_view kEscToCancel = "ESC to Cancel";
 // The command menu's box in the 80 x 25 layout (rows, columns of its frame).
 constexpr int kMenuTop = 6;
 constexpr int kMenuLeft = 11;
-constexpr int kMenuBottom = 18;
+constexpr int kMenuBottom = 19;
 constexpr int kMenuRight = 69;
 constexpr int kMenuRightKeys = 42;  // column of the right-hand key names
 
@@ -194,6 +194,8 @@ constexpr MenuRow kMenuRows[] = {
      "ctrPgDn", kKeyF10, kKeyCtrlPgDn},
     {" ctrHOME- Go First Field      ctrEND- Go Last Field      ", "ctrHOME",
      "ctrEND", kKeyCtrlHome, kKeyCtrlEnd},
+    {" F11- Choose Code Page                                   ", "F11", "",
+     kKeyF11, 0},
 };
 
 }  // namespace

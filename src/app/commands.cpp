@@ -27,11 +27,12 @@ namespace {
 const KeySet kMenuKeys = MakeKeySet(
     {kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186, 187, 188, 189, 190,
      191,       192,     193,          194, 195, 211, 212, 213,
-     214,       215,     216,          217, 218, 219, 220, kKeyCtrlPgDn});
+     214,       215,     216,          217, 218, 219, 220, kKeyCtrlPgDn,
+     kKeyF11});
 
 // Keys the form view's read ends on besides the usual exit keys.
 const KeySet kFormExitKeys =
-    MakeKeySet({kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn});
+    MakeKeySet({kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyF11});
 
 constexpr int kFilterWidth = 240;
 constexpr int kWheelFields = 3;  // fields the wheel scrolls the form by
@@ -205,28 +206,6 @@ bool AnyRecordAccepted() {
   return any;
 }
 
-// How many characters of the typed text stand before byte position of its
-// table bytes (the place of a fault the compiler names in the table's
-// bytes, for the cursor of the prompt, which counts characters).
-int CharsBefore(std::string_view typed, std::size_t position) {
-  int chars = 0;
-  std::size_t bytes = 0;
-  std::size_t i = 0;
-  while (i < typed.size()) {
-    char32_t ch = 0;
-    const int n = DecodeUtf8(typed, i, &ch);
-    const std::size_t step = n > 0 ? static_cast<std::size_t>(n) : 1;
-    std::string encoded;
-    char32_t unmapped = 0;
-    (void)EngineText(typed.substr(i, step), &encoded, &unmapped);
-    bytes += std::max<std::size_t>(encoded.size(), 1);
-    if (bytes > position) break;
-    ++chars;
-    i += step;
-  }
-  return chars;
-}
-
 // The words of a fault for a message box: its first letter in upper case,
 // as the other boxes write.
 std::string BoxWords(std::string words) {
@@ -259,9 +238,11 @@ void Filter(const Place& at) {
     ExprCheck check;
     SetFilter(filter, &check);
     if (g_error.ErrorStatus != kOk) {
-      CommandMessage(at, check.message.empty() ? "Invalid Filter Expression"
-                                               : BoxWords(check.message));
-      cursor = CharsBefore(text, check.position);
+      // The words quote the table's bytes (a name, a number as typed).
+      CommandMessage(at, check.message.empty()
+                             ? "Invalid Filter Expression"
+                             : BoxWords(DisplayText(check.message)));
+      cursor = TypedCharsBefore(text, check.position);
       continue;
     }
     if (!text.empty() && !AnyRecordAccepted()) {
@@ -308,6 +289,22 @@ void SwitchDoubleView(const ScreenImage& start) {
   }
 }
 
+// F11. The page chosen shows at once: the titles name it, and the view,
+// the grid or the form, is drawn again in it.
+void ChooseCodePage() {
+  bool chosen = false;
+  WithSavedScreen([&] { chosen = CodePageBox(); });
+  if (!chosen) {
+    return;
+  }
+  g_app.form_title = DatabaseTitle();
+  if (g_app.layout != nullptr) {
+    g_app.layout->title = FitToCells(DatabaseTitle(), ScreenWidth());
+    g_browse.TitleText = g_app.layout->title;
+  }
+  RepaintScreen();
+}
+
 // The command menu for GridCommand and the form view: the key chosen; Esc
 // and F1 close the menu and count as no key at all (0).
 KeyCode MenuChoice() {
@@ -333,6 +330,9 @@ bool SharedCommand(KeyCode key, const Place& at) {
       return true;
     case kKeyF9:
       WithSavedScreen([&] { Filter(at); });
+      return true;
+    case kKeyF11:
+      ChooseCodePage();
       return true;
     default:
       return false;

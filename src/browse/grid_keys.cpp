@@ -27,7 +27,8 @@ const KeySet kGridMenuKeys = MakeKeySet(
     {kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186,          187,         188, 189,
      190,       191,     192,          193,          194,         195, 211,
      212,       213,     214,          215,          216,         217, 218,
-     219,       220,     kKeyCtrlEnd,  kKeyCtrlPgDn, kKeyCtrlHome});
+     219,       220,     kKeyCtrlEnd,  kKeyCtrlPgDn, kKeyCtrlHome,
+     kKeyF11});
 
 // Takes every key waiting in the keyboard out up to the first event (which
 // stays); returns how many of them were one of the two codes given

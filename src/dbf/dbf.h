@@ -57,6 +57,7 @@
 
 #include "error/error.h"
 #include "platform/platform.h"
+#include "util/codepage.h"
 #include "util/util.h"
 
 namespace virno {
@@ -279,6 +280,10 @@ struct DBFTable {
   int null_flags_field = -1;  // index of _NullFlags in fields; -1 none
   std::array<std::uint8_t, 32> header{};  // the file's first 32 bytes
   std::string language_driver;            // dBASE 7: the driver's name
+  // The code page the table's text is read in: code page 437 as opened; the
+  // table layer sets the page it chooses (tb_Use) or is told. The letters of
+  // UPPER, LOWER and the IS... functions follow it.
+  CodePage code_page;
   RecordWindow window;
 };
 

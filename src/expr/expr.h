@@ -16,7 +16,9 @@
 //   primary := "(" or ")" | name "(" args ")" | field | 'text' | "text"
 //            | number
 // Blanks outside text constants are dropped and letters upper-cased before
-// compiling, so "last name" is the field LASTNAME. A text constant is exactly
+// compiling, so "last name" is the field LASTNAME. A field name begins with
+// a letter or a byte above 127 (a name in the letters of the table's code
+// page, which are not upper-cased). A text constant is exactly
 // the characters between its quotes and is closed only by the quote that
 // opened it ("O'Brien" is one constant). Function names may be abbreviated to
 // four or more characters (SUBS for SUBSTR, the first in table order wins).
@@ -264,6 +266,11 @@ ErrorCode ex_evaluate(const DBFTable* table, const std::uint8_t* record,
                       std::uint8_t* key, std::string* text,
                       std::uint16_t* key_length, std::uint16_t* result_type,
                       ExprCode* code, std::int16_t size);
+
+// Upper-cases n bytes of text in place as UPPER does: in the letters of the
+// code page of the table's text (code page 437 when table is null), never
+// changing its length. For a seek on an index whose key is UPPER(...).
+void ExprUpperText(const DBFTable* table, char* s, std::size_t n);
 
 }  // namespace virno
 

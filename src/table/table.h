@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "dbf/dbf.h"
 #include "expr/expr.h"
 #include "ndx/ndx.h"
+#include "util/codepage.h"
 #include "util/util.h"
 
 namespace virno {
@@ -111,6 +113,9 @@ struct WorkArea {
   MemoFileState memo_state = MemoFileState::kNone;
   ErrorCode memo_error = kOk;  // kUnreadable: the DOS code of the open
   std::string memo_bytes;      // buffer of the memo cells (MemoCellOf)
+  // The code page the table's text is read in and why (see Code pages
+  // below); table->code_page is code_page.page.
+  CodePageChoice code_page;
 
   std::array<std::unique_ptr<NDXIndex>, kMaxIndexes> indexes;  // opening order
   std::array<std::unique_ptr<ExprCode>, kMaxIndexes> key_codes;
@@ -151,8 +156,11 @@ struct TableState {
   // The alias of the table tb_Use is opening, for the fatal box while the
   // area is still empty; empty when no open is under way.
   std::string opening_alias;
-  // Decodes table text for the screen in place of code page 437 when set
-  // (tests that need characters code page 437 lacks).
+  // The code page the user chose (--codepage, the code-page command): every
+  // table is read in it; none = each table's own choice.
+  std::optional<CodePage> chosen_code_page;
+  // Decodes table text for the screen in place of the table's code page
+  // when set (tests that need text wider than any code page makes it).
   std::string (*display_decoder)(std::string_view table_bytes) = nullptr;
 };
 
@@ -181,9 +189,11 @@ std::string BaseName(std::string_view name);
 // memo file and the indexes of index_list, replacing what the area held, and
 // goes to the first record. The memo file is looked for when TableHasMemo
 // says so, under MemoCompanionNames; one that is missing, unreadable or
-// damaged does not stop the table: memo_state says what was found. values is
-// the caller's values buffer (resized to fit) or null to have one allocated. A
-// name of blanks only closes the area. Location "tb_Use".
+// damaged does not stop the table: memo_state says what was found. The code
+// page of its text is chosen before the indexes open (see Code pages
+// below). values is the caller's values buffer (resized to fit) or null to
+// have one allocated. A name of blanks only closes the area. Location
+// "tb_Use".
 void tb_Use(std::string_view name, ValuesBuffer* values,
             std::string_view index_list);
 // Closes the current area's indexes, filter, memo file and table; the slot
@@ -286,22 +296,68 @@ struct MemoCell {
 // Returns 0; 506 when the area is empty; 515 when n is not a field; 501 when
 // field n is not a memo field (IsMemoType); a DOS code or 514 from reading.
 ErrorCode MemoCellOf(int n, MemoCell* cell);
+
+// ---------------------------------------------------------------------------
+// Code pages
+//
+// tb_Use chooses the code page a table's text is read in (ChooseCodePage):
+// the page the user chose (g_table.chosen_code_page); else the .cpg file
+// beside the table (its name with the extension .cpg, in any case); the
+// language-driver byte; the dBASE 7 language driver name; a guess from a
+// sample of the table's text; code page 437. A declared single-byte page
+// gives way to UTF-8 when the text sampled is UTF-8 throughout. The sample
+// is bounded: the field names, the character and varchar values of the
+// records in the first and the last 64 KB of records, and the first 4 KB of
+// the text memos of at most 16 of those records.
+
+// The code page of the current area's text and why it is that one; code
+// page 437 by default without an open table.
+CodePageChoice TableCodePage();
+// Reads the text of every open table in page from now on, as chosen by the
+// user (source kOption), and makes the tables opened later take it too.
+void SetTableCodePage(CodePage page);
+// The code page in use in a few words for the title line: its name and
+// whether it was "declared" (a .cpg file, the language-driver byte or
+// name), "guessed" or "chosen" by the user: "cp1252 (guessed)". Empty for
+// code page 437 unless the user chose it: the DOS default, the page every
+// table was read in before code pages were chosen, whether it was declared,
+// guessed or the default (CodePageDescription says which).
+std::string CodePageTitle();
+// The code page in use and where it came from, in one line: "cp866, DOS
+// Cyrillic (Russian): declared by the language driver byte 0x65", "utf-8,
+// Unicode (UTF-8): guessed from the table's text, which is UTF-8 although
+// the .cpg file beside the table declares cp1252"; empty without a table.
+std::string CodePageDescription();
+// table_bytes upper-cased as UPPER upper-cases text of the current table
+// (the letters of its code page; the length stays): a seek on an index
+// whose key is UPPER(...) upper-cases what was typed with it.
+std::string UpperTableText(std::string_view table_bytes);
+
+// ---------------------------------------------------------------------------
 // Text between the table and the screen
 //
 // The engine works on the table's own bytes; everything above it shows and
-// types UTF-8. Text crosses between the two only here.
+// types UTF-8. Text crosses between the two only here, in the code page of
+// the current table (code page 437 without one).
 
-// The bytes of the current table's text as UTF-8 for the screen: code page
-// 437, NUL as a blank, 1..31 and 127 as the PC's symbols.
+// The bytes of the current table's text as UTF-8 for the screen
+// (DecodeShown): every byte or character shows, trailing blanks included; a
+// byte that does not decode shows as one replacement mark, NUL as a blank,
+// other controls as visible marks, never as themselves.
 std::string DisplayText(std::string_view table_bytes);
-// Typed UTF-8 text as the current table's bytes (code page 437): true with
+// Typed UTF-8 text as the current table's bytes (EncodeTyped): true with
 // *table_bytes set; false when a character cannot be written, with
 // *unmapped the first such character (U+FFFD for bytes that are not UTF-8)
 // and *table_bytes what came before it.
 bool EngineText(std::string_view utf8, std::string* table_bytes,
                 char32_t* unmapped);
-// The words that say so: "'ř' cannot be written in code page 437".
+// The words that say so: "'ř' cannot be written in code page 1252".
 std::string UnwritableText(char32_t unmapped);
+// How many characters of the typed text stand before byte position of the
+// table bytes EngineText makes of it (a fault the compiler names in those
+// bytes, for a prompt's cursor, which counts characters); the count of all
+// of them when position is at or past their end.
+int TypedCharsBefore(std::string_view typed, std::size_t position);
 
 // ---------------------------------------------------------------------------
 // Checks: what is wrong with a table and its indexes (virno --check).

@@ -52,6 +52,12 @@ ErrorCode IndexKeyOf(WorkArea& wa, int i, const std::uint8_t* record,
 ErrorCode PositionIndexOn(WorkArea& wa, std::int32_t n,
                           const std::uint8_t* record);
 
+// Chooses the code page of the area's newly opened table (see Code pages in
+// table.h) and sets wa.code_page and wa.table->code_page. Reads the .cpg
+// file and a sample of the table, never failing: what cannot be read is no
+// evidence.
+void ChooseAreaCodePage(WorkArea& wa);
+
 }  // namespace virno
 
 #endif  // VIRNO_TABLE_TABLE_INT_H_

@@ -124,6 +124,7 @@ void TableReset() {
   g_table.CurrentArea = 1;
   g_table.FoundFlag = false;
   g_table.expression_fault.clear();
+  g_table.chosen_code_page.reset();
 }
 
 WorkArea* CurrentWorkArea() {
@@ -283,6 +284,7 @@ void tb_Use(std::string_view name, ValuesBuffer* values,
   g_table.opening_alias.clear();
   wa.field_count = static_cast<std::uint16_t>(wa.fields.size());
   OpenMemoFile(wa);
+  ChooseAreaCodePage(wa);
   CurrentSlot() = std::move(area);
   tb_GoTop();
   OpenIndexList(index_list);

@@ -151,6 +151,11 @@ const Finding kFindings[] = {
      {"corrupt_trunc.dbf: header: 12 records, file: 9",
       "corrupt_trunc.dbf record 9: cut short: 37 of 74 bytes"},
      "made by cutting people.dbf inside its 9th record"},
+    {"generated/people.dbf",
+     {"people_upper.ndx: 3 records stand under keys their values do not give "
+      "(stale): 2, 3, 7"},
+     "its writer upper-cased a-z only; UPPER follows the letters of code page "
+     "437, so the keys of names with é, ü or ñ differ"},
     {"real/infused-dbf/dbase_83_missing_memo.dbf",
      {"dbase_83_missing_memo.dbf: memo file missing: no "
       "dbase_83_missing_memo.dbt or dbase_83_missing_memo.fpt beside the "
