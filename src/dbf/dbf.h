@@ -452,9 +452,10 @@ struct MemoFile {
 enum class MemoKind : std::uint8_t {
   kEmpty,   // no memo (block 0, a blank field) or a memo of 0 bytes
   kText,    // text: shown in the table's code page
-  kBinary,  // binary: an FPT picture or OLE block, a G/P/W/B field, a
-            // binary-flagged field, or NUL bytes among its first
-            // kMemoSniffSize bytes
+  kBinary,  // binary: an FPT picture or OLE block, a G/P/W/B field, NUL
+            // bytes among its first kMemoSniffSize bytes, or in a
+            // binary-flagged M field any control byte there but TAB, LF,
+            // FF and CR (a flagged field that holds text is text)
 };
 
 struct MemoInfo {
