@@ -252,6 +252,8 @@ struct RecordWindow {
   std::int32_t served = 0;  // distinct records handed out since the refill
 };
 
+struct MemoFile;  // the memo file beside a table (memo section below)
+
 struct DBFTable {
   std::int16_t OpenMark = 0;  // 505 while properly open
   DosFile file;
@@ -280,6 +282,10 @@ struct DBFTable {
   std::array<std::uint8_t, 32> header{};  // the file's first 32 bytes
   std::string language_driver;            // dBASE 7: the driver's name
   RecordWindow window;
+  // The memo file the table layer opened beside the table, for the
+  // evaluator's memo values; null when there is none. Not owned: the table
+  // layer clears it before it closes the memo file.
+  const MemoFile* memo = nullptr;
 };
 
 // Opens the named file (complete name with extension, resolved as
@@ -447,6 +453,10 @@ struct MemoFile {
   // damaged): "empty memo file", "memo file shorter than its header",
   // "memo block size 0"; null for a sound header.
   const char* damage = nullptr;
+  // Memos looked up in the file since it was opened (MemoRead and MemoStat
+  // of a block other than 0), so that a caller can tell that a piece of
+  // work read none.
+  mutable std::uint64_t lookups = 0;
 };
 
 enum class MemoKind : std::uint8_t {

@@ -326,6 +326,7 @@ ErrorCode ReadMemo(const MemoFile& m, std::uint64_t block, char field_type,
     if (data != nullptr) data->clear();
     return Done(kErrDbtNotOpen);
   }
+  if (block != 0) ++m.lookups;
   Place p;
   ErrorCode rc = Locate(m, block, &p);
   if (rc != kOk) {
