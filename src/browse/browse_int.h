@@ -40,6 +40,9 @@ std::string ColumnText(const ColumnDescription& info, const FieldValue& value);
 // through the input field of its type: a type shown only so, a NULL, a
 // value that does not read as its type, a blank number or logical.
 bool ShownFormatted(const ColumnDescription& info, const FieldValue& value);
+// What a memo column shows in the current record of its work area: the
+// memo's first line or its mark (MemoCellText).
+std::string MemoColumnText(const ColumnDescription& info);
 
 }  // namespace virno
 

@@ -191,6 +191,12 @@ bool ShownFormatted(const ColumnDescription& info, const FieldValue& value) {
           value.empty);
 }
 
+std::string MemoColumnText(const ColumnDescription& info) {
+  MemoCell cell;
+  (void)MemoCellIn(info.work_area, info.field_number, &cell);
+  return MemoCellText(cell);
+}
+
 // ---------------------------------------------------------------------------
 // Window and columns
 
@@ -596,7 +602,22 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
   const bool cut = shown < info.cells;
   const auto cells = static_cast<std::uint8_t>(std::clamp(shown, 1, width));
   const ShownAs as = ShownAsOf(info);
-  if (ShownFormatted(info, value)) {
+  if (as == ShownAs::kMemo && !value.null) {
+    // The memo's first line or mark in the column's cells; Enter opens it.
+    buffer = FitToCells(MemoColumnText(info), info.cells);
+    buffer.append(static_cast<std::size_t>(info.cells - TextCells(buffer)),
+                  ' ');
+    const auto text_width = static_cast<int>(
+        std::min<std::size_t>(DecodeUtf8Text(buffer).size(), kMaxText));
+    if (text_width < 1) {
+      return;
+    }
+    NewTextField(
+        state.CurRow, col, buffer, static_cast<std::uint8_t>(text_width),
+        static_cast<std::uint8_t>(std::clamp(TextCells(buffer), 1, shown)),
+        std::string(static_cast<std::size_t>(text_width), 'X'));
+    SetEnterTraps();
+  } else if (ShownFormatted(info, value)) {
     // A text of the type's display width; a cut leftmost one scrolls.
     buffer = DisplayText(ColumnText(info, value).substr(0, kMaxText));
     const int text_width = static_cast<int>(DecodeUtf8Text(buffer).size());
@@ -661,6 +682,10 @@ void PaintCell(int row, int col, const ColumnDescription& info,
     SayAt(row, col, FitToCells(DisplayText(raw), shown));
     return;
   }
+  if (ShownAsOf(info) == ShownAs::kMemo && !value.null) {
+    SayAt(row, col, FitToCells(MemoColumnText(info), shown));
+    return;
+  }
   SayAt(row, col, FitToCells(DisplayText(ColumnText(info, value)), shown));
 }
 
@@ -680,6 +705,7 @@ void PaintRow(GridState& state) {
     state.field_buffers.assign(static_cast<std::size_t>(std::max(count, 0)),
                                std::string());
     state.number_cells.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
+    state.field_columns.clear();
   }
   for (int n = state.LeftCol; n <= state.LastCol; ++n) {
     const auto slot = static_cast<std::size_t>(n - state.LeftCol);
@@ -705,7 +731,11 @@ void PaintRow(GridState& state) {
     if (state.DisplayOnly) {
       PaintCell(state.CurRow, col, info, raw, shown);
     } else {
+      const std::size_t fields = CurrentList().fields.size();
       BuildCellField(state, slot, col, info, raw, shown);
+      if (CurrentList().fields.size() > fields) {
+        state.field_columns.push_back(n);
+      }
     }
   }
 }

@@ -173,6 +173,7 @@ enum class ShownAs : std::uint8_t {
   kDate,       // date field
   kLogical,    // the stored character
   kFormatted,  // the formatted text
+  kMemo,       // what the memo it names holds (the table layer's memo cell)
   kHidden,     // not shown (_NullFlags)
 };
 
