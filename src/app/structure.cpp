@@ -79,7 +79,11 @@ std::string MemoWords(const WorkArea& wa) {
       break;
   }
   const MemoFile& m = *wa.memo;
-  std::string words = DisplayText(FileNameOf(m.file));
+  // Its name as found beside the table (the folder is the table's).
+  const std::string path = FileNameOf(m.file);
+  const std::size_t slash = path.find_last_of("/\\");
+  std::string words =
+      DisplayText(slash == std::string::npos ? path : path.substr(slash + 1));
   switch (m.layout) {
     case MemoLayout::kDbt3:
       words += ", dBASE III";
@@ -100,13 +104,13 @@ std::string MemoWords(const WorkArea& wa) {
 std::string FlagWords(const DBFField& f) {
   std::string words;
   const auto add = [&](std::string_view w) {
-    if (!words.empty()) words += ", ";
+    if (!words.empty()) words += ' ';
     words += w;
   };
-  if ((f.flags & kFieldSystem) != 0) add("hidden");
-  if ((f.flags & kFieldNullable) != 0) add("nullable");
+  if ((f.flags & kFieldSystem) != 0) add("system");
+  if ((f.flags & kFieldNullable) != 0) add("null");
   if ((f.flags & kFieldBinary) != 0) add("binary");
-  if ((f.flags & kFieldAutoIncrement) != 0) add("autoincrement");
+  if ((f.flags & kFieldAutoIncrement) != 0) add("autoinc");
   return words;
 }
 
@@ -176,7 +180,7 @@ std::string StructureText() {
   }
 
   text += Line("Fields", std::to_string(t.fields.size()));
-  text += "   #  Name        Type                 Width  Dec  Offset\n";
+  text += "   #  Name        Type            Width  Dec Offset  Flags\n";
   for (std::size_t i = 0; i < t.fields.size(); ++i) {
     const DBFField& f = t.fields[i];
     const FieldType& type = FieldTypeOf(f);
@@ -184,10 +188,10 @@ std::string StructureText() {
     name.append(static_cast<std::size_t>(12 - TextCells(name)), ' ');
     std::string kind = DisplayText(std::string_view(&f.type, 1)) + " " +
                        std::string(type.name);
-    kind.resize(std::max<std::size_t>(kind.size(), 19), ' ');
+    kind.resize(std::max<std::size_t>(kind.size(), 16), ' ');
     std::string line = Right(i + 1, 4) + "  " + name + kind +
-                       Right(f.width, 7) + Right(f.decimals, 5) +
-                       Right(t.offsets[i], 8);
+                       Right(f.width, 5) + Right(f.decimals, 5) +
+                       Right(t.offsets[i], 7);
     const std::string flags = FlagWords(f);
     if (!flags.empty()) line += "  " + flags;
     text += line + "\n";

@@ -87,6 +87,12 @@ void LayOut(ViewerState& v, int width) {
 void ClampTop(ViewerState& v) {
   v.top = std::clamp<std::int64_t>(
       v.top, 0, std::max<std::int64_t>(v.rows - AreaRows(), 0));
+}
+
+// After a scroll: the text on top is now that of the row on top (a resize
+// keeps it there).
+void TopMoved(ViewerState& v) {
+  ClampTop(v);
   if (v.binary) {
     v.top_offset = static_cast<std::size_t>(v.top) *
                    static_cast<std::size_t>(BytesPerRow(v.width));
@@ -109,6 +115,7 @@ void DrawViewer() {
   const int height = ScreenHeight();
   if (AreaWidth() != v.width) LayOut(v, AreaWidth());
   ClampTop(v);
+  const std::size_t first_row = v.binary ? 0 : RowStart(v, v.top);
   tb_PushColors();
   g_entry.Colors.FrameColor = kViewerFrame;
   g_entry.Colors.BoxFill = kViewerText;
@@ -128,7 +135,7 @@ void DrawViewer() {
   const std::string keys = FitToCells(kViewerKeys, width - 4);
   Put(height - 1, (width - TextCells(keys)) / 2, width - 2, kViewerTitle, keys);
   const int per_row = BytesPerRow(v.width);
-  std::size_t p = v.binary ? 0 : v.top_offset;
+  std::size_t p = first_row;
   for (std::int64_t r = v.top; r < last; ++r) {
     const int row = 1 + static_cast<int>(r - v.top);
     if (v.binary) {
@@ -206,7 +213,10 @@ void NextViewerRow(std::string_view text, std::size_t start, int width,
       // word that does not fit goes to the next row), else here.
       std::size_t cut = c == U' ' ? i : space;
       if (cut == std::string_view::npos || cut <= start) cut = i;
+      // Blanks before the cut end nothing but a row of blanks.
       *end = cut;
+      while (*end > start && text[*end - 1] == ' ') --*end;
+      if (*end == start) *end = cut;
       std::size_t after = cut;
       while (after < text.size() && text[after] == ' ') ++after;
       *next = after;
@@ -293,7 +303,7 @@ void RunViewer(std::string title, std::string content, bool binary) {
       default:
         continue;
     }
-    ClampTop(v);
+    TopMoved(v);
     DrawViewer();
   }
   v = ViewerState{};  // the content goes
