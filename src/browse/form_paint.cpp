@@ -193,10 +193,7 @@ void PaintForm() {
     if (record != nullptr && at + f.width <= wa->saved.size()) {
       ReadField(f, record + at, flags, &value);
     }
-    const bool formatted =
-        shown == ShownAs::kFormatted || value.null || value.malformed ||
-        ((shown == ShownAs::kNumber || shown == ShownAs::kLogical) &&
-         value.empty);
+    const bool formatted = FormattedValue(f, value);
     const auto width = static_cast<std::uint8_t>(std::min<int>(f.width, 255));
     bool created = true;
     if (shown == ShownAs::kHidden) {
@@ -253,8 +250,10 @@ void PaintForm() {
                            f.decimals, "");
           break;
         case ShownAs::kLogical:
-          b.form_logicals[i] = ValuesLogical(values, offset) ? 1 : 0;
-          LabelLogicalField(row, kFormCol, label, b.form_logicals[i]);
+          // The stored letter, as the grid shows it.
+          b.form_texts[i] = DisplayText(value.bytes.substr(0, width));
+          LabelTextField(row, kFormCol, label, b.form_texts[i], width, 0,
+                         std::string(width, '!'));
           break;
         default:  // kDate
           b.form_texts[i] = DisplayText(ValuesText(values, offset));

@@ -184,11 +184,35 @@ std::string ColumnText(const ColumnDescription& info, const FieldValue& value) {
 bool ShownFormatted(const ColumnDescription& info, const FieldValue& value) {
   const WorkArea* wa = nullptr;
   const DBFField* f = ColumnField(info, &wa);
-  if (f == nullptr) return false;
-  const ShownAs shown = FieldTypeOf(*f).shown;
-  return shown == ShownAs::kFormatted || value.null || value.malformed ||
-         ((shown == ShownAs::kNumber || shown == ShownAs::kLogical) &&
-          value.empty);
+  return f != nullptr && FormattedValue(*f, value);
+}
+
+std::string NumberPicture(int width, int decimals) {
+  std::string picture(static_cast<std::size_t>(width), '#');
+  if (decimals > 0 && decimals < width) {
+    picture[static_cast<std::size_t>(width - decimals - 1)] = '.';
+  }
+  return picture;
+}
+
+bool FormattedValue(const DBFField& f, const FieldValue& value) {
+  const ShownAs shown = FieldTypeOf(f).shown;
+  if (shown == ShownAs::kFormatted || value.null || value.malformed ||
+      ((shown == ShownAs::kNumber || shown == ShownAs::kLogical) &&
+       value.empty)) {
+    return true;
+  }
+  if (shown != ShownAs::kNumber) return false;
+  const auto trimmed = [](const std::string& s) {
+    const std::size_t first = s.find_first_not_of(' ');
+    return first == std::string::npos ? std::string()
+                                      : std::string(TrimRightBlanks(
+                                            std::string_view(s).substr(first)));
+  };
+  const int width = std::min<int>(f.width, kMaxText);
+  return trimmed(FormatField(f, value)) !=
+         trimmed(NumberToEditText(value.number,
+                                  NumberPicture(width, f.decimals), false));
 }
 
 std::string MemoColumnText(const ColumnDescription& info) {
@@ -577,16 +601,6 @@ void RepaintGrid(GridState& state) {
 }
 
 namespace {
-
-// The picture of a numeric column: "#" for every position, with the point
-// at position width - decimals when it falls between digit positions.
-std::string NumberPicture(int width, int decimals) {
-  std::string picture(static_cast<std::size_t>(width), '#');
-  if (decimals > 0 && decimals < width) {
-    picture[static_cast<std::size_t>(width - decimals - 1)] = '.';
-  }
-  return picture;
-}
 
 // Builds the read-only field of column n of the current row, bound to the
 // column's slot in the row's storage.

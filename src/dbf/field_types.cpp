@@ -13,7 +13,7 @@
 //               number with the field's decimals; the stored text when it
 //               does not read as a number (an overflow mark "*****")
 //   D           MM/DD/YY
-//   L           the stored character
+//   L           the stored character, in upper case
 //   M           the block number (the stored digits as they are)
 //   G P W B     "binary, block N" (memo blocks)
 //   (the browse shows a memo field's memo instead: ShownAs::kMemo)
@@ -389,6 +389,18 @@ void FormatStored(const DBFField& f, const FieldValue& v, std::string* t) {
   *t = LeftAligned(v.bytes, FieldTypeOf(f).display_width(f));
 }
 
+// The stored letter, as the browse shows it: T F Y N in upper case; any
+// other byte as stored.
+void FormatLogical(const DBFField& f, const FieldValue& v, std::string* t) {
+  std::string letters(v.bytes);
+  if (!v.malformed) {
+    for (char& c : letters) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  *t = LeftAligned(letters, OwnWidth(f));
+}
+
 void FormatMemo(const DBFField& f, const FieldValue& v, std::string* t) {
   if (f.width != 4 || v.malformed) {
     FormatStored(f, v, t);
@@ -526,7 +538,7 @@ constexpr FieldType kTypes[] = {
     {K::kDate, 'D', "Date", C::kDate, S::kDate, 0, DateWidth, ReadDate,
      FormatDate, BlankBlanks},
     {K::kLogical, 'L', "Logical", C::kLogical, S::kLogical, 0, OwnWidth,
-     ReadLogical, FormatStored, BlankLogical},
+     ReadLogical, FormatLogical, BlankLogical},
     {K::kMemo, 'M', "Memo", C::kText, S::kMemo, 0, MemoWidth, ReadMemo,
      FormatMemo, BlankMemo},
     {K::kGeneral, 'G', "General (OLE)", C::kText, S::kMemo, 0, MemoWidth,

@@ -126,7 +126,7 @@ TEST(FieldTypeTest, EveryTypeReadsAndShowsItsValue) {
       {"D", Field('D', 8), "20240229", leap_day, 0, false, false, "02/29/24"},
       {"D blank", Field('D', 8), "        ", 0, 0, true, false, "  /  /  "},
       {"D garbage", Field('D', 8), "2024-1-1", 0, 0, false, true, "-1/-1/24"},
-      {"L", Field('L', 1), "y", 0, 0, false, false, "y"},
+      {"L", Field('L', 1), "y", 0, 0, false, false, "Y"},  // upper case
       {"L unknown", Field('L', 1), "?", 0, 0, true, false, "?"},
       {"L garbage", Field('L', 1), "x", 0, 0, false, true, "x"},
       {"I", Field('I', 4), Little32(-7), -7, 0, false, false, "         -7"},

@@ -346,9 +346,10 @@ TEST(Mends, NumbersWithMoreDecimalsThanDigitsStayInTheirColumns) {
   dir.Table("NUMS.DBF", t);
   const Result r = RunOk(dir.Run({"NUMS"}, "Snap Down Snap F6 Snap Esc Esc"));
   ASSERT_EQ(r.screens.size(), 4u);
-  // Columns of 2, 4 and 6 characters, the current row's fields too.
+  // Columns of 2, 4 and 6 characters, the current row's fields too; the
+  // numbers as written, on the current row as on the others.
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 2), "║  A- B--- C----- "));
-  EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║   0    1  12.34      "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  .5 1.25  12.34      "));
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 4), "║       -1      x      "));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), "║  .5 1.25  12.34      "));
   // A blank number and one that does not read show as stored, the current
