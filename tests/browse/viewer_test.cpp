@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browse/browse_test_util.h"
+#include "testdata/memo_writer.h"
 
 namespace virno {
 namespace {
@@ -196,6 +197,40 @@ TEST_F(ViewerTest, BinaryContentShowsAsAHexDump) {
             "║ 00000060  60 61 62 63                                      "
             "`abc              ║");
   EXPECT_EQ(Snap(1), Snap(0));  // End: the whole dump shows already
+}
+
+TEST_F(ViewerTest, AMemoOver16MBShowsItsFirst16MBAndSaysItWasCut) {
+  test::StartBrowse("Snap End Snap Esc");
+  test::TableFolder tables;
+  testdata::MemoFileSpec fpt;
+  fpt.format = testdata::MemoFormat::kFpt;
+  const std::uint32_t length = static_cast<std::uint32_t>(kMemoCap) + 1000;
+  std::string head = "A long memo.\r\n";
+  head += std::string(kMemoSniffSize, 'x');  // no NUL where kinds are told
+  fpt.memos = {testdata::Memo(head, 1, length)};
+  fpt.size = 512 + 8 + std::int64_t{length};  // the rest: NUL bytes
+  std::vector<std::uint32_t> blocks;
+  std::string error;
+  ASSERT_TRUE(
+      testdata::WriteMemoFile(tables.path + "/BIG.FPT", fpt, &blocks, &error))
+      << error;
+  testdata::TableSpec t;
+  t.version = 0xF5;
+  t.fields = {{"NOTES", 'M', 10, 0}};
+  t.records = {{{testdata::MemoReference(blocks[0], 10)}, false}};
+  tables.Open("BIG.DBF", t);
+  ColumnDescription info;
+  info.work_area = 1;
+  info.field_number = 1;
+  ASSERT_TRUE(ViewColumn(info));
+  const std::string top = RowOf(Snap(0), 0);
+  EXPECT_NE(top.find(" NOTES, record 1 - memo cut at 16 MB "),
+            std::string::npos)
+      << top;
+  EXPECT_TRUE(RowOf(Snap(0), 1).starts_with("║ A long memo.  "));
+  EXPECT_TRUE(RowOf(Snap(0), 2).starts_with("║ xxxxxxxxxx"));
+  EXPECT_FALSE(g_browse.viewer.open);  // ended, its content freed
+  EXPECT_TRUE(g_browse.viewer.content.empty());
 }
 
 }  // namespace
