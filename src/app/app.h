@@ -5,6 +5,7 @@
 // message, a message that waits for a key, a one-field prompt).
 //
 //   virno TABLE [INDEX1,INDEX2,... | /U | /u]
+//   virno --check TABLE [INDEX1,INDEX2,...]   (check_command.cpp)
 //
 // Positions here are 0-based (row, column). The boxes take the positions of
 // the 80 x 25 layout and move them with the middle of the screen. While a
@@ -84,6 +85,13 @@ void AppReset();
 // window and the close. Returns the exit status (0); a fatal error ends the
 // program from HandleError.
 int RunProgram(int argc, const char* const* argv);
+
+// `virno --check TABLE [INDEXES]` (args after --check): prints each finding
+// of CheckTable on a line of standard output, then a summary line; opens no
+// screen. INDEXES are names separated by commas, in one argument or more.
+// Returns 0 when nothing is wrong, 1 when something is, 2 when the table
+// cannot be read at all (its error words are printed) or no table is named.
+int RunCheck(int argc, const char* const* argv);
 
 // Puts the window in order in place: corners swapped when reversed, cut to
 // the screen, at least 21 columns wide and 5 rows high (moved left or up

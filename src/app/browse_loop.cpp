@@ -267,6 +267,10 @@ int RunProgram(int argc, const char* const* argv) {
     --argc;
     ++argv;
   }
+  // --check TABLE [INDEXES] prints what is wrong and opens no screen.
+  if (argc >= 1 && std::string_view(argv[0]) == "--check") {
+    return RunCheck(argc - 1, argv + 1);
+  }
   if (argc < 1) {
     std::fputs(" This program browses DBF files.\n", stdout);
     std::fputs(" SYNTAX: VIRNO filenameofDBF [filenameofNDX]\n", stdout);

@@ -319,6 +319,89 @@ bool EngineText(std::string_view utf8, std::string* table_bytes,
 // The words that say so: "'ř' cannot be written in code page 437".
 std::string UnwritableText(char32_t unmapped);
 
+// ---------------------------------------------------------------------------
+// Checks: what is wrong with a table and its indexes (virno --check).
+//
+// CheckTable opens the files itself, for reading, in no work area, and never
+// calls HandleError. It walks each index (NdxCheck), keeping per record of
+// the table the key the index files it under, then reads the records once,
+// in record order, checking each record and giving each index the key the
+// record's values give. Findings are collected, never printed.
+//
+// Memory: per index, 9 bytes per record of the table (the key the index
+// holds for it, itself when it has at most 8 bytes, else a 64-bit digest of
+// it, and a byte of bookkeeping), plus a set of key digests for a unique
+// index; the table is read through its record window. A digest can hide a
+// stale key only when two different keys share it (one in 2^64).
+
+// What a finding is about.
+enum class CheckWhat : std::uint8_t {
+  kStructure,     // the table's header, descriptors and size
+  kRecordRead,    // a record that cannot be read
+  kDeletionFlag,  // deletion flags other than blank and '*'
+  kValue,         // values of a field that do not read as its type
+  kMemo,          // the memo file, or memos that are damaged
+  kIndexFile,     // an index that cannot be read
+  kIndexTree,     // an index's header and pages
+  kIndexKey,      // an index's key expression against the table
+  kIndexEntries,  // entries beyond the table; records missing, doubled or
+                  // under stale keys
+  kForeign,       // an index that seems to belong to another table
+};
+
+enum class CheckPlace : std::uint8_t {
+  kFile,    // the file as a whole (record numbers, if any, are in the words)
+  kRecord,  // one record
+  kPage,    // one page of an index
+};
+
+struct CheckFinding {
+  std::string file;  // the file concerned, as named
+  CheckWhat what = CheckWhat::kStructure;
+  CheckPlace place = CheckPlace::kFile;
+  std::int64_t number = 0;  // the record or page number
+  std::string words;        // one line
+};
+
+// The finding as one line: "NAME.NDX page 12: keys out of order ...",
+// "PEOPLE.DBF record 9: ...", "PEOPLE.DBF: ...".
+std::string CheckFindingText(const CheckFinding& finding);
+
+// Told now and then how far the check is: done of total units (records
+// read, index entries walked).
+using CheckProgress = void (*)(void* context, std::int64_t done,
+                               std::int64_t total);
+
+struct CheckReport {
+  std::vector<CheckFinding> findings;
+  std::int64_t records = 0;  // records read
+  std::int64_t entries = 0;  // index entries walked, every index
+  // When the table cannot be read at all: what and which file, in words
+  // ("File Not Found: CUSTOMER.DBF").
+  std::string error_words;
+};
+
+// Checks table (".DBF" added when its name has no extension) and the
+// indexes named (".NDX" added likewise). progress, when not null, is called
+// at least every 65536 units with context.
+// Table findings: the header against the file, a record cut short, deletion
+// flags other than blank and '*', per field the values that do not read as
+// its type (the first kSampleRecords record numbers and the count), memo
+// references that do not read or lead to damaged memos, a memo file that is
+// missing or damaged.
+// Index findings: an index that cannot be opened or read; the header and
+// page faults of NdxCheck; a key expression that does not compile for the
+// table or whose type disagrees with the header; entries naming
+// records beyond the table; records missing from the index or in it more
+// than once; records filed under keys their values no longer give (stale
+// keys); an index that seems to belong to another table.
+// Returns 0 when the table could be read (the findings say what is wrong);
+// otherwise the code that stopped it, with report->error_words.
+ErrorCode CheckTable(std::string_view table,
+                     const std::vector<std::string>& indexes,
+                     CheckProgress progress, void* context,
+                     CheckReport* report);
+
 }  // namespace virno
 
 #endif  // VIRNO_TABLE_TABLE_H_
