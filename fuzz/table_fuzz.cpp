@@ -3,9 +3,9 @@
 // tb_Use (fatal errors off) and the record pointer is moved every way the
 // browser moves it: to the top and bottom, skipping through both ends, going
 // to record numbers taken from the input (out of range included), seeking
-// keys, under a filter, in natural order and back in index order. The text
-// of the table is decoded in the code page chosen for it, and the filter
-// changes case in its letters.
+// keys, under a filter (one on a memo field among them), in natural order
+// and back in index order. The text of the table is decoded in the code page
+// chosen for it, and the filter changes case in its letters.
 //
 // Input: two bytes (little-endian) giving the length of the table file, the
 // table file, then the index file (none when it is empty). The last eight
@@ -229,6 +229,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       SetFilter("OK .AND. .NOT. DELETED() .AND. UPPER(NAME) >= LOWER(NAME)");
       tb_GoBottom();
       Walk(*wa, false, limit);
+      // Memo values: "$" over the whole memo, LEN, the first characters.
+      SetFilter("'A' $ NOTES .OR. LEN(NOTES) > 3 .OR. NOTES = 'x'");
+      tb_GoTop();
+      Walk(*wa, true, limit);
       SetFilter("");
     }
     tb_UnUse();

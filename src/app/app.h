@@ -168,6 +168,16 @@ std::string DatabaseTitle();
 // table's text until the program ends (SetTableCodePage), and true is
 // returned: the caller draws everything again.
 bool CodePageBox();
+// The structure view's text for the current work area's table (UTF-8, one
+// line per "\n"): file, version by name, last update, records (with the
+// notices of DbfNotices), header and record lengths, code page, memo file
+// with its format and block size, the open indexes with their key
+// expressions, the .CDX, .MDX and .NTX files beside the table (any case; not
+// read), then every field: number, name, type letter and name, width,
+// decimals, offset and its Visual FoxPro flags. Empty without a table.
+std::string StructureText();
+// F10: StructureText in the viewer until Esc.
+void ShowStructure();
 
 }  // namespace virno
 

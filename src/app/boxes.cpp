@@ -190,12 +190,12 @@ constexpr MenuRow kMenuRows[] = {
      kKeyF8, kKeyCtrlD},
     {" F9- Set Filter Expression    ctrPgUp- Go TOP            ", "F9",
      "ctrPgUp", kKeyF9, kKeyCtrlPgUp},
-    {" F10-                         ctrPgDn- Go BOTTOM         ", "F10",
+    {" F10- Show table structure    ctrPgDn- Go BOTTOM         ", "F10",
      "ctrPgDn", kKeyF10, kKeyCtrlPgDn},
     {" ctrHOME- Go First Field      ctrEND- Go Last Field      ", "ctrHOME",
      "ctrEND", kKeyCtrlHome, kKeyCtrlEnd},
-    {" F11- Choose Code Page                                   ", "F11", "",
-     kKeyF11, 0},
+    {" F11- Choose Code Page        AltV- View memo or text    ", "F11", "AltV",
+     kKeyF11, kKeyAltV},
 };
 
 }  // namespace

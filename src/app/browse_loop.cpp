@@ -48,9 +48,12 @@ void StartUp() {
   AppReset();
 }
 
+// The message, then the structure view: a table without records still
+// shows what it holds.
 void EmptyTable() {
   CrtClrScr();
   (void)PressAnyKeyBox(10, 16, "Database is empty. No records to Browse.");
+  ShowStructure();
   RestoreScreen(g_app.StartScreen);
 }
 

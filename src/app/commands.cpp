@@ -28,11 +28,11 @@ const KeySet kMenuKeys = MakeKeySet(
     {kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186, 187, 188, 189, 190,
      191,       192,     193,          194, 195, 211, 212, 213,
      214,       215,     216,          217, 218, 219, 220, kKeyCtrlPgDn,
-     kKeyF11});
+     kKeyF11,   kKeyAltV});
 
 // Keys the form view's read ends on besides the usual exit keys.
-const KeySet kFormExitKeys =
-    MakeKeySet({kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyF11});
+const KeySet kFormExitKeys = MakeKeySet(
+    {kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyF11, kKeyAltV});
 
 constexpr int kFilterWidth = 240;
 constexpr int kWheelFields = 3;  // fields the wheel scrolls the form by
@@ -276,6 +276,21 @@ void ChooseFields(const BrowseLayout& layout) {
   g_app.FieldsText = g_app.PendingFields;
 }
 
+// The viewer on the form's field the read ended on; a type it cannot show
+// beeps.
+void ViewFormField() {
+  const int k = g_entry.CurrentFieldNo;
+  const std::vector<int>& fields = g_browse.form_fields;
+  ColumnDescription info;
+  info.work_area = g_table.CurrentArea;
+  if (k < 1 || static_cast<std::size_t>(k) > fields.size()) {
+    Beep();
+    return;
+  }
+  info.field_number = fields[static_cast<std::size_t>(k - 1)];
+  if (!ViewColumn(info)) Beep();
+}
+
 void SwitchDoubleView(const ScreenImage& start) {
   if (g_browse.RedrawHook == nullptr) {
     g_app.form_title = DatabaseTitle();
@@ -427,6 +442,9 @@ bool GridCommand(BrowseLayout& layout, const ScreenImage& start) {
       case kKeyShiftF6:
         SwitchDoubleView(start);
         break;
+      case kKeyF10:
+        ShowStructure();
+        break;
       case kKeyEnter:
       case kKeyEsc:
         end = true;
@@ -490,6 +508,10 @@ bool FormCommand() {
   const WorkArea* wa = CurrentWorkArea();
   const int count = wa != nullptr ? static_cast<int>(wa->fields.size()) : 0;
   BrowseState& b = g_browse;
+  if ((key == kKeyEnter && g_entry.TrapFired) || key == kKeyAltV) {
+    ViewFormField();  // Enter on a memo, Alt-V on any field
+    return false;
+  }
   switch (key) {
     case kKeyResize:
       RepaintScreen();
@@ -519,6 +541,9 @@ bool FormCommand() {
     case kKeyShiftF6:
       b.RedrawHook = b.RedrawHook == nullptr ? DoubleViewPaint : nullptr;
       return true;
+    case kKeyF10:
+      ShowStructure();
+      return false;
     case kKeyDown:
     case kKeyEnter:
       if (b.FormNextField <= count) {

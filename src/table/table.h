@@ -287,15 +287,31 @@ struct MemoCell {
   const char* damage = nullptr;  // kDamaged: what is wrong, in a few words
 };
 
-// What field n (1-based) of the current record shows as a memo: its kind
-// and size, and for a text its first line (MemoRead of its first
-// kMemoLineMax + 1 bytes: never the whole memo). A blank reference is
+// What field n (1-based) of the current record of work area area (1..10)
+// shows as a memo: its kind and size, and for a text its first line
+// (MemoRead of its first kMemoLineMax + 1 bytes: never the whole memo). With
+// whole not null, *whole receives the whole memo instead (at most kMemoCap
+// bytes, for the viewer; empty when there is none). A blank reference is
 // kEmpty even without a memo file. Without a current record the cell is
 // kEmpty. Never calls HandleError: a read failure shows as kDamaged with the
 // damage "memo file unreadable" and its code is returned.
-// Returns 0; 506 when the area is empty; 515 when n is not a field; 501 when
-// field n is not a memo field (IsMemoType); a DOS code or 514 from reading.
+// Returns 0; 506 when the area is empty or not 1..10; 515 when n is not a
+// field; 501 when field n is not a memo field (IsMemoType); a DOS code or
+// 514 from reading.
+ErrorCode MemoCellIn(int area, int n, MemoCell* cell,
+                     std::string* whole = nullptr);
+// MemoCellIn of the current work area.
 ErrorCode MemoCellOf(int n, MemoCell* cell);
+
+// The marks a memo cell shows instead of text (the README lists them).
+constexpr std::string_view kMemoDamagedMark = "damaged memo";
+constexpr std::string_view kMemoMissingMark = "memo file missing";
+constexpr std::string_view kMemoBinaryCutMark = "binary, over 16 MB";
+// What a memo cell shows, as UTF-8 for the screen: a text's first line
+// (DisplayText: controls as visible marks), "binary, 1,234 bytes" (the size
+// with its digits grouped; kMemoBinaryCutMark past 16 MB), the damaged or
+// missing mark, nothing for an empty memo.
+std::string MemoCellText(const MemoCell& cell);
 
 // ---------------------------------------------------------------------------
 // Code pages

@@ -95,6 +95,7 @@ void OpenMemoFile(WorkArea& wa) {
   if (rc == kOk) {
     wa.memo_state = wa.memo->damage != nullptr ? MemoFileState::kDamaged
                                                : MemoFileState::kOpen;
+    wa.table->memo = wa.memo.get();  // memo values in expressions
   } else if (rc == kErrFileNotFound || rc == kErrPathNotFound) {
     wa.memo_state = MemoFileState::kMissing;
   } else {
@@ -303,6 +304,7 @@ void tb_UnUse() {
   CloseIndexes();
   SetErrorWhere("tb_UnUse");
   ErrorCode memo_rc = kOk;
+  if (wa->table) wa->table->memo = nullptr;
   if (wa->memo) memo_rc = MemoClose(&wa->memo);
   const ErrorCode table_rc = DbfClose(&wa->table);
   CurrentSlot().reset();
