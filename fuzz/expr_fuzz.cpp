@@ -139,7 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       case kResultCharacter:
         // An expression said to give upper case only (the keys a typed
         // seek is upper-cased for) holds no letter UPPER would raise.
-        ok = ok && (!ExprGivesUpperCase(expression) || ExprUpper(text) == text);
+        if (ExprGivesUpperCase(expression)) {
+          std::string upper = text;
+          ExprUpperText(t, upper.data(), upper.size());
+          ok = ok && upper == text;
+        }
         break;
       case kResultNumeric:
       case kResultDate:

@@ -35,7 +35,7 @@ constexpr std::string_view kEscToCancel = "ESC to Cancel";
 // The command menu's box in the 80 x 25 layout (rows, columns of its frame).
 constexpr int kMenuTop = 6;
 constexpr int kMenuLeft = 11;
-constexpr int kMenuBottom = 18;
+constexpr int kMenuBottom = 19;
 constexpr int kMenuRight = 69;
 constexpr int kMenuRightKeys = 42;  // column of the right-hand key names
 
@@ -274,10 +274,12 @@ constexpr MenuRow kMenuRows[] = {
      kKeyF8, kKeyCtrlD},
     {" F9- Set Filter Expression    ctrPgUp- Go TOP            ", "F9",
      "ctrPgUp", kKeyF9, kKeyCtrlPgUp},
-    {" F10-                         ctrPgDn- Go BOTTOM         ", "F10",
+    {" F10- Show table structure    ctrPgDn- Go BOTTOM         ", "F10",
      "ctrPgDn", kKeyF10, kKeyCtrlPgDn},
     {" ctrHOME- Go First Field      ctrEND- Go Last Field      ", "ctrHOME",
      "ctrEND", kKeyCtrlHome, kKeyCtrlEnd},
+    {" F11- Choose Code Page        AltV- View memo or text    ", "F11", "AltV",
+     kKeyF11, kKeyAltV},
 };
 
 }  // namespace

@@ -107,28 +107,39 @@ std::string ResolveComponents(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> DosListFiles(std::string_view dir,
-                                      std::string_view extension) {
+std::vector<std::string> DosListFolder(std::string_view folder) {
   std::vector<std::string> names;
-  const std::string folder = dir.empty() ? "." : std::string(dir);
-  DIR* d = ::opendir(folder.c_str());
+  DIR* d = ::opendir(folder.empty() ? "." : std::string(folder).c_str());
   if (d == nullptr) {
     return names;
   }
   while (const dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name.size() <= extension.size() ||
-        !SameNoCase(name.substr(name.size() - extension.size()), extension)) {
-      continue;
-    }
-    struct stat st;
-    const std::string path = folder + "/" + std::string(name);
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      names.emplace_back(name);
+    const std::string_view entry = e->d_name;
+    if (entry != "." && entry != "..") {
+      names.emplace_back(entry);
     }
   }
   ::closedir(d);
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> DosListFiles(std::string_view dir,
+                                      std::string_view extension) {
+  const std::string folder = dir.empty() ? "." : std::string(dir);
+  std::vector<std::string> names;
+  for (std::string& name : DosListFolder(dir)) {
+    const std::string_view view = name;
+    if (view.size() <= extension.size() ||
+        !SameNoCase(view.substr(view.size() - extension.size()), extension)) {
+      continue;
+    }
+    struct stat st;
+    const std::string path = folder + "/" + name;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      names.push_back(std::move(name));
+    }
+  }
   return names;
 }
 

@@ -480,6 +480,9 @@ std::string FileNameOf(const DosFile& file);
 // Whether a file of that name (taken exactly as written) can be opened for
 // reading; it is closed again.
 bool DosCanOpen(std::string_view name);
+// The names of the entries of folder (empty: the current folder), "." and
+// ".." left out, in byte order; empty when the folder cannot be read.
+std::vector<std::string> DosListFolder(std::string_view folder);
 // The names of the files of folder dir ("" = the current one) whose
 // extension is extension (".NDX"), compared without regard to case, in byte
 // order; folders and other entries that are no regular files are left out.

@@ -209,6 +209,7 @@ enum : KeyCode {
   kKeyShiftTab = 142,
   kKeyAltT = 147,
   kKeyAltD = 159,
+  kKeyAltV = 174,
   kKeyF1 = 186,  // F1..F10 = 186..195
   kKeyF2 = 187,
   kKeyF3 = 188,

@@ -1,8 +1,8 @@
 // positioning.cpp - moving the current record of the current work area:
 // GetRecord, NoCurrentRecord, Accept, tb_Go, tb_GoTop, tb_GoBottom,
-// tb_Skip, tb_Seek, SetFilter, IsEof, IsBof, RecordCountAsNumber; and the
-// upper-casing of a key typed for an index of upper-case keys (TableUpper,
-// ControllingKeyIsUpper).
+// tb_Skip, tb_Seek, SetFilter, IsEof, IsBof, RecordCountAsNumber; and
+// whether a key typed for the controlling index is upper-cased first
+// (ControllingKeyIsUpper; UpperTableText does it).
 //
 // Movement follows the controlling index when there is one and record
 // numbers otherwise, and passes over records the filter rejects. An index
@@ -359,10 +359,6 @@ void tb_Seek(Real value) {
     search = text;
   }
   Seek(*wa, search);
-}
-
-std::string TableUpper(std::string_view table_bytes) {
-  return ExprUpper(table_bytes);
 }
 
 bool ControllingKeyIsUpper() {

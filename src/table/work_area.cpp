@@ -72,8 +72,8 @@ ErrorCode TypeKey(WorkArea& wa, std::size_t i, char header_type) {
   const ErrorCode rc =
       KeyTypeFor(wa, wa.key_codes[i].get(), header_type, &type, &date_text);
   if (rc != kOk) return rc;
-  wa.date_text_keys[i] = date_text;
   wa.key_types[i] = type;
+  wa.date_text_keys[i] = date_text;
   return kOk;
 }
 
@@ -88,6 +88,7 @@ void OpenMemoFile(WorkArea& wa) {
   if (rc == kOk) {
     wa.memo_state = wa.memo->damage != nullptr ? MemoFileState::kDamaged
                                                : MemoFileState::kOpen;
+    wa.table->memo = wa.memo.get();  // memo values in expressions
   } else if (rc == kErrFileNotFound || rc == kErrPathNotFound) {
     wa.memo_state = MemoFileState::kMissing;
   } else {
@@ -117,6 +118,7 @@ void TableReset() {
   g_table.CurrentArea = 1;
   g_table.FoundFlag = false;
   g_table.expression_fault.clear();
+  g_table.chosen_code_page.reset();
 }
 
 WorkArea* CurrentWorkArea() {
@@ -153,16 +155,25 @@ ErrorCode KeyTypeFor(const WorkArea& wa, ExprCode* code, char header_type,
     BlankRecord(wa.fields, blank.data());
     record = blank.data();
   }
+  return KeyTypeOf(wa.table.get(), code, header_type, record, type, date_text);
+}
+
+const std::uint8_t* EvaluationRecord(const WorkArea& wa) {
+  if (wa.record != nullptr) return wa.record;
+  return wa.saved.empty() ? nullptr : wa.saved.data();
+}
+
+ErrorCode KeyTypeOf(const DBFTable* table, ExprCode* code, char header_type,
+                    const std::uint8_t* record, std::uint16_t* type,
+                    bool* date_text) {
   std::array<std::uint8_t, kMaxText> key{};
   std::string text;
   std::uint16_t length = 0;
-  ErrorCode rc = ex_evaluate(wa.table.get(), record, key.data(), &text, &length,
-                             type, code, kExprSize);
-  if (rc != kOk) return rc;
-  if (*type == kResultNumeric && ExprDateMark(*code)) {
-    *type = kKeyDate;
-  }
   *date_text = false;
+  ErrorCode rc = ex_evaluate(table, record, key.data(), &text, &length, type,
+                             code, kExprSize);
+  if (rc != kOk) return rc;
+  if (*type == kResultNumeric && ExprDateMark(*code)) *type = kKeyDate;
   if (header_type == 'N') {
     if (*type != kKeyNumeric && *type != kKeyDate) return kErrNotNdx;
   } else {
@@ -172,32 +183,32 @@ ErrorCode KeyTypeFor(const WorkArea& wa, ExprCode* code, char header_type,
   return kOk;
 }
 
-const std::uint8_t* EvaluationRecord(const WorkArea& wa) {
-  if (wa.record != nullptr) return wa.record;
-  return wa.saved.empty() ? nullptr : wa.saved.data();
-}
-
-ErrorCode IndexKeyOf(WorkArea& wa, int i, const std::uint8_t* record,
-                     std::string* key) {
-  const auto slot = static_cast<std::size_t>(i);
+ErrorCode KeyOf(const DBFTable* table, ExprCode* code, std::uint16_t key_type,
+                bool date_text, const std::uint8_t* record, std::string* text,
+                std::string* key) {
   std::array<std::uint8_t, kMaxText> bytes{};
-  std::string text;
   std::uint16_t length = 0;
   std::uint16_t type = 0;
-  ErrorCode rc =
-      ex_evaluate(wa.table.get(), record, bytes.data(), &text, &length, &type,
-                  wa.key_codes[slot].get(), kExprSize);
+  ErrorCode rc = ex_evaluate(table, record, bytes.data(), text, &length, &type,
+                             code, kExprSize);
   if (rc != kOk) return rc;
   const char* chars = reinterpret_cast<const char*>(bytes.data());
-  if (wa.date_text_keys[slot]) {
+  if (date_text) {
     *key = StorageOfDay(KeyValue(bytes.data()));
-  } else if (wa.key_types[slot] == kKeyNumeric ||
-             wa.key_types[slot] == kKeyDate) {
+  } else if (key_type == kKeyNumeric || key_type == kKeyDate) {
     key->assign(chars, 8);
   } else {
     key->assign(chars, std::min<std::size_t>(length, kMaxText));
   }
   return kOk;
+}
+
+ErrorCode IndexKeyOf(WorkArea& wa, int i, const std::uint8_t* record,
+                     std::string* key) {
+  const auto slot = static_cast<std::size_t>(i);
+  std::string text;
+  return KeyOf(wa.table.get(), wa.key_codes[slot].get(), wa.key_types[slot],
+               wa.date_text_keys[slot], record, &text, key);
 }
 
 ErrorCode PositionIndexOn(WorkArea& wa, std::int32_t n,
@@ -279,6 +290,7 @@ void tb_Use(std::string_view name, ValuesBuffer* values,
   g_table.opening_alias.clear();
   wa.field_count = static_cast<std::uint16_t>(wa.fields.size());
   OpenMemoFile(wa);
+  ChooseAreaCodePage(wa);
   CurrentSlot() = std::move(area);
   tb_GoTop();
   OpenIndexList(index_list);
@@ -297,6 +309,7 @@ void tb_UnUse() {
   CloseIndexes();
   SetErrorWhere("tb_UnUse");
   ErrorCode memo_rc = kOk;
+  if (wa->table) wa->table->memo = nullptr;
   if (wa->memo) memo_rc = MemoClose(&wa->memo);
   const ErrorCode table_rc = DbfClose(&wa->table);
   CurrentSlot().reset();

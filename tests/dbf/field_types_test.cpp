@@ -126,7 +126,7 @@ TEST(FieldTypeTest, EveryTypeReadsAndShowsItsValue) {
       {"D", Field('D', 8), "20240229", leap_day, 0, false, false, "02/29/2024"},
       {"D blank", Field('D', 8), "        ", 0, 0, true, false, "  /  /    "},
       {"D garbage", Field('D', 8), "2024-1-1", 0, 0, false, true, "-1/-1/2024"},
-      {"L", Field('L', 1), "y", 0, 0, false, false, "y"},
+      {"L", Field('L', 1), "y", 0, 0, false, false, "Y"},  // upper case
       {"L unknown", Field('L', 1), "?", 0, 0, true, false, "?"},
       {"L garbage", Field('L', 1), "x", 0, 0, false, true, "x"},
       {"I", Field('I', 4), Little32(-7), -7, 0, false, false, "         -7"},
@@ -170,12 +170,14 @@ TEST(FieldTypeTest, EveryTypeReadsAndShowsItsValue) {
        false, false, "01/01/1900 00:00:00"},
       {"@ zeros", Field('@', 8, 0, DbfFamily::kDbase7), std::string(8, '\0'), 0,
        0, true, false, std::string(19, ' ')},
+      // A memo's own formatter shows its block in a memo column's 24 cells
+      // (the browse shows the memo itself).
       {"M digits", Field('M', 10, 0, DbfFamily::kDbase3), "         7", 0, 0,
-       false, false, "         7"},
+       false, false, "         7" + std::string(14, ' ')},
       {"M 4 bytes", Field('M', 4), Little32(300), 0, 0, false, false,
-       "       300"},
+       std::string(21, ' ') + "300"},
       {"M 4 bytes, none", Field('M', 4), Little32(0), 0, 0, true, false,
-       std::string(10, ' ')},
+       std::string(24, ' ')},
       {"G", Field('G', 4), Little32(8), 0, 0, false, false,
        "binary, block 8" + std::string(9, ' ')},
       {"unknown type", Field('?', 3, 0, DbfFamily::kDbase3), "a\x01z", 0, 0,
@@ -206,6 +208,9 @@ TEST(FieldTypeTest, DatesFollowTheDateFormat) {
   const DBFField d = Field('D', 8);
   const DBFField t = Field('T', 8);
   const std::string t_bytes = Little32(2419510) + Little32(3723000);
+  // The values read point into these, which outlive them.
+  const std::string date_bytes = "19230417";
+  const std::string blank_bytes = "        ";
   struct Case {
     DateFormat format;
     std::string date, blank, date_time;
@@ -222,10 +227,10 @@ TEST(FieldTypeTest, DatesFollowTheDateFormat) {
   for (const Case& c : cases) {
     SetDateFormat(c.format);
     FieldValue v;
-    ReadField(d, U("19230417"), {}, &v);
+    ReadField(d, U(date_bytes), {}, &v);
     EXPECT_EQ(FormatField(d, v), c.date);
     EXPECT_EQ(FieldDisplayWidth(d), static_cast<int>(c.date.size()));
-    ReadField(d, U("        "), {}, &v);
+    ReadField(d, U(blank_bytes), {}, &v);
     EXPECT_EQ(FormatField(d, v), c.blank);
     ReadField(t, U(t_bytes), {}, &v);
     EXPECT_EQ(FormatField(t, v), c.date_time);

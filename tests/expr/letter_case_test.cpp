@@ -1,6 +1,5 @@
-// Letter case outside evaluation: ExprUpper raises the letters UPPER()
-// raises, and ExprGivesUpperCase tells the expressions whose text holds no
-// lower-case letter (the keys a typed seek is upper-cased for).
+// ExprGivesUpperCase tells the expressions whose text holds no lower-case
+// letter (the keys a typed seek is upper-cased for).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,19 +9,6 @@
 
 namespace virno {
 namespace {
-
-TEST(LetterCase, ExprUpperRaisesWhatUpperRaises) {
-  const std::string texts[] = {"smith", "O'Brien 12", "", "M\x81ller \xE9t\xE9",
-                               "ALREADY"};
-  for (const std::string& text : texts) {
-    // UPPER of the same text, evaluated, is the reference.
-    const test::Evaluation r =
-        test::Evaluate(nullptr, nullptr, "UPPER(\"" + text + "\")");
-    ASSERT_EQ(r.rc, kOk) << text;
-    EXPECT_EQ(ExprUpper(text), r.text) << text;
-  }
-  EXPECT_EQ(ExprUpper("smith"), "SMITH");
-}
 
 TEST(LetterCase, ExpressionsThatGiveUpperCaseOnly) {
   struct Case {
