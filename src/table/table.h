@@ -32,6 +32,7 @@
 #include "dbf/dbf.h"
 #include "expr/expr.h"
 #include "ndx/ndx.h"
+#include "util/codepage.h"
 #include "util/util.h"
 
 namespace virno {
@@ -302,6 +303,103 @@ bool EngineText(std::string_view utf8, std::string* table_bytes,
                 char32_t* unmapped);
 // The words that say so: "'ř' cannot be written in code page 437".
 std::string UnwritableText(char32_t unmapped);
+
+// ---------------------------------------------------------------------------
+// Export: the view written out as text
+//
+// The records of the current work area's view (those the filter accepts, in
+// the controlling index's order or record order) go out as CSV (RFC 4180:
+// CRLF line ends, a field holding a comma, a quote, CR or LF between quotes
+// with its quotes doubled, a header row of names), TSV (LF line ends, a
+// header row, and inside values \t, \n, \r and \\ for a tab, LF, CR and a
+// backslash) or JSON Lines (one object per record, the field names as keys).
+// Everything is UTF-8 (no byte-order mark). The values:
+//   C, V          the text decoded exactly from the table's code page,
+//                 trailing blanks and NULs dropped
+//   N, F          the stored number: no blanks, no "+", "." as the point,
+//                 no leading zeros, the decimals as stored ("  -045.10"
+//                 gives -45.10)
+//   I, +          the integer; Y the currency with its 4 decimals
+//   B, O          the double in the shortest text that reads back as it
+//   D             YYYY-MM-DD; T, @ YYYY-MM-DDTHH:MM:SS (.mmm when the
+//                 milliseconds are not 0)
+//   L             true or false
+//   M             the memo's text in full (up to its first 16 MB); a binary
+//                 memo (G, P, W, dBASE B, a binary M) and Q as base64
+//   NULL          empty in CSV and TSV, null in JSON; so are a blank number,
+//                 date or date-time, a logical "?" or blank, a field
+//                 without a memo and a memo whose file is missing
+// A value that does not read as its type (a number "*****", a date
+// "19991399", a logical "X") is written as its stored text (a string in
+// JSON). A number is a JSON number, true/false JSON's literals. The last
+// column, _deleted, says whether the record is marked deleted; without
+// deleted records (with_deleted false) there is no such column.
+
+enum class ExportFormat : std::uint8_t { kCsv, kTsv, kJsonLines };
+
+// Where an export's bytes go: write gets each run of bytes in order and
+// returns false when they could not be written (the export then stops).
+struct ExportSink {
+  bool (*write)(void* context, std::string_view bytes) = nullptr;
+  void* context = nullptr;
+};
+
+struct ExportOptions {
+  ExportFormat format = ExportFormat::kCsv;
+  // Field numbers (1-based) of the current table, in the order written;
+  // empty = every shown field (not _NullFlags) in table order.
+  std::vector<int> fields;
+  bool with_deleted = true;  // false: deleted records are left out
+  CodePage code_page;        // the page the table's text is read in
+  // Called every progress_interval records written or passed over with
+  // the records walked so far and the table's record count; returns true
+  // to stop the export (it then ends with outcome->cancelled). Null: never
+  // stops.
+  bool (*progress)(void* context, std::int64_t done,
+                   std::int64_t total) = nullptr;
+  void* progress_context = nullptr;
+  std::int64_t progress_interval = 4096;
+};
+
+struct ExportOutcome {
+  std::int64_t records = 0;        // records written
+  std::int64_t memos_cut = 0;      // memos longer than 16 MB, written cut
+  std::int64_t memos_missing = 0;  // memo values the missing memo file held
+  bool cancelled = false;          // the progress hook stopped the export
+  std::string words;  // why the export failed: "File Not Found: ..."
+};
+
+// Writes the current work area's view through sink, from its first record
+// to its last; the work area's current record, flags and index position
+// are as they were afterwards. Returns 0 (also when cancelled); 506 when no
+// table is open; 515 for a field number that is not a shown field; kErrFailed
+// when the sink could not write; the code of a record, index or memo that
+// could not be read (outcome->words says what failed: "Disk Read Error:
+// PEOPLE.DBF: ..."). Engine failures go through HandleError: run it with
+// HaltOnError off.
+ErrorCode ExportView(const ExportOptions& options, const ExportSink& sink,
+                     ExportOutcome* outcome);
+
+// How an exported value is written in JSON.
+enum class ExportKind : std::uint8_t { kNull, kText, kNumber, kBoolean };
+
+struct ExportValue {
+  ExportKind kind = ExportKind::kNull;
+  std::string text;  // UTF-8: the text, number or "true"/"false"; "" for null
+};
+
+// Field n (1-based) of the current record as an export writes it, before
+// any quoting or escaping, its text decoded in page. 506 without a table,
+// 515 when n is not a field; a memo that could not be read gives its code.
+// Without a current record every value is the blank record's.
+ErrorCode ExportFieldValue(int n, CodePage page, ExportValue* value);
+
+// The field numbers of a comma-separated list of field names (table bytes,
+// blanks around names ignored, empty names skipped) in the current table.
+// 515 (and *bad the name) for a name the table has no shown field of; 506
+// without a table. An empty list gives no numbers.
+ErrorCode ExportFieldNumbers(std::string_view list, std::vector<int>* numbers,
+                             std::string* bad);
 
 }  // namespace virno
 

@@ -234,9 +234,9 @@ void FinishSingle(CodePage page, SingleTable* t) {
   for (std::size_t b = 0; b < 256; ++b) {
     // (A character beyond U+FFFF, which no single-byte page here has,
     // would not fit the packed form: it shows as a bad byte.)
-    const ShownChar s = t->cp[b] == kNoChar || t->cp[b] > 0xFFFF
-                            ? ShownChar{kBadByteMark, 1, ShownKind::kBad}
-                            : Shown(t->cp[b], 1);
+    const DecodedChar s = t->cp[b] == kNoChar || t->cp[b] > 0xFFFF
+                              ? DecodedChar{kBadByteMark, 1, ShownKind::kBad}
+                              : Shown(t->cp[b], 1);
     char u[4];
     const int n = PutUtf8(s.ch, u);
     std::uint32_t packed = static_cast<std::uint32_t>(n) << 24;
