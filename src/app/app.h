@@ -5,6 +5,7 @@
 // message, a message that waits for a key, a one-field prompt).
 //
 //   virno TABLE [INDEX1,INDEX2,... | /U | /u]
+//   virno --export TABLE [OPTIONS]   (export_command.cpp)
 //
 // Positions here are 0-based (row, column). The boxes take the positions of
 // the 80 x 25 layout and move them with the middle of the screen. While a
@@ -20,7 +21,9 @@
 #include <string_view>
 
 #include "entry/entry.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
+#include "table/table.h"
 
 namespace virno {
 
@@ -84,6 +87,23 @@ void AppReset();
 // window and the close. Returns the exit status (0); a fatal error ends the
 // program from HandleError.
 int RunProgram(int argc, const char* const* argv);
+
+// `virno --export TABLE [--index NAME[,NAME...]] [--filter EXPR] [--fields
+// A,B,...] [--format csv|tsv|jsonl] [--codepage NAME] [--no-deleted] [-o
+// FILE]` (args after --export; "--option=value" works too): writes the
+// table's view as ExportView does to FILE ("-" or none: standard output);
+// opens no screen. Returns 0; 1 after one line on standard error for bad
+// arguments, a table, index, filter or field list that does not work, or
+// an export that fails (FILE is then left as it was).
+int RunExport(int argc, const char* const* argv);
+// The format of a --format name (csv, tsv, jsonl; lower or upper case);
+// false for any other.
+bool ParseExportFormat(std::string_view name, ExportFormat* format);
+// Runs ExportView into out and completes it (OutFileCommit); on failure or
+// cancel the temporary file is removed, *fault says why (empty when
+// cancelled), and false is returned.
+bool WriteExport(const ExportOptions& options, OutFile* out,
+                 ExportOutcome* outcome, std::string* fault);
 
 // Puts the window in order in place: corners swapped when reversed, cut to
 // the screen, at least 21 columns wide and 5 rows high (moved left or up

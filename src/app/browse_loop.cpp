@@ -264,6 +264,10 @@ int RunProgram(int argc, const char* const* argv) {
     --argc;
     ++argv;
   }
+  // --export TABLE [OPTIONS] writes the view to a file; no screen opens.
+  if (argc >= 1 && std::string_view(argv[0]) == "--export") {
+    return RunExport(argc - 1, argv + 1);
+  }
   if (argc < 1) {
     std::fputs(" This program browses DBF files.\n", stdout);
     std::fputs(" SYNTAX: VIRNO filenameofDBF [filenameofNDX]\n", stdout);

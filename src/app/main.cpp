@@ -2,9 +2,11 @@
 // leaves them, then the program itself (app.h).
 //
 //   virno TABLE [INDEX1,INDEX2,... | /U | /u]
+//   virno --export TABLE [OPTIONS]
 //
 // Exit status: 0 normal end, usage text and empty table; 1 fatal error; 2
 // the console could not be set up; 3 the headless key script ran out.
+// --export: 0 written, 1 bad input or a failed export.
 #include "app/app.h"
 #include "platform/platform.h"
 
