@@ -84,7 +84,7 @@ bool OutFileCommit(OutFile* out) {
   if (out->error == 0) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    if (::fchmod(out->fd, 0666 & ~mask) != 0 || ::fsync(out->fd) != 0) {
+    if (::fchmod(out->fd, 0666 & ~mask) != 0) {
       out->error = errno;
     }
   }

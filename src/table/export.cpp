@@ -88,11 +88,13 @@ bool IsDigit(char c) {
   return static_cast<unsigned char>(c - '0') < 10;
 }
 
-// Appends a number stored as text that ReadNumberText reads: blanks gone,
-// no "+", "." as the point, no leading zeros, a point without decimals
-// dropped, the decimals and an exponent as stored.
-void AppendStoredNumber(std::string_view s, std::string* out) {
+// Appends a number stored as text, as ReadNumberText reads it: blanks
+// gone, no "+", "." as the point, no leading zeros, a point without
+// decimals dropped, the decimals and an exponent as stored. False (and
+// nothing appended) for a text that is no number: blank or malformed.
+bool AppendStoredNumber(std::string_view s, std::string* out) {
   s = TrimBoth(s);
+  const std::size_t at = out->size();
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
     if (s[i] == '-') out->push_back('-');
@@ -101,23 +103,36 @@ void AppendStoredNumber(std::string_view s, std::string* out) {
   while (i + 1 < s.size() && s[i] == '0' && IsDigit(s[i + 1])) ++i;
   const std::size_t int_start = i;
   while (i < s.size() && IsDigit(s[i])) ++i;
-  if (i == int_start) {
+  std::size_t digits = i - int_start;
+  if (digits == 0) {
     out->push_back('0');
   } else {
-    out->append(s.substr(int_start, i - int_start));
+    out->append(s.substr(int_start, digits));
   }
+  // An exponent or a comma for the point: the reader decides.
+  bool rare = false;
   if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+    rare = s[i] == ',';
     const std::size_t frac_start = ++i;
     while (i < s.size() && IsDigit(s[i])) ++i;
     if (i > frac_start) {
       out->push_back('.');
       out->append(s.substr(frac_start, i - frac_start));
     }
+    digits += i - frac_start;
   }
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     out->push_back('e');
     out->append(s.substr(i + 1));
+    rare = true;
+    i = s.size();
   }
+  Real value = 0;
+  const bool number =
+      digits > 0 && i == s.size() &&
+      (!rare || ReadNumberText(s, &value) == NumberText::kNumber);
+  if (!number) out->resize(at);
+  return number;
 }
 
 template <typename T>
@@ -133,9 +148,12 @@ void AppendTwo(int n, std::string* out) {
 }
 
 void AppendIsoDay(const DayParts& p, std::string* out) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", p.year, p.month, p.day);
-  out->append(text);
+  AppendTwo(p.year / 100, out);
+  AppendTwo(p.year % 100, out);
+  out->push_back('-');
+  AppendTwo(p.month, out);
+  out->push_back('-');
+  AppendTwo(p.day, out);
 }
 
 // The date of a D field's YYYYMMDD when it names a real day.
@@ -231,8 +249,7 @@ ErrorCode ReadValue(ValueReader& r, std::size_t i, const std::uint8_t* record,
     case StoredAs::kNumeric:
     case StoredAs::kFloat:
       if (v.empty) return kOk;
-      if (v.malformed) break;
-      AppendStoredNumber(v.bytes, text);
+      if (v.malformed || !AppendStoredNumber(v.bytes, text)) break;
       *kind = ExportKind::kNumber;
       return kOk;
     case StoredAs::kDate:
@@ -294,8 +311,37 @@ ErrorCode ReadValue(ValueReader& r, std::size_t i, const std::uint8_t* record,
 // ---------------------------------------------------------------------------
 // Escapes
 
+// The bytes of UTF-8 text that each format escapes (all of them ASCII).
+struct EscapeTable {
+  std::array<bool, 256> csv{};   // , " CR LF: the value is quoted
+  std::array<bool, 256> tsv{};   // TAB LF CR backslash
+  std::array<bool, 256> json{};  // " backslash and the controls
+};
+
+constexpr EscapeTable kEscapes = [] {
+  EscapeTable t;
+  for (const unsigned char c : {',', '"', '\r', '\n'}) t.csv[c] = true;
+  for (const unsigned char c : {'\t', '\n', '\r', '\\'}) t.tsv[c] = true;
+  for (std::size_t c = 0; c < 0x20; ++c) t.json[c] = true;
+  t.json['"'] = true;
+  t.json['\\'] = true;
+  return t;
+}();
+
+const std::array<bool, 256>& EscapesOf(ExportFormat format) {
+  return format == ExportFormat::kCsv   ? kEscapes.csv
+         : format == ExportFormat::kTsv ? kEscapes.tsv
+                                        : kEscapes.json;
+}
+
+bool AnyOf(const std::array<bool, 256>& table, std::string_view t) {
+  bool any = false;
+  for (const char c : t) any |= table[static_cast<unsigned char>(c)];
+  return any;
+}
+
 void AppendCsv(std::string_view t, std::string* out) {
-  if (t.find_first_of(",\"\r\n") == std::string_view::npos) {
+  if (!AnyOf(kEscapes.csv, t)) {
     out->append(t);
     return;
   }
@@ -324,8 +370,8 @@ void AppendTsv(std::string_view t, std::string* out) {
   out->append(t.substr(start));
 }
 
-void AppendJsonString(std::string_view t, std::string* out) {
-  out->push_back('"');
+// The characters of a JSON string between its quotes.
+void AppendJsonBody(std::string_view t, std::string* out) {
   std::size_t start = 0;
   for (std::size_t k = 0; k < t.size(); ++k) {
     const auto c = static_cast<unsigned char>(t[k]);
@@ -362,6 +408,11 @@ void AppendJsonString(std::string_view t, std::string* out) {
     }
   }
   out->append(t.substr(start));
+}
+
+void AppendJsonString(std::string_view t, std::string* out) {
+  out->push_back('"');
+  AppendJsonBody(t, out);
   out->push_back('"');
 }
 
@@ -390,11 +441,21 @@ void AppendValue(ExportFormat format, ExportKind kind, std::string_view text,
 // ---------------------------------------------------------------------------
 // The walk
 
+// How one chosen field is written.
+struct FieldPlan {
+  std::size_t index = 0;  // in the table's fields
+  StoredAs kind = StoredAs::kUnknown;
+  std::size_t offset = 0;  // of its bytes in the record
+  std::size_t width = 0;
+  bool plain = false;  // no NULL bit: C, N, F and D read from the bytes
+};
+
 struct Writer {
   const ExportOptions* options = nullptr;
   const ExportSink* sink = nullptr;
   ValueReader reader;
   std::vector<std::size_t> fields;  // 0-based indexes, in order
+  std::vector<FieldPlan> plans;     // of each field
   std::vector<std::string> keys;    // JSON: "NAME": of each field
   std::string out;
   std::string value;
@@ -444,6 +505,77 @@ void BeginOutput(Writer& w) {
   w.out.append(LineEnd(format));
 }
 
+void MakePlans(Writer& w) {
+  const WorkArea& wa = *w.reader.wa;
+  for (const std::size_t i : w.fields) {
+    const DBFField& f = wa.fields[i];
+    w.plans.push_back({.index = i,
+                       .kind = FieldTypeOf(f).kind,
+                       .offset = wa.table->offsets[i],
+                       .width = f.width,
+                       .plain = f.null_bit < 0});
+  }
+}
+
+// A text value decoded straight into the output, escaped only when it
+// holds what its format escapes.
+void AppendTextValue(Writer& w, std::string_view bytes) {
+  const ExportFormat format = w.options->format;
+  const bool json = format == ExportFormat::kJsonLines;
+  if (json) w.out.push_back('"');
+  const std::size_t at = w.out.size();
+  AppendText(w.reader, bytes, &w.out);
+  const std::string_view added(w.out.data() + at, w.out.size() - at);
+  if (AnyOf(EscapesOf(format), added)) {
+    w.value.assign(added);
+    w.out.resize(at);
+    if (json) {
+      AppendJsonBody(w.value, &w.out);
+    } else {
+      AppendValue(format, ExportKind::kText, w.value, &w.out);
+    }
+  }
+  if (json) w.out.push_back('"');
+}
+
+// The fields read from their bytes without the type table's reader; false
+// when the field needs the general way (a NULL bit, a blank or malformed
+// value, another type).
+bool AppendPlainValue(Writer& w, const FieldPlan& p,
+                      const std::uint8_t* record) {
+  if (!p.plain) return false;
+  const std::string_view bytes(reinterpret_cast<const char*>(record) + p.offset,
+                               p.width);
+  switch (p.kind) {
+    case StoredAs::kCharacter:
+      AppendTextValue(w, TrimRight(bytes));
+      return true;
+    case StoredAs::kNumeric:
+    case StoredAs::kFloat:
+      return AppendStoredNumber(bytes, &w.out);
+    case StoredAs::kDate: {
+      const bool json = w.options->format == ExportFormat::kJsonLines;
+      if (json) w.out.push_back('"');
+      const std::size_t at = w.out.size();
+      if (AppendStoredDate(bytes, &w.out)) {
+        if (json) w.out.push_back('"');
+        return true;
+      }
+      w.out.resize(at - (json ? 1 : 0));
+      return false;
+    }
+    case StoredAs::kLogical: {
+      const char c = p.width > 0 ? bytes[0] : ' ';
+      const bool yes = c == 'T' || c == 't' || c == 'Y' || c == 'y';
+      if (!yes && c != 'F' && c != 'f' && c != 'N' && c != 'n') return false;
+      w.out.append(yes ? "true" : "false");
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 ErrorCode WriteRecord(Writer& w, const std::uint8_t* record) {
   const ExportFormat format = w.options->format;
   const NullFlags flags = NullFlagsOf(w.reader.wa->fields, record);
@@ -453,6 +585,7 @@ ErrorCode WriteRecord(Writer& w, const std::uint8_t* record) {
   for (std::size_t k = 0; k < w.fields.size(); ++k) {
     if (k > 0) w.out.push_back(Separator(format));
     if (json) w.out.append(w.keys[k]);
+    if (AppendPlainValue(w, w.plans[k], record)) continue;
     ExportKind kind = ExportKind::kNull;
     const ErrorCode rc =
         ReadValue(w.reader, w.fields[k], record, flags, &kind, &w.value);
@@ -549,6 +682,7 @@ ErrorCode ExportView(const ExportOptions& options, const ExportSink& sink,
     return kErrNotFound;
   }
   PrepareReader(wa, options.code_page, &w.reader);
+  MakePlans(w);
   w.out.reserve(kFlushSize + 4096);
   const Place place = SavePlace(*wa);
   BeginOutput(w);
