@@ -618,29 +618,6 @@ ErrorCode EngineFailure(ExportOutcome* outcome) {
   return code;
 }
 
-// The current record, flags and index position, to go back to.
-struct Place {
-  std::int32_t record = 0;
-  bool eof = false;
-  bool bof = false;
-  bool found = false;
-};
-
-Place SavePlace(const WorkArea& wa) {
-  return {wa.record_number, wa.eof, wa.bof, g_table.FoundFlag};
-}
-
-void RestorePlace(WorkArea& wa, const Place& p) {
-  if (p.record != 0) {
-    tb_Go(p.record);
-  } else {
-    NoCurrentRecord();
-  }
-  wa.eof = p.eof;
-  wa.bof = p.bof;
-  g_table.FoundFlag = p.found;
-}
-
 // The fields to write: options' numbers checked, or every shown field.
 ErrorCode ChosenFields(const WorkArea& wa, const std::vector<int>& numbers,
                        std::vector<std::size_t>* fields) {
@@ -666,6 +643,24 @@ ErrorCode ChosenFields(const WorkArea& wa, const std::vector<int>& numbers,
 
 }  // namespace
 
+AreaPlace SaveAreaPlace(const WorkArea& wa) {
+  return {wa.record_number, wa.eof, wa.bof, g_table.FoundFlag};
+}
+
+void RestoreAreaPlace(WorkArea& wa, const AreaPlace& p) {
+  const bool halt = g_error.HaltOnError;
+  g_error.HaltOnError = false;
+  if (p.record != 0) {
+    tb_Go(p.record);
+  } else {
+    NoCurrentRecord();
+  }
+  g_error.HaltOnError = halt;
+  wa.eof = p.eof;
+  wa.bof = p.bof;
+  g_table.FoundFlag = p.found;
+}
+
 ErrorCode ExportView(const ExportOptions& options, const ExportSink& sink,
                      ExportOutcome* outcome) {
   *outcome = ExportOutcome{};
@@ -684,7 +679,7 @@ ErrorCode ExportView(const ExportOptions& options, const ExportSink& sink,
   PrepareReader(wa, options.code_page, &w.reader);
   MakePlans(w);
   w.out.reserve(kFlushSize + 4096);
-  const Place place = SavePlace(*wa);
+  const AreaPlace place = SaveAreaPlace(*wa);
   BeginOutput(w);
 
   ErrorCode rc = kOk;
@@ -726,10 +721,7 @@ ErrorCode ExportView(const ExportOptions& options, const ExportSink& sink,
   }
   outcome->memos_cut = w.reader.memos_cut;
   outcome->memos_missing = w.reader.memos_missing;
-  const bool halt = g_error.HaltOnError;
-  g_error.HaltOnError = false;
-  RestorePlace(*wa, place);
-  g_error.HaltOnError = halt;
+  RestoreAreaPlace(*wa, place);
   return rc;
 }
 

@@ -401,6 +401,49 @@ ErrorCode ExportFieldValue(int n, CodePage page, ExportValue* value);
 ErrorCode ExportFieldNumbers(std::string_view list, std::vector<int>* numbers,
                              std::string* bad);
 
+// ---------------------------------------------------------------------------
+// Find: a text in the shown fields of the view's records
+//
+// A field matches when the text occurs in it without regard to case (the
+// letters of the table's code page): a C, V, N, F or L field in its stored
+// bytes, a text memo in its text (up to 16 MB), a D, T, @, I, +, Y, B or O
+// field in the text the browser shows for it (FormatField). NULL values,
+// binary memos and Q fields never match.
+
+struct FindRequest {
+  std::string text;  // what to find, in the table's code page; not empty
+  // The fields looked in (1-based field numbers), in the order they are
+  // shown; a search goes through them in this order (backward: reversed).
+  std::vector<int> fields;
+  bool forward = true;
+  // Where in the current record the search starts: the index into fields
+  // of the first field looked at (forward: it and those after it;
+  // backward: it and those before it). Outside the list: the current
+  // record is passed over.
+  int from = 0;
+  CodePage code_page;
+  // As ExportOptions::progress, with the records walked.
+  bool (*progress)(void* context, std::int64_t done,
+                   std::int64_t total) = nullptr;
+  void* progress_context = nullptr;
+  std::int64_t progress_interval = 4096;
+};
+
+struct FindResult {
+  bool found = false;
+  int index = -1;      // into FindRequest::fields of the field found
+  bool cancelled = false;
+};
+
+// Looks for the text from the current record on, in the view's order (the
+// filter's records in the controlling index's order), forward or backward.
+// Found: the record is current. Not found or cancelled: the current record,
+// flags and index position are as they were. Returns 0 (also when nothing
+// was found); 506 without a table, 515 for a field number that is not a
+// field; the code of a record, index or memo that could not be read (the
+// area then as before).
+ErrorCode FindInView(const FindRequest& request, FindResult* result);
+
 }  // namespace virno
 
 #endif  // VIRNO_TABLE_TABLE_H_
