@@ -16,6 +16,7 @@
 #define VIRNO_APP_APP_H_
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -70,6 +71,23 @@ struct AppState {
   BrowseLayout* layout = nullptr;
   std::array<int, 4> asked_window{};  // left, top, right, bottom
   bool whole_screen = false;
+  // Taking data out: the text the last find asked for (UTF-8), the export
+  // dialog's fields (kept for the next export), and the field a find in
+  // the form lands on (a field number; 0 = none).
+  std::string find_text;
+  std::string export_name;
+  std::string export_format = "CSV";
+  std::uint8_t export_no_deleted = 0;
+  int form_found_field = 0;
+  // The progress line of a long command (an export, a find): what it says,
+  // when the command began, when the line was drawn last, and whether it
+  // shows. It shows once the command has run progress_delay_ms (tests set
+  // 0); from then on Esc stops the command.
+  std::string progress_what;
+  std::chrono::steady_clock::time_point progress_start{};
+  std::chrono::steady_clock::time_point progress_drawn{};
+  bool progress_shown = false;
+  int progress_delay_ms = 300;
 };
 
 extern AppState g_app;
@@ -87,6 +105,49 @@ void AppReset();
 // window and the close. Returns the exit status (0); a fatal error ends the
 // program from HandleError.
 int RunProgram(int argc, const char* const* argv);
+
+// ---------------------------------------------------------------------------
+// Taking data out of the browser: export, copy, find
+
+// The keys of export, copy and find, trapped by the grid's and the form's
+// reads.
+inline constexpr KeyCode kTakeOutKeys[] = {kKeyAltE, kKeyAltC,     kKeyAltR,
+                                           '/',      kKeyCtrlF,    kKeyF12,
+                                           'n',      kKeyShiftF12, 'N'};
+
+// The code page of the current table's text.
+CodePage TableTextPage();
+// A long command begins: what its progress line is to say ("Exporting
+// people.csv").
+void BeginProgress(std::string_view what);
+// The progress hook of an export and a find (ExportOptions::progress):
+// once the command has run g_app.progress_delay_ms, a line with the share
+// of the table done and "Esc cancels", and the keyboard polled at most
+// every 100 ms; true (stop) after Esc. Other keys typed meanwhile are
+// dropped.
+bool CommandProgress(void* context, std::int64_t done, std::int64_t total);
+// Alt-E: the export dialog (file name, default the table's name with
+// .csv in the current folder; format; leave out deleted records), a
+// question before an existing file is replaced, the export of the view
+// (the filter's records in the controlling index's order, the chosen
+// fields) with its progress line, and a box saying how it ended. Nothing
+// but that file is written; a cancelled or failed export leaves none.
+void ExportDialog();
+// Alt-C, Alt-R: copies the grid's current cell (whole_record false), or
+// the current record as "NAME<TAB>value" lines (the grid's fields; in the
+// form every field), to the terminal's clipboard (OSC 52); values as an
+// export writes them, tabs, line ends and backslashes in them as \t, \n,
+// \r and \\ in a record. The notice on the key line says what was copied.
+void CopyToClipboard(bool whole_record, bool in_form);
+// "/", Ctrl-F (ask true): asks for a text and looks for it from the current
+// record on; F12, "n" (forward) and Shift-F12, "N" (backward): the last
+// text again from the field after (or before) the current one. Found: the
+// record becomes current with the field (the grid's current field, the
+// form's field); else the notice says "Not found" and the view stays.
+void FindCommand(bool ask, bool forward, bool in_form);
+// The shown fields of the view as a find searches them: the grid's
+// columns, or (in_form) every shown field of the table; field numbers.
+std::vector<int> ViewFields(bool in_form);
 
 // `virno --export TABLE [--index NAME[,NAME...]] [--filter EXPR] [--fields
 // A,B,...] [--format csv|tsv|jsonl] [--codepage NAME] [--no-deleted] [-o
@@ -138,6 +199,9 @@ KeyCode MenuClickKey(int col, int row);
 // A framed one-line message at (row, col); does not wait. It stays in the
 // painter stack until the screen saved before it is put back.
 void MessageBox(int row, int col, std::string_view text);
+// Gives the message box opened last (the newest painter) a new text and
+// draws it again; nothing when the newest painter is no message box.
+void UpdateMessageBox(std::string_view text);
 // MessageBox with "Press Any Key" on its bottom line; waits for a key (a
 // click counts, the wheel does not; a change of the screen's size paints
 // the screen again) and returns it.

@@ -227,6 +227,10 @@ bool RunBrowseLoop(BrowseLayout& layout) {
     for (int k = kKeyShiftF1; k <= kKeyShiftF1 + 9; ++k) {
       AddTrapKey(static_cast<KeyCode>(k));
     }
+    // Export, copy and find.
+    for (const KeyCode k : kTakeOutKeys) {
+      AddTrapKey(k);
+    }
     AddGridField("", false);
     if (!g_app.FieldsText.empty()) {
       std::string failed;

@@ -116,7 +116,7 @@ TEST(Grid, CommandMenuClosesWithEscAndHandsOnF2) {
   EXPECT_TRUE(
       Has(ScreenRow(r, 0, 18),
           "║ ctrHOME- Go First Field      ctrEND- Go Last Field      ║"));
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 19), "═ Select Command ═"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 22), "═ Select Command ═"));
   EXPECT_EQ(r.screens[1], first.screens[0]);
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Record Number: "));
   EXPECT_TRUE(e2e::MatchesGolden(r, "grid_menu"));
