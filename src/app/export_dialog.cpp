@@ -27,7 +27,7 @@ constexpr std::uint8_t kAlertText = 0x4E;  // yellow on red
 // The dialog's box in the 80 x 25 layout.
 constexpr int kTop = 8;
 constexpr int kLeft = 9;
-constexpr int kBottom = 13;
+constexpr int kBottom = 12;
 constexpr int kRight = 70;
 constexpr int kFieldCol = 20;
 constexpr int kNameWidth = 200;  // characters a file name may have

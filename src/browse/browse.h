@@ -285,10 +285,11 @@ bool CurrentRecordDeleted();
 // word says "Damaged".
 bool CurrentRecordCut();
 // Shows g_browse.notice (when not empty) centred on row in the key line's
-// colour, keeping what it covers, and empties it.
+// colour, keeping what it covers, and empties it; the next key a read takes
+// puts the row back (g_entry.next_key_hook).
 void ShowNotice(int row);
 // Puts back what the notice shown covers (unless the screen changed size
-// since).
+// since); nothing when none shows.
 void ClearNotice();
 // The mark of a cut record in the grid's marker column.
 constexpr std::string_view kCutRecordMark = "!";

@@ -289,7 +289,10 @@ void ResumeGrid(GridState& s, const GridState& last) {
   const int column = std::clamp(g_browse.resume_column, 1, count);
   s.LeftCol = std::min(std::clamp(last.LeftCol, 1, count), column);
   LayoutColumns(s);
-  while (column > s.LastCol && s.LeftCol < column) {
+  // The column shows whole: not beyond the last one shown, nor cut there.
+  while (s.LeftCol < column &&
+         (column > s.LastCol ||
+          (column == s.LastCol && g_entry.CutFieldNumber != 0))) {
     ++s.LeftCol;
     ClearGrid();
     LayoutColumns(s);

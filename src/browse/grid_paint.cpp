@@ -362,10 +362,14 @@ void ShowNotice(int row) {
   WriteClipped(row, (ScreenWidth() - TextCells(shown)) / 2,
                g_entry.Colors.Custom2, shown);
   b.notice.clear();
+  g_entry.next_key_hook = ClearNotice;
 }
 
 void ClearNotice() {
   BrowseState& b = g_browse;
+  if (g_entry.next_key_hook == ClearNotice) {
+    g_entry.next_key_hook = nullptr;
+  }
   if (b.notice_row >= 0 && b.notice_cols == ScreenWidth() &&
       b.notice_row < ScreenHeight()) {
     for (int col = 0; col < ScreenWidth(); ++col) {
