@@ -641,6 +641,95 @@ ErrorCode ChosenFields(const WorkArea& wa, const std::vector<int>& numbers,
   return kOk;
 }
 
+// An export's walk over the view.
+struct Walk {
+  Writer* w = nullptr;
+  const ExportOptions* options = nullptr;
+  ExportOutcome* outcome = nullptr;
+  std::int64_t total = 0;     // records of the table
+  std::int64_t interval = 1;  // records between calls of the progress hook
+  std::int64_t walked = 0;    // records looked at
+};
+
+// Writes record number n of the view (unless it is a deleted one left out)
+// and counts it; *stop when the export must end here (cancelled, the sink
+// failed). A memo that cannot be read gives its code.
+ErrorCode Visit(Walk& k, std::int32_t n, const std::uint8_t* record,
+                bool* stop) {
+  if (k.options->with_deleted || record[0] != '*') {
+    const ErrorCode rc = WriteRecord(*k.w, record);
+    if (rc != kOk) {
+      k.outcome->words = "a memo of record " + std::to_string(n) +
+                         " cannot be read: " + ErrorMessageWithFile(rc);
+      return rc;
+    }
+    ++k.outcome->records;
+  }
+  if (k.w->out.size() >= kFlushSize && !Flush(*k.w)) {
+    *stop = true;
+  }
+  return kOk;
+}
+
+// Counts one record walked; true when the progress hook says stop.
+bool Stopped(Walk& k) {
+  ++k.walked;
+  if (k.options->progress != nullptr && k.walked % k.interval == 0 &&
+      k.options->progress(k.options->progress_context, k.walked, k.total)) {
+    k.outcome->cancelled = true;
+    return true;
+  }
+  return false;
+}
+
+// The view in record order: each record read where it lies in the record
+// window and tested by the filter there, without making it the current one.
+ErrorCode NaturalWalk(Walk& k, WorkArea& wa) {
+  DBFTable& t = *wa.table;
+  SetErrorWhere("GetRecord");
+  bool stop = false;
+  for (std::int32_t n = 1; n <= t.record_count && !stop; ++n) {
+    if (Stopped(k)) break;
+    const std::uint8_t* record = nullptr;
+    const ErrorCode read = DbfReadRecord(t, n, &record);
+    if (read != kOk) {
+      g_error.LastError = read;
+      return EngineFailure(k.outcome);
+    }
+    if (!wa.filter_text.empty()) {
+      std::array<std::uint8_t, kMaxText> key{};
+      std::string result;
+      std::uint16_t length = 0;
+      std::uint16_t type = 0;
+      const ErrorCode rc = ex_evaluate(&t, record, key.data(), &result, &length,
+                                       &type, wa.filter_code.get(), kExprSize);
+      if (rc != kOk) {
+        g_error.LastError = rc;
+        return EngineFailure(k.outcome);
+      }
+      if (result == ".F.") continue;
+    }
+    const ErrorCode rc = Visit(k, n, record, &stop);
+    if (rc != kOk) return rc;
+  }
+  return kOk;
+}
+
+// The view in the controlling index's order: tb_GoTop, then tb_Skip(1).
+ErrorCode ViewWalk(Walk& k, WorkArea& wa) {
+  tb_GoTop();
+  if (g_error.ErrorStatus != kOk) return EngineFailure(k.outcome);
+  bool stop = false;
+  while (wa.record_number != 0 && !wa.eof && !stop) {
+    const ErrorCode rc = Visit(k, wa.record_number, wa.saved.data(), &stop);
+    if (rc != kOk || stop || Stopped(k)) return rc;
+    g_error.ErrorStatus = kOk;
+    tb_Skip(1);
+    if (g_error.ErrorStatus != kOk) return EngineFailure(k.outcome);
+  }
+  return kOk;
+}
+
 }  // namespace
 
 AreaPlace SaveAreaPlace(const WorkArea& wa) {
@@ -682,38 +771,11 @@ ErrorCode ExportView(const ExportOptions& options, const ExportSink& sink,
   const AreaPlace place = SaveAreaPlace(*wa);
   BeginOutput(w);
 
-  ErrorCode rc = kOk;
-  const std::int64_t total = wa->table->record_count;
-  const std::int64_t interval =
-      std::max<std::int64_t>(options.progress_interval, 1);
-  std::int64_t walked = 0;
+  Walk walk{&w, &options, outcome, wa->table->record_count,
+            std::max<std::int64_t>(options.progress_interval, 1)};
   g_error.ErrorStatus = kOk;
   g_error.LastError = kOk;
-  tb_GoTop();
-  if (g_error.ErrorStatus != kOk) rc = EngineFailure(outcome);
-  while (rc == kOk && wa->record_number != 0 && !wa->eof) {
-    const std::uint8_t* record = wa->saved.data();
-    if (options.with_deleted || record[0] != '*') {
-      rc = WriteRecord(w, record);
-      if (rc != kOk) {
-        outcome->words = "a memo of record " +
-                         std::to_string(wa->record_number) +
-                         " cannot be read: " + ErrorMessageWithFile(rc);
-        break;
-      }
-      ++outcome->records;
-    }
-    if (w.out.size() >= kFlushSize && !Flush(w)) break;
-    ++walked;
-    if (options.progress != nullptr && walked % interval == 0 &&
-        options.progress(options.progress_context, walked, total)) {
-      outcome->cancelled = true;
-      break;
-    }
-    g_error.ErrorStatus = kOk;
-    tb_Skip(1);
-    if (g_error.ErrorStatus != kOk) rc = EngineFailure(outcome);
-  }
+  ErrorCode rc = wa->order == 0 ? NaturalWalk(walk, *wa) : ViewWalk(walk, *wa);
   if (rc == kOk && !outcome->cancelled) (void)Flush(w);
   if (rc == kOk && w.sink_failed) {
     rc = kErrFailed;

@@ -324,7 +324,9 @@ const ExportFixture kFixtures[] = {
      "CLIEN_HIST,CLIENT,CITY,ZIP", "RECNO() <> 5"},
 };
 
-void PrintTo(const ExportFixture& f, std::ostream* os) { *os << f.table; }
+void PrintTo(const ExportFixture& f, std::ostream* os) {
+  *os << f.table;
+}
 
 class ExportFixtureTest : public ::testing::TestWithParam<ExportFixture> {
  protected:
@@ -443,6 +445,44 @@ TEST_P(ExportFixtureTest, IndexOrderFilterAndChosenFieldsReadAsExpected) {
       EXPECT_TRUE(Holds(format, deleted, row.back()))
           << "record " << order[k].second;
     }
+  }
+}
+
+// Without the index the view is in record order; the filter still holds.
+TEST_P(ExportFixtureTest, RecordOrderWithTheFilter) {
+  const ExportFixture f = GetParam();
+  const std::string table = std::string(kVariants) + f.table;
+  Json expected;
+  std::string error;
+  ASSERT_TRUE(test::ReadJsonFile(
+      std::string(kVariants) + "expected/" + f.table + ".json", &expected,
+      &error))
+      << error;
+  tb_Use(table, nullptr, "");
+  ASSERT_EQ(g_error.ErrorStatus, kOk);
+  SetFilter(f.filter);
+  ExportOptions options;
+  options.format = ExportFormat::kJsonLines;
+  options.code_page = *ParseCodePageName(f.code_page);
+  options.fields = {1};
+  std::string out;
+  ASSERT_EQ(Export(options, &out), kOk);
+  std::vector<Row> rows;
+  ASSERT_TRUE(Parse(options.format, out, &rows)) << out;
+  std::vector<const Json*> want;
+  for (const Json& r : expected["records"].items) {
+    if (Passes(f.filter, static_cast<std::int32_t>(r["recno"].number))) {
+      want.push_back(&r);
+    }
+  }
+  ASSERT_EQ(rows.size(), want.size() + 1);
+  const std::string first = rows[0][0].text;
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    EXPECT_TRUE(
+        Holds(options.format, (*want[k])["values"][first], rows[k + 1][0]))
+        << "record " << (*want[k])["recno"].number;
+    EXPECT_EQ(rows[k + 1][1].text,
+              (*want[k])["deleted"].boolean ? "true" : "false");
   }
 }
 

@@ -1,0 +1,296 @@
+// export_bench.cpp - the export of a generated table of 1,000,000 records of
+// 123 bytes (NAME C30, CITY C24, STATE C2, AMOUNT N12.2, SINCE D, ACTIVE L,
+// NOTE C40, QTY N5) to CSV, three ways, in the same run:
+//   HandWrittenCsv  the floor: the file read in 60,000-byte blocks, each
+//                   record's fields written as the export writes them (text
+//                   and numbers trimmed, quoted when they hold a comma, a
+//                   quote or a line end; dates YYYY-MM-DD; logicals
+//                   true/false) into a buffer written out in 1 MB pieces;
+//   VirnoExport     `virno --export TABLE -o FILE` run in this process
+//                   (RunProgram), the table's open included;
+//   ogr2ogr         GDAL's `ogr2ogr -f CSV` on the same table, when it is
+//                   installed (said so when it is not).
+// Each runs three times; the figures printed at the end are the medians,
+// with VIRNO's time over the floor's (goal: at most 2) and ogr2ogr's over
+// VIRNO's (goal: at least 10). The table (123 MB) and the files written
+// (about 83 MB each) are removed at the end.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "platform/platform.h"
+#include "testdata/testdata.h"
+
+namespace {
+
+using namespace virno;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int64_t kRecords = 1000000;
+constexpr int kRuns = 3;
+
+struct BenchFiles {
+  std::string folder;
+  std::string table;
+  std::vector<double> floor_seconds;
+  std::vector<double> virno_seconds;
+  std::int64_t floor_bytes = 0;
+  std::int64_t virno_bytes = 0;
+};
+
+BenchFiles& Files() {
+  static BenchFiles f = [] {
+    BenchFiles b;
+    b.folder = testdata::MakeTempDir("virno_export_bench");
+    b.table = b.folder + "/big.dbf";
+    testdata::TableSpec spec;
+    spec.fields = {{"NAME", 'C', 30}, {"CITY", 'C', 24},
+                   {"STATE", 'C', 2}, {"AMOUNT", 'N', 12, 2},
+                   {"SINCE", 'D', 8}, {"ACTIVE", 'L', 1},
+                   {"NOTE", 'C', 40}, {"QTY", 'N', 5}};
+    spec.generated = kRecords;
+    std::string error;
+    if (!testdata::WriteDbf(b.table, spec, &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::exit(1);
+    }
+    return b;
+  }();
+  return f;
+}
+
+std::int64_t FileSize(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return -1;
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  ::close(fd);
+  return size;
+}
+
+struct Field {
+  char type;
+  int width;
+};
+
+void AppendQuoted(const char* p, std::size_t n, std::string* out) {
+  bool quote = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = p[i];
+    quote |= c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
+  if (!quote) {
+    out->append(p, n);
+    return;
+  }
+  out->push_back('"');
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] == '"') out->push_back('"');
+    out->push_back(p[i]);
+  }
+  out->push_back('"');
+}
+
+// The floor: a CSV writer that knows nothing but the file.
+bool HandWrittenCsv(const std::string& table, const std::string& csv) {
+  const int in = ::open(table.c_str(), O_RDONLY);
+  const int out = ::open(csv.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0) return false;
+  unsigned char header[32];
+  if (::pread(in, header, 32, 0) != 32) return false;
+  const std::int64_t count = header[4] | header[5] << 8 | header[6] << 16 |
+                             static_cast<std::int64_t>(header[7]) << 24;
+  const std::size_t header_length = header[8] | header[9] << 8;
+  const std::size_t record_length = header[10] | header[11] << 8;
+  std::vector<Field> fields;
+  std::string line;
+  for (std::size_t at = 32; at + 32 <= header_length; at += 32) {
+    unsigned char d[32];
+    if (::pread(in, d, 32, static_cast<off_t>(at)) != 32 || d[0] == 0x0D) {
+      break;
+    }
+    if (!fields.empty()) line.push_back(',');
+    line.append(reinterpret_cast<const char*>(d),
+                strnlen(reinterpret_cast<const char*>(d), 11));
+    fields.push_back({static_cast<char>(d[11]), d[16]});
+  }
+  line += ",_deleted\r\n";
+  std::string buf = line;
+  buf.reserve(1 << 21);
+  std::vector<char> block(60000 / record_length * record_length);
+  std::int64_t done = 0;
+  off_t offset = static_cast<off_t>(header_length);
+  while (done < count) {
+    const ssize_t got = ::pread(in, block.data(), block.size(), offset);
+    if (got <= 0) break;
+    offset += got;
+    const std::size_t n = static_cast<std::size_t>(got) / record_length;
+    for (std::size_t r = 0; r < n && done < count; ++r, ++done) {
+      const char* rec = block.data() + r * record_length;
+      const char* p = rec + 1;
+      for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (f > 0) buf.push_back(',');
+        const Field& fd = fields[f];
+        const char* b = p;
+        const char* e = p + fd.width;
+        p = e;
+        while (e > b && (e[-1] == ' ' || e[-1] == '\0')) --e;
+        switch (fd.type) {
+          case 'N':
+            while (b < e && *b == ' ') ++b;
+            buf.append(b, static_cast<std::size_t>(e - b));
+            break;
+          case 'D':
+            if (e - b == 8) {
+              buf.append(b, 4).append("-").append(b + 4, 2).append("-").append(
+                  b + 6, 2);
+            }
+            break;
+          case 'L':
+            if (b < e) {
+              buf.append(*b == 'T' || *b == 't' || *b == 'Y' || *b == 'y'
+                             ? "true"
+                             : "false");
+            }
+            break;
+          default:
+            AppendQuoted(b, static_cast<std::size_t>(e - b), &buf);
+        }
+      }
+      buf.append(rec[0] == '*' ? ",true\r\n" : ",false\r\n");
+      if (buf.size() >= (1 << 20)) {
+        if (::write(out, buf.data(), buf.size()) !=
+            static_cast<ssize_t>(buf.size())) {
+          return false;
+        }
+        buf.clear();
+      }
+    }
+  }
+  const bool ok =
+      ::write(out, buf.data(), buf.size()) == static_cast<ssize_t>(buf.size());
+  ::close(in);
+  return ::close(out) == 0 && ok;
+}
+
+void BM_HandWrittenCsv(benchmark::State& state) {
+  BenchFiles& f = Files();
+  const std::string csv = f.folder + "/floor.csv";
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (!HandWrittenCsv(f.table, csv)) {
+      state.SkipWithError("the hand-written writer failed");
+      return;
+    }
+    const double s =
+        std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(s);
+    f.floor_seconds.push_back(s);
+  }
+  f.floor_bytes = FileSize(csv);
+  std::remove(csv.c_str());
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(kRecords),
+                         benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_VirnoExport(benchmark::State& state) {
+  BenchFiles& f = Files();
+  const std::string csv = f.folder + "/virno.csv";
+  const char* const argv[] = {"--export", f.table.c_str(), "-o", csv.c_str()};
+  for (auto _ : state) {
+    PlatformResetForTests();
+    CrtInit();
+    const auto start = Clock::now();
+    if (RunProgram(4, argv) != 0) {
+      state.SkipWithError("virno --export failed");
+      return;
+    }
+    const double s =
+        std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(s);
+    f.virno_seconds.push_back(s);
+  }
+  f.virno_bytes = FileSize(csv);
+  std::remove(csv.c_str());
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(kRecords),
+                         benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_HandWrittenCsv)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRuns);
+BENCHMARK(BM_VirnoExport)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRuns);
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// ogr2ogr's times, in seconds; empty when it is not installed.
+std::vector<double> TimeOgr2ogr(const BenchFiles& f) {
+  std::vector<double> times;
+  if (std::system("command -v ogr2ogr >/dev/null 2>&1") != 0) return times;
+  const std::string csv = f.folder + "/ogr.csv";
+  for (int i = 0; i < 2; ++i) {
+    std::remove(csv.c_str());
+    const std::string command =
+        "ogr2ogr -f CSV '" + csv + "' '" + f.table + "' >/dev/null 2>&1";
+    const auto start = Clock::now();
+    const int status = std::system(command.c_str());
+    const double s =
+        std::chrono::duration<double>(Clock::now() - start).count();
+    if (status != 0) break;
+    times.push_back(s);
+  }
+  std::remove(csv.c_str());
+  return times;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PlatformInit();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  BenchFiles& f = Files();
+  const double floor = Median(f.floor_seconds);
+  const double virno = Median(f.virno_seconds);
+  std::printf(
+      "\n1,000,000 records of 123 bytes to CSV (medians of %d runs):\n"
+      "  hand-written writer  %7.3f s  %lld bytes\n"
+      "  virno --export       %7.3f s  %lld bytes   %.2fx the floor (goal: at "
+      "most 2x)\n",
+      kRuns, floor, static_cast<long long>(f.floor_bytes), virno,
+      static_cast<long long>(f.virno_bytes), floor > 0 ? virno / floor : 0.0);
+  const std::vector<double> ogr = TimeOgr2ogr(f);
+  if (ogr.empty()) {
+    std::printf(
+        "  ogr2ogr -f CSV       not installed (or it failed): GDAL "
+        "not measured\n");
+  } else {
+    for (const double s : ogr) {
+      std::printf(
+          "  ogr2ogr -f CSV       %7.3f s   %.1fx virno's time (goal: "
+          "at least 10x)\n",
+          s, virno > 0 ? s / virno : 0.0);
+    }
+  }
+  testdata::RemoveTree(f.folder);
+  benchmark::Shutdown();
+  return 0;
+}
