@@ -10,12 +10,15 @@
 //                   (RunProgram), the table's open included;
 //   ogr2ogr         GDAL's `ogr2ogr -f CSV` on the same table, when it is
 //                   installed (said so when it is not).
-// Each runs three times; the figures printed at the end are the medians,
-// with VIRNO's time over the floor's (goal: at most 2) and ogr2ogr's over
-// VIRNO's (goal: at least 10). The table (123 MB) and the files written
-// (about 83 MB each) are removed at the end.
+// Each runs three times (ogr2ogr twice); the figures printed at the end are
+// the medians of wall time and of processor time (user + system, which a
+// machine busy with other work disturbs less), with VIRNO's time over the
+// floor's (goal: at most 2) and ogr2ogr's over VIRNO's (goal: at least 10). The
+// table (123 MB) and the files written (about 83 MB each) are removed at the
+// end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,8 +44,10 @@ constexpr int kRuns = 3;
 struct BenchFiles {
   std::string folder;
   std::string table;
-  std::vector<double> floor_seconds;
+  std::vector<double> floor_seconds;  // wall
   std::vector<double> virno_seconds;
+  std::vector<double> floor_cpu;  // user + system
+  std::vector<double> virno_cpu;
   std::int64_t floor_bytes = 0;
   std::int64_t virno_bytes = 0;
 };
@@ -66,6 +71,15 @@ BenchFiles& Files() {
     return b;
   }();
   return f;
+}
+
+// Processor time (user + system) of this process, or of its finished
+// children, in seconds.
+double CpuSeconds(int who) {
+  rusage u{};
+  ::getrusage(who, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 std::int64_t FileSize(const std::string& path) {
@@ -185,6 +199,7 @@ void BM_HandWrittenCsv(benchmark::State& state) {
   BenchFiles& f = Files();
   const std::string csv = f.folder + "/floor.csv";
   for (auto _ : state) {
+    const double cpu = CpuSeconds(RUSAGE_SELF);
     const auto start = Clock::now();
     if (!HandWrittenCsv(f.table, csv)) {
       state.SkipWithError("the hand-written writer failed");
@@ -194,6 +209,7 @@ void BM_HandWrittenCsv(benchmark::State& state) {
         std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(s);
     f.floor_seconds.push_back(s);
+    f.floor_cpu.push_back(CpuSeconds(RUSAGE_SELF) - cpu);
   }
   f.floor_bytes = FileSize(csv);
   std::remove(csv.c_str());
@@ -209,6 +225,7 @@ void BM_VirnoExport(benchmark::State& state) {
   for (auto _ : state) {
     PlatformResetForTests();
     CrtInit();
+    const double cpu = CpuSeconds(RUSAGE_SELF);
     const auto start = Clock::now();
     if (RunProgram(4, argv) != 0) {
       state.SkipWithError("virno --export failed");
@@ -218,6 +235,7 @@ void BM_VirnoExport(benchmark::State& state) {
         std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(s);
     f.virno_seconds.push_back(s);
+    f.virno_cpu.push_back(CpuSeconds(RUSAGE_SELF) - cpu);
   }
   f.virno_bytes = FileSize(csv);
   std::remove(csv.c_str());
@@ -241,21 +259,23 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// ogr2ogr's times, in seconds; empty when it is not installed.
-std::vector<double> TimeOgr2ogr(const BenchFiles& f) {
-  std::vector<double> times;
+// ogr2ogr's runs: wall and processor seconds; empty when it is not
+// installed.
+std::vector<std::pair<double, double>> TimeOgr2ogr(const BenchFiles& f) {
+  std::vector<std::pair<double, double>> times;
   if (std::system("command -v ogr2ogr >/dev/null 2>&1") != 0) return times;
   const std::string csv = f.folder + "/ogr.csv";
   for (int i = 0; i < 2; ++i) {
     std::remove(csv.c_str());
     const std::string command =
         "ogr2ogr -f CSV '" + csv + "' '" + f.table + "' >/dev/null 2>&1";
+    const double cpu = CpuSeconds(RUSAGE_CHILDREN);
     const auto start = Clock::now();
     const int status = std::system(command.c_str());
     const double s =
         std::chrono::duration<double>(Clock::now() - start).count();
     if (status != 0) break;
-    times.push_back(s);
+    times.emplace_back(s, CpuSeconds(RUSAGE_CHILDREN) - cpu);
   }
   std::remove(csv.c_str());
   return times;
@@ -270,25 +290,30 @@ int main(int argc, char** argv) {
   BenchFiles& f = Files();
   const double floor = Median(f.floor_seconds);
   const double virno = Median(f.virno_seconds);
+  const double floor_cpu = Median(f.floor_cpu);
+  const double virno_cpu = Median(f.virno_cpu);
   std::printf(
-      "\n1,000,000 records of 123 bytes to CSV (medians of %d runs):\n"
-      "  hand-written writer  %7.3f s  %lld bytes\n"
-      "  virno --export       %7.3f s  %lld bytes   %.2fx the floor (goal: at "
-      "most 2x)\n",
-      kRuns, floor, static_cast<long long>(f.floor_bytes), virno,
-      static_cast<long long>(f.virno_bytes), floor > 0 ? virno / floor : 0.0);
-  const std::vector<double> ogr = TimeOgr2ogr(f);
+      "\n1,000,000 records of 123 bytes to CSV (medians of %d runs; wall, "
+      "then processor time):\n"
+      "  hand-written writer  %6.3f s  %6.3f s  %lld bytes\n"
+      "  virno --export       %6.3f s  %6.3f s  %lld bytes  %.2fx, %.2fx the "
+      "floor (goal: at most 2x)\n",
+      kRuns, floor, floor_cpu, static_cast<long long>(f.floor_bytes), virno,
+      virno_cpu, static_cast<long long>(f.virno_bytes),
+      floor > 0 ? virno / floor : 0.0,
+      floor_cpu > 0 ? virno_cpu / floor_cpu : 0.0);
+  const auto ogr = TimeOgr2ogr(f);
   if (ogr.empty()) {
     std::printf(
         "  ogr2ogr -f CSV       not installed (or it failed): GDAL "
         "not measured\n");
-  } else {
-    for (const double s : ogr) {
-      std::printf(
-          "  ogr2ogr -f CSV       %7.3f s   %.1fx virno's time (goal: "
-          "at least 10x)\n",
-          s, virno > 0 ? s / virno : 0.0);
-    }
+  }
+  for (const auto& [wall, cpu] : ogr) {
+    std::printf(
+        "  ogr2ogr -f CSV       %6.3f s  %6.3f s  %.1fx, %.1fx virno's "
+        "time (goal: at least 10x)\n",
+        wall, cpu, virno > 0 ? wall / virno : 0.0,
+        virno_cpu > 0 ? cpu / virno_cpu : 0.0);
   }
   testdata::RemoveTree(f.folder);
   benchmark::Shutdown();

@@ -32,6 +32,7 @@ struct ValueReader {
   // The UTF-8 of each byte: its bytes in bits 0-23 (first byte lowest), its
   // length in bits 24-31.
   std::array<std::uint32_t, 256> exact{};
+  bool ascii_same = false;  // every byte below 0x80 is itself
   std::string memo;
   std::int64_t memos_cut = 0;
   std::int64_t memos_missing = 0;
@@ -54,6 +55,39 @@ void PrepareReader(WorkArea* wa, CodePage page, ValueReader* r) {
     }
     r->exact[b] = packed;
   }
+  r->ascii_same = true;
+  for (std::uint32_t b = 0; b < 0x80; ++b) {
+    r->ascii_same = r->ascii_same && r->exact[b] == ((1u << 24) | b);
+  }
+}
+
+// Whether any of n bytes at p has its high bit set.
+bool AnyHigh(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p + i, 8);
+    if ((w & 0x8080808080808080u) != 0) return true;
+  }
+  for (; i < n; ++i) {
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
+  }
+  return false;
+}
+
+// The text without its trailing run of blanks and NULs, eight bytes at a
+// time where it can.
+std::string_view TrimPadding(std::string_view s) {
+  std::size_t n = s.size();
+  while (n >= 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, s.data() + n - 8, 8);
+    // Blanks and NULs are the bytes that OR 0x20 leaves 0x20.
+    if ((w | 0x2020202020202020u) != 0x2020202020202020u) break;
+    n -= 8;
+  }
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
+  return s.substr(0, n);
 }
 
 // Appends the exact decoding of bytes (nothing trimmed) to *out.
@@ -61,6 +95,10 @@ void AppendText(const ValueReader& r, std::string_view bytes,
                 std::string* out) {
   if (!r.single) {
     AppendDecodedExact(r.page, bytes, kDecodeKeepPadding, out);
+    return;
+  }
+  if (r.ascii_same && !AnyHigh(bytes.data(), bytes.size())) {
+    out->append(bytes);
     return;
   }
   const std::size_t at = out->size();
@@ -81,7 +119,7 @@ std::string_view TrimBoth(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) {
     s.remove_prefix(1);
   }
-  return TrimRight(s);
+  return TrimPadding(s);
 }
 
 bool IsDigit(char c) {
@@ -168,7 +206,17 @@ bool AppendStoredDate(std::string_view stored, std::string* out) {
       parts[k] = parts[k] * 10 + (stored[at] - '0');
     }
   }
-  if (DayFromParts(parts[0], parts[1], parts[2]) == 0) return false;
+  // A real day of the calendar (Gregorian leap years), years 1 to 9999.
+  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30,
+                                    31, 31, 30, 31, 30, 31};
+  const int year = parts[0];
+  const int month = parts[1];
+  const int day = parts[2];
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (year < 1 || month < 1 || month > 12 || day < 1 ||
+      day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) {
+    return false;
+  }
   AppendIsoDay({.year = parts[0], .month = parts[1], .day = parts[2]}, out);
   return true;
 }
@@ -298,7 +346,7 @@ ErrorCode ReadValue(ValueReader& r, std::size_t i, const std::uint8_t* record,
     case StoredAs::kNullFlags:
       return kOk;
     default:  // C, V and fields no type reads: the text
-      AppendText(r, TrimRight(v.bytes), text);
+      AppendText(r, TrimPadding(v.bytes), text);
       *kind = ExportKind::kText;
       return kOk;
   }
@@ -548,7 +596,7 @@ bool AppendPlainValue(Writer& w, const FieldPlan& p,
                                p.width);
   switch (p.kind) {
     case StoredAs::kCharacter:
-      AppendTextValue(w, TrimRight(bytes));
+      AppendTextValue(w, TrimPadding(bytes));
       return true;
     case StoredAs::kNumeric:
     case StoredAs::kFloat:
