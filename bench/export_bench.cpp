@@ -10,6 +10,8 @@
 //                   (RunProgram), the table's open included;
 //   ogr2ogr         GDAL's `ogr2ogr -f CSV` on the same table, when it is
 //                   installed (said so when it is not).
+// Then a find that finds nothing against a filter scan that passes nothing,
+// both over every record in record order.
 // Each runs three times (ogr2ogr twice); the figures printed at the end are
 // the medians of wall time and of processor time (user + system, which a
 // machine busy with other work disturbs less), with VIRNO's time over the
@@ -48,6 +50,8 @@ struct BenchFiles {
   std::vector<double> virno_seconds;
   std::vector<double> floor_cpu;  // user + system
   std::vector<double> virno_cpu;
+  std::vector<double> find_seconds;  // wall
+  std::vector<double> filter_seconds;
   std::int64_t floor_bytes = 0;
   std::int64_t virno_bytes = 0;
 };
@@ -244,6 +248,72 @@ void BM_VirnoExport(benchmark::State& state) {
                          benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The find and the filter scan it is to be as fast as: over every record,
+// in record order, finding nothing.
+void OpenBig() {
+  ErrorReset();
+  TableInit();
+  g_error.HaltOnError = false;
+  g_error.ShowErrors = false;
+  tb_Use(Files().table, nullptr, "");
+}
+
+void BM_FindNothing(benchmark::State& state) {
+  OpenBig();
+  FindRequest request;
+  request.text = "NOWHERE";
+  request.code_page = CodePage{kCp437};
+  for (int n = 1; n <= 8; ++n) request.fields.push_back(n);
+  for (auto _ : state) {
+    tb_GoTop();
+    const auto start = Clock::now();
+    FindResult result;
+    if (FindInView(request, &result) != kOk || result.found) {
+      state.SkipWithError("the find failed");
+      break;
+    }
+    const double s =
+        std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(s);
+    Files().find_seconds.push_back(s);
+  }
+  tb_UnUse();
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(kRecords),
+                         benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_FilterScan(benchmark::State& state) {
+  OpenBig();
+  for (auto _ : state) {
+    SetFilter("");
+    tb_GoTop();
+    const auto start = Clock::now();
+    SetFilter("NAME = 'NOWHERE'");
+    tb_GoTop();  // no record passes: every one is read and tested
+    const double s =
+        std::chrono::duration<double>(Clock::now() - start).count();
+    if (CurrentWorkArea()->record_number != 0) {
+      state.SkipWithError("the filter passed a record");
+      break;
+    }
+    state.SetIterationTime(s);
+    Files().filter_seconds.push_back(s);
+  }
+  tb_UnUse();
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(kRecords),
+                         benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_FindNothing)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRuns);
+BENCHMARK(BM_FilterScan)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kRuns);
 BENCHMARK(BM_HandWrittenCsv)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -302,6 +372,13 @@ int main(int argc, char** argv) {
       virno_cpu, static_cast<long long>(f.virno_bytes),
       floor > 0 ? virno / floor : 0.0,
       floor_cpu > 0 ? virno_cpu / floor_cpu : 0.0);
+  const double find = Median(f.find_seconds);
+  const double filter = Median(f.filter_seconds);
+  std::printf(
+      "a find that finds nothing in the 8 fields of every record: %.3f s; a "
+      "filter scan over every record: %.3f s; the find takes %.2fx the "
+      "scan's time (goal: at most 1x)\n",
+      find, filter, filter > 0 ? find / filter : 0.0);
   const auto ogr = TimeOgr2ogr(f);
   if (ogr.empty()) {
     std::printf(

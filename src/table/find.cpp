@@ -7,6 +7,7 @@
 // logical fields. The walk is tb_Skip, so that the search meets the
 // records the browser shows, in its order.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "table/table_int.h"
@@ -56,21 +57,34 @@ struct Finder {
   std::string needle;                    // upper-cased
   std::vector<std::size_t> fields;       // 0-based indexes
   std::vector<Haystack> haystacks;
-  std::string folded;  // a field's bytes upper-cased
+  std::vector<bool> plain;  // no NULL bit: the stored bytes are the value
+  // Whether the needle can occur in a shown number, date or date-time at
+  // all: it holds nothing but digits and the signs they are shown with.
+  bool in_formatted = false;
+  std::string folded;  // a field's bytes upper-cased (multi-byte pages)
   std::string memo;
 };
 
 // Whether the needle occurs in bytes, case folded.
 bool Contains(Finder& f, std::string_view bytes) {
-  if (bytes.size() < f.needle.size()) return false;
-  f.folded.assign(bytes);
+  const std::size_t m = f.needle.size();
+  if (bytes.size() < m) return false;
   if (f.letters != nullptr) {
-    for (char& c : f.folded) {
-      c = static_cast<char>(f.letters->upper[static_cast<unsigned char>(c)]);
+    // Each byte folded through the page's upper case as it is compared.
+    const auto& upper = f.letters->upper;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* n = reinterpret_cast<const unsigned char*>(f.needle.data());
+    const std::size_t last = bytes.size() - m;
+    for (std::size_t i = 0; i <= last; ++i) {
+      if (upper[b[i]] != n[0]) continue;
+      std::size_t j = 1;
+      while (j < m && upper[b[i + j]] == n[j]) ++j;
+      if (j == m) return true;
     }
-  } else {
-    UpperInPlace(f.page, f.folded.data(), f.folded.size());
+    return false;
   }
+  f.folded.assign(bytes);
+  UpperInPlace(f.page, f.folded.data(), f.folded.size());
   return std::string_view(f.folded).find(f.needle) != std::string_view::npos;
 }
 
@@ -80,7 +94,16 @@ bool FieldMatches(Finder& f, std::size_t k, const std::uint8_t* record,
                   const NullFlags& flags, ErrorCode* rc) {
   const std::size_t i = f.fields[k];
   const DBFField& field = f.wa->fields[i];
-  if (f.haystacks[k] == Haystack::kNever) return false;
+  const Haystack haystack = f.haystacks[k];
+  if (haystack == Haystack::kNever ||
+      (haystack == Haystack::kFormatted && !f.in_formatted)) {
+    return false;
+  }
+  if (haystack == Haystack::kStored && f.plain[k]) {
+    return Contains(f, std::string_view(reinterpret_cast<const char*>(record) +
+                                            f.wa->table->offsets[i],
+                                        field.width));
+  }
   FieldValue v;
   ReadField(field, record + f.wa->table->offsets[i], flags, &v);
   if (v.null) return false;
@@ -108,8 +131,8 @@ bool FieldMatches(Finder& f, std::size_t k, const std::uint8_t* record,
 
 // The first field of the current record that matches, from index from in
 // the direction; -1 for none.
-int MatchIn(Finder& f, int from, bool forward, ErrorCode* rc) {
-  const std::uint8_t* record = f.wa->saved.data();
+int MatchIn(Finder& f, const std::uint8_t* record, int from, bool forward,
+            ErrorCode* rc) {
   const NullFlags flags = NullFlagsOf(f.wa->fields, record);
   const int count = static_cast<int>(f.fields.size());
   for (int k = from; k >= 0 && k < count; k += forward ? 1 : -1) {
@@ -119,6 +142,103 @@ int MatchIn(Finder& f, int from, bool forward, ErrorCode* rc) {
     if (*rc != kOk) return -1;
   }
   return -1;
+}
+
+// A find's walk from the current record on.
+struct Search {
+  Finder* f = nullptr;
+  const FindRequest* request = nullptr;
+  FindResult* result = nullptr;
+  std::int64_t total = 0;     // records of the table
+  std::int64_t interval = 1;  // records between calls of the progress hook
+  std::int64_t walked = 0;    // records looked at
+};
+
+// Counts one record looked at; true when the progress hook says stop.
+bool Stopped(Search& s) {
+  ++s.walked;
+  const FindRequest& q = *s.request;
+  if (q.progress != nullptr && s.walked % s.interval == 0 &&
+      q.progress(q.progress_context, s.walked, s.total)) {
+    s.result->cancelled = true;
+    return true;
+  }
+  return false;
+}
+
+// The code of the engine failure just reported.
+ErrorCode Failure() {
+  return g_error.LastError != kOk ? g_error.LastError : g_error.ErrorStatus;
+}
+
+// The view in record order: the records after (or before) the current one
+// read where they lie in the record window and tested by the filter there;
+// only the one found becomes current.
+ErrorCode NaturalSearch(Search& s, WorkArea& wa) {
+  Finder& f = *s.f;
+  const bool forward = s.request->forward;
+  const int last = static_cast<int>(f.fields.size()) - 1;
+  ErrorCode rc = kOk;
+  int k = MatchIn(f, wa.saved.data(), s.request->from, forward, &rc);
+  if (rc != kOk) return rc;
+  if (k >= 0) {
+    s.result->found = true;
+    s.result->index = k;
+    return kOk;
+  }
+  DBFTable& t = *wa.table;
+  const int step = forward ? 1 : -1;
+  SetErrorWhere("GetRecord");
+  for (std::int64_t n = std::int64_t{wa.record_number} + step;
+       n >= 1 && n <= t.record_count; n += step) {
+    if (Stopped(s)) return kOk;
+    const std::uint8_t* record = nullptr;
+    rc = DbfReadRecord(t, static_cast<std::int32_t>(n), &record);
+    if (rc != kOk) return rc;
+    if (!wa.filter_text.empty()) {
+      std::array<std::uint8_t, kMaxText> key{};
+      std::string text;
+      std::uint16_t length = 0;
+      std::uint16_t type = 0;
+      rc = ex_evaluate(&t, record, key.data(), &text, &length, &type,
+                       wa.filter_code.get(), kExprSize);
+      if (rc != kOk) return rc;
+      if (text == ".F.") continue;
+    }
+    k = MatchIn(f, record, forward ? 0 : last, forward, &rc);
+    if (rc != kOk) return rc;
+    if (k >= 0) {
+      tb_Go(static_cast<std::int32_t>(n));
+      if (g_error.ErrorStatus != kOk) return Failure();
+      s.result->found = true;
+      s.result->index = k;
+      return kOk;
+    }
+  }
+  return kOk;
+}
+
+// The view in the controlling index's order: tb_Skip from record to record.
+ErrorCode ViewSearch(Search& s, WorkArea& wa) {
+  Finder& f = *s.f;
+  const bool forward = s.request->forward;
+  const int last = static_cast<int>(f.fields.size()) - 1;
+  int from = s.request->from;
+  for (;;) {
+    ErrorCode rc = kOk;
+    const int k = MatchIn(f, wa.saved.data(), from, forward, &rc);
+    if (rc != kOk) return rc;
+    if (k >= 0) {
+      s.result->found = true;
+      s.result->index = k;
+      return kOk;
+    }
+    if (Stopped(s)) return kOk;
+    tb_Skip(forward ? 1 : -1);
+    if (g_error.ErrorStatus != kOk) return Failure();
+    if (forward ? wa.eof : wa.bof) return kOk;
+    from = forward ? 0 : last;
+  }
 }
 
 }  // namespace
@@ -138,43 +258,22 @@ ErrorCode FindInView(const FindRequest& request, FindResult* result) {
       return kErrNotFound;
     }
     f.fields.push_back(static_cast<std::size_t>(n - 1));
-    f.haystacks.push_back(HaystackOf(wa->fields[f.fields.back()]));
+    const DBFField& field = wa->fields[f.fields.back()];
+    f.haystacks.push_back(HaystackOf(field));
+    f.plain.push_back(field.null_bit < 0 && field.length_bit < 0);
   }
+  f.in_formatted =
+      f.needle.find_first_not_of("0123456789/:.-+E ") == std::string::npos;
   if (f.needle.empty() || wa->record_number == 0) return kOk;
 
+  Search search{&f, &request, result, wa->table->record_count,
+                std::max<std::int64_t>(request.progress_interval, 1)};
   const AreaPlace place = SaveAreaPlace(*wa);
-  const int last = static_cast<int>(f.fields.size()) - 1;
-  const std::int64_t total = wa->table->record_count;
-  const std::int64_t interval =
-      std::max<std::int64_t>(request.progress_interval, 1);
-  std::int64_t walked = 0;
-  ErrorCode rc = kOk;
-  int from = request.from;
-  for (;;) {
-    const int k = MatchIn(f, from, request.forward, &rc);
-    if (rc != kOk) break;
-    if (k >= 0) {
-      result->found = true;
-      result->index = k;
-      return kOk;
-    }
-    ++walked;
-    if (request.progress != nullptr && walked % interval == 0 &&
-        request.progress(request.progress_context, walked, total)) {
-      result->cancelled = true;
-      break;
-    }
-    g_error.ErrorStatus = kOk;
-    g_error.LastError = kOk;
-    tb_Skip(request.forward ? 1 : -1);
-    if (g_error.ErrorStatus != kOk) {
-      rc = g_error.LastError != kOk ? g_error.LastError : g_error.ErrorStatus;
-      break;
-    }
-    if (request.forward ? wa->eof : wa->bof) break;
-    from = request.forward ? 0 : last;
-  }
-  RestoreAreaPlace(*wa, place);
+  g_error.ErrorStatus = kOk;
+  g_error.LastError = kOk;
+  const ErrorCode rc =
+      wa->order == 0 ? NaturalSearch(search, *wa) : ViewSearch(search, *wa);
+  if (rc != kOk || !result->found) RestoreAreaPlace(*wa, place);
   return rc;
 }
 

@@ -6,6 +6,7 @@
 // nothing is found or the search is stopped.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,52 @@ TEST_F(FindTest, OnlyTheFiltersRecordsAndTheViewStaysWhenNothingIsFound) {
   EXPECT_EQ(Record(), 1);
   tb_Skip(1);
   EXPECT_EQ(Record(), 12);
+}
+
+// In record order the records after the current one are read where they
+// lie; the filter still holds, and the one found becomes current.
+TEST_F(FindTest, InRecordOrderWithAndWithoutAFilter) {
+  tb_Use(kPeople, nullptr, "");
+  ASSERT_EQ(g_error.ErrorStatus, kOk);
+  const CodePage cp437{kCp437};
+  struct Case {
+    const char* filter;
+    std::int32_t start;
+    const char* text;
+    bool forward;
+    int from;
+    std::int32_t record;  // 0 = not found
+    int index;
+  };
+  const Case cases[] = {
+      {"", 1, "smith", true, 0, 1, 0},
+      {"", 1, "smith", true, 1, 12, 0},
+      {"", 12, "smith", false, -1, 1, 0},
+      {"", 12, "box drawing", false, 7, 6, 7},
+      {"ACTIVE", 1, "alpha", true, 1, 10, 0},  // 11 (ALPHA, "?") is out
+      {"ACTIVE", 12, "müller", false, -1, 0, -1},
+      {"ACTIVE", 4, "nothing", true, 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " from record " +
+                 std::to_string(c.start) + " filter " + c.filter);
+    SetFilter(c.filter);
+    tb_Go(c.start);
+    const FindResult r = Find(c.text, cp437, c.forward, c.from);
+    EXPECT_EQ(r.found, c.record != 0);
+    EXPECT_EQ(r.index, c.index);
+    EXPECT_EQ(Record(), c.record != 0 ? c.record : c.start);
+    const WorkArea* wa = CurrentWorkArea();
+    EXPECT_FALSE(wa->eof);
+    // The current record's values are its own.
+    EXPECT_EQ(wa->saved[0], wa->record[0]);
+    EXPECT_EQ(std::memcmp(wa->saved.data(), wa->record, wa->saved.size()), 0);
+  }
+  SetFilter("");
+  tb_Go(1);
+  ASSERT_TRUE(Find("lower", cp437, true, 0).found);
+  tb_Skip(1);
+  EXPECT_EQ(Record(), 11);
 }
 
 // vfp_nulls.dbf (cp1252): NAME AMT DBL BORN STAMP FLT CNT OK NOTE PIC NUM
