@@ -262,7 +262,6 @@ void BM_FindNothing(benchmark::State& state) {
   OpenBig();
   FindRequest request;
   request.text = "NOWHERE";
-  request.code_page = CodePage{kCp437};
   for (int n = 1; n <= 8; ++n) request.fields.push_back(n);
   for (auto _ : state) {
     tb_GoTop();

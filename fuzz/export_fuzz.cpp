@@ -153,9 +153,13 @@ void ExportAll(WorkArea& wa) {
     const std::int32_t before = wa.record_number;
     ExportOptions options;
     options.format = format;
-    options.code_page =
-        CodePage{format == ExportFormat::kTsv ? std::uint16_t{kCp1252}
-                                              : std::uint16_t{kCp437}};
+    // CSV in the page chosen at open, TSV in a single-byte page, JSON Lines
+    // in UTF-8 (bytes that are not UTF-8 among it).
+    if (format != ExportFormat::kCsv) {
+      SetTableCodePage(CodePage{format == ExportFormat::kTsv
+                                    ? std::uint16_t{kCp1252}
+                                    : std::uint16_t{kUtf8}});
+    }
     std::string out;
     ExportOutcome outcome;
     g_error.ErrorStatus = kOk;
@@ -218,8 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     tb_GoTop();
     for (std::size_t i = 0; i < wa->fields.size(); ++i) {
       ExportValue value;
-      if (ExportFieldValue(static_cast<int>(i + 1), CodePage{kUtf8}, &value) ==
-              kOk &&
+      if (ExportFieldValue(static_cast<int>(i + 1), &value) == kOk &&
           !IsUtf8(value.text)) {
         std::abort();
       }
@@ -233,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         request.fields.push_back(static_cast<int>(i + 1));
       }
     }
-    request.code_page = CodePage{kCp1252};
+    SetTableCodePage(CodePage{kCp1252});
     FindResult result;
     tb_GoTop();
     (void)FindInView(request, &result);

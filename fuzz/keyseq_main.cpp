@@ -10,7 +10,7 @@
 // sessions at a time, build-asan/virno, findings into
 // build-asan/keyfuzz-findings/. Run from the project root.
 //
-// The keys lean toward what breaks a browser: the command keys F1-F10,
+// The keys lean toward what breaks a browser: the command keys F1-F10, Alt-V,
 // Shift-F3 and Shift-F6, the movement keys (alone and as type-ahead groups),
 // Esc inside prompts, typed text with characters beyond ASCII (field names,
 // numbers, dates, expressions whole and broken, long texts, characters code
@@ -118,8 +118,8 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 
 // Commands that ask for a text, and the others (menus, views, boxes).
 const char* const kPromptKeys[] = {"F2", "F3", "F5", "F9", "S-F3"};
-const char* const kCommandKeys[] = {"F1", "F4",  "F6",  "F7",
-                                    "F8", "F10", "S-F6"};
+const char* const kCommandKeys[] = {"F1", "F4",  "F6",   "F7",
+                                    "F8", "F10", "S-F6", "A-V"};
 const char* const kMoveKeys[] = {
     "Up",     "Down",    "Left",   "Right",  "PgUp",   "PgDn",
     "Home",   "End",     "C-PgUp", "C-PgDn", "C-Home", "C-End",

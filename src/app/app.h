@@ -4,7 +4,8 @@
 // view), the command menu and the three boxes the commands talk through (a
 // message, a message that waits for a key, a one-field prompt).
 //
-//   virno TABLE [INDEX1,INDEX2,... | /U | /u]
+//   virno [--no-mouse] [--codepage NAME] TABLE [INDEX1,INDEX2,... | /U | /u]
+//   virno --check TABLE [INDEX1,INDEX2,...]   (check_command.cpp)
 //   virno --export TABLE [OPTIONS]   (export_command.cpp)
 //
 // Positions here are 0-based (row, column). The boxes take the positions of
@@ -71,6 +72,10 @@ struct AppState {
   BrowseLayout* layout = nullptr;
   std::array<int, 4> asked_window{};  // left, top, right, bottom
   bool whole_screen = false;
+  // The code-page box (F11): the item on its first row and the highlighted
+  // one, 0-based.
+  int page_list_top = 0;
+  int page_list_selected = 0;
   // Taking data out: the text the last find asked for (UTF-8), the export
   // dialog's fields (kept for the next export), and the field a find in
   // the form lands on (a field number; 0 = none).
@@ -99,12 +104,21 @@ void AppReset();
 // The program
 
 // The whole program after the platform's set-up: the subsystems' start-up,
-// the usage text when args is empty, the table (args[0]) opened in work
+// the options (--no-mouse; --codepage NAME, every table read in that code
+// page: an unknown name ends the program with status 2 and the accepted
+// names on standard error), the usage text when args is empty, the table (args[0]) opened in work
 // area 1 with the index list args[1] ("/U" and "/u" mean none), the window
 // from the communication area, the browse loop, the write-back of the
 // window and the close. Returns the exit status (0); a fatal error ends the
 // program from HandleError.
 int RunProgram(int argc, const char* const* argv);
+
+// `virno --check TABLE [INDEXES]` (args after --check): prints each finding
+// of CheckTable on a line of standard output, then a summary line; opens no
+// screen. INDEXES are names separated by commas, in one argument or more.
+// Returns 0 when nothing is wrong, 1 when something is, 2 when the table
+// cannot be read at all (its error words are printed) or no table is named.
+int RunCheck(int argc, const char* const* argv);
 
 // ---------------------------------------------------------------------------
 // Taking data out of the browser: export, copy, find
@@ -115,8 +129,6 @@ inline constexpr KeyCode kTakeOutKeys[] = {kKeyAltE, kKeyAltC,     kKeyAltR,
                                            '/',      kKeyCtrlF,    kKeyF12,
                                            'n',      kKeyShiftF12, 'N'};
 
-// The code page of the current table's text.
-CodePage TableTextPage();
 // A long command begins: what its progress line is to say ("Exporting
 // people.csv").
 void BeginProgress(std::string_view what);
@@ -227,9 +239,27 @@ void SetGridFields(std::string_view list, std::string* failed);
 // The double view's redraw hook: the form of the current record painted
 // around the grid, without fields left behind.
 void DoubleViewPaint();
-// " Database: ALIAS " and, with indexes, "  Indexes: NAMES "; then
+// " Database: ALIAS ", the code page when CodePageTitle names it
+// (" cp1252 (guessed) "), and with indexes, "  Indexes: NAMES "; then
 // "  memo file missing " (unreadable, damaged) when the table's memo file is.
 std::string DatabaseTitle();
+// The code-page command (F11): a box lists the code pages, the one in use
+// marked with √ and highlighted; Up, Down, PgUp, PgDn, Home, End and the
+// wheel move through it, Enter or a click on a page chooses it, Esc or a
+// click outside the box leaves it. A page chosen becomes the page of every
+// table's text until the program ends (SetTableCodePage), and true is
+// returned: the caller draws everything again.
+bool CodePageBox();
+// The structure view's text for the current work area's table (UTF-8, one
+// line per "\n"): file, version by name, last update, records (with the
+// notices of DbfNotices), header and record lengths, code page, memo file
+// with its format and block size, the open indexes with their key
+// expressions, the .CDX, .MDX and .NTX files beside the table (any case; not
+// read), then every field: number, name, type letter and name, width,
+// decimals, offset and its Visual FoxPro flags. Empty without a table.
+std::string StructureText();
+// F10: StructureText in the viewer until Esc.
+void ShowStructure();
 
 }  // namespace virno
 

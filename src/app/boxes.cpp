@@ -32,7 +32,7 @@ constexpr std::string_view kEscToCancel = "ESC to Cancel";
 // The command menu's box in the 80 x 25 layout (rows, columns of its frame).
 constexpr int kMenuTop = 6;
 constexpr int kMenuLeft = 11;
-constexpr int kMenuBottom = 21;
+constexpr int kMenuBottom = 22;
 constexpr int kMenuRight = 69;
 constexpr int kMenuRightKeys = 42;  // column of the right-hand key names
 
@@ -190,10 +190,12 @@ constexpr MenuRow kMenuRows[] = {
      kKeyF8, kKeyCtrlD},
     {" F9- Set Filter Expression    ctrPgUp- Go TOP            ", "F9",
      "ctrPgUp", kKeyF9, kKeyCtrlPgUp},
-    {" F10-                         ctrPgDn- Go BOTTOM         ", "F10",
+    {" F10- Show table structure    ctrPgDn- Go BOTTOM         ", "F10",
      "ctrPgDn", kKeyF10, kKeyCtrlPgDn},
     {" ctrHOME- Go First Field      ctrEND- Go Last Field      ", "ctrHOME",
      "ctrEND", kKeyCtrlHome, kKeyCtrlEnd},
+    {" F11- Choose Code Page        AltV- View memo or text    ", "F11", "AltV",
+     kKeyF11, kKeyAltV},
     {" altE- Export View to File    /- Find Text (or ctrF)     ", "altE", "/",
      kKeyAltE, '/'},
     {" altC- Copy Cell              altR- Copy Record          ", "altC",

@@ -6,6 +6,7 @@
 // painter that draws the current view again when the screen changes size.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -47,9 +48,12 @@ void StartUp() {
   AppReset();
 }
 
+// The message, then the structure view: a table without records still
+// shows what it holds.
 void EmptyTable() {
   CrtClrScr();
   (void)PressAnyKeyBox(10, 16, "Database is empty. No records to Browse.");
+  ShowStructure();
   RestoreScreen(g_app.StartScreen);
 }
 
@@ -159,6 +163,9 @@ std::string DatabaseTitle() {
       title += " " + notice + " ";
     }
   }
+  if (const std::string page = CodePageTitle(); !page.empty()) {
+    title += " " + page + " ";
+  }
   if (!g_app.index_names.empty()) {
     title += "  Indexes: " + g_app.index_names + " ";
   }
@@ -227,6 +234,7 @@ bool RunBrowseLoop(BrowseLayout& layout) {
     for (int k = kKeyShiftF1; k <= kKeyShiftF1 + 9; ++k) {
       AddTrapKey(static_cast<KeyCode>(k));
     }
+    AddTrapKey(kKeyF11);
     // Export, copy and find.
     for (const KeyCode k : kTakeOutKeys) {
       AddTrapKey(k);
@@ -262,11 +270,38 @@ bool RunBrowseLoop(BrowseLayout& layout) {
 
 int RunProgram(int argc, const char* const* argv) {
   StartUp();
-  // Options come first: --no-mouse leaves the mouse to the terminal.
-  while (argc >= 1 && std::string_view(argv[0]) == "--no-mouse") {
-    g_platform.mouse = false;
+  // Options come first: --no-mouse leaves the mouse to the terminal;
+  // --codepage NAME reads every table in that code page.
+  while (argc >= 1 && std::string_view(argv[0]).starts_with("--")) {
+    const std::string_view option = argv[0];
+    if (option == "--no-mouse") {
+      g_platform.mouse = false;
+    } else if (option == "--codepage" && argc >= 2) {
+      const std::optional<CodePage> page = ParseCodePageName(argv[1]);
+      if (!page) {
+        std::fprintf(stderr,
+                     "virno: unknown code page %s; the names accepted are:\n%s",
+                     argv[1], CodePageNameList().c_str());
+        return 2;
+      }
+      SetTableCodePage(*page);
+      --argc;
+      ++argv;
+    } else if (option == "--codepage") {
+      std::fprintf(stderr,
+                   "virno: --codepage needs a code page; the names accepted "
+                   "are:\n%s",
+                   CodePageNameList().c_str());
+      return 2;
+    } else {
+      break;
+    }
     --argc;
     ++argv;
+  }
+  // --check TABLE [INDEXES] prints what is wrong and opens no screen.
+  if (argc >= 1 && std::string_view(argv[0]) == "--check") {
+    return RunCheck(argc - 1, argv + 1);
   }
   // --export TABLE [OPTIONS] writes the view to a file; no screen opens.
   if (argc >= 1 && std::string_view(argv[0]) == "--export") {

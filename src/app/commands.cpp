@@ -24,16 +24,17 @@ namespace virno {
 namespace {
 
 // The keys the command menu of GridCommand and the form view accepts.
-const KeySet kMenuKeys = MakeKeySet(
-    {kKeyCtrlD,    kKeyEsc, kKeyCtrlPgUp, 186,      187,      188,      189,
-     190,          191,     192,          193,      194,      195,      211,
-     212,          213,     214,          215,      216,      217,      218,
-     219,          220,     kKeyCtrlPgDn, kKeyAltE, kKeyAltC, kKeyAltR, kKeyF12,
-     kKeyShiftF12, '/',     kKeyCtrlF,    'n',      'N'});
+const KeySet kMenuKeys =
+    MakeKeySet({kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186, 187, 188, 189, 190, 191,
+                192, 193, 194, 195, 211, 212, 213, 214, 215, 216, 217, 218, 219,
+                220, kKeyCtrlPgDn, kKeyF11, kKeyAltV,
+                // export, copy and find
+                kKeyAltE, kKeyAltC, kKeyAltR, kKeyF12, kKeyShiftF12, '/',
+                kKeyCtrlF, 'n', 'N'});
 
 // Keys the form view's read ends on besides the usual exit keys.
-const KeySet kFormExitKeys =
-    MakeKeySet({kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn});
+const KeySet kFormExitKeys = MakeKeySet(
+    {kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyF11, kKeyAltV});
 
 constexpr int kFilterWidth = 240;
 constexpr int kWheelFields = 3;  // fields the wheel scrolls the form by
@@ -207,28 +208,6 @@ bool AnyRecordAccepted() {
   return any;
 }
 
-// How many characters of the typed text stand before byte position of its
-// table bytes (the place of a fault the compiler names in the table's
-// bytes, for the cursor of the prompt, which counts characters).
-int CharsBefore(std::string_view typed, std::size_t position) {
-  int chars = 0;
-  std::size_t bytes = 0;
-  std::size_t i = 0;
-  while (i < typed.size()) {
-    char32_t ch = 0;
-    const int n = DecodeUtf8(typed, i, &ch);
-    const std::size_t step = n > 0 ? static_cast<std::size_t>(n) : 1;
-    std::string encoded;
-    char32_t unmapped = 0;
-    (void)EngineText(typed.substr(i, step), &encoded, &unmapped);
-    bytes += std::max<std::size_t>(encoded.size(), 1);
-    if (bytes > position) break;
-    ++chars;
-    i += step;
-  }
-  return chars;
-}
-
 // The words of a fault for a message box: its first letter in upper case,
 // as the other boxes write.
 std::string BoxWords(std::string words) {
@@ -261,9 +240,11 @@ void Filter(const Place& at) {
     ExprCheck check;
     SetFilter(filter, &check);
     if (g_error.ErrorStatus != kOk) {
-      CommandMessage(at, check.message.empty() ? "Invalid Filter Expression"
-                                               : BoxWords(check.message));
-      cursor = CharsBefore(text, check.position);
+      // The words quote the table's bytes (a name, a number as typed).
+      CommandMessage(at, check.message.empty()
+                             ? "Invalid Filter Expression"
+                             : BoxWords(DisplayText(check.message)));
+      cursor = TypedCharsBefore(text, check.position);
       continue;
     }
     if (!text.empty() && !AnyRecordAccepted()) {
@@ -297,6 +278,21 @@ void ChooseFields(const BrowseLayout& layout) {
   g_app.FieldsText = g_app.PendingFields;
 }
 
+// The viewer on the form's field the read ended on; a type it cannot show
+// beeps.
+void ViewFormField() {
+  const int k = g_entry.CurrentFieldNo;
+  const std::vector<int>& fields = g_browse.form_fields;
+  ColumnDescription info;
+  info.work_area = g_table.CurrentArea;
+  if (k < 1 || static_cast<std::size_t>(k) > fields.size()) {
+    Beep();
+    return;
+  }
+  info.field_number = fields[static_cast<std::size_t>(k - 1)];
+  if (!ViewColumn(info)) Beep();
+}
+
 void SwitchDoubleView(const ScreenImage& start) {
   if (g_browse.RedrawHook == nullptr) {
     g_app.form_title = DatabaseTitle();
@@ -308,6 +304,22 @@ void SwitchDoubleView(const ScreenImage& start) {
     g_browse.RedrawHook = nullptr;
     RestoreScreen(start);
   }
+}
+
+// F11. The page chosen shows at once: the titles name it, and the view,
+// the grid or the form, is drawn again in it.
+void ChooseCodePage() {
+  bool chosen = false;
+  WithSavedScreen([&] { chosen = CodePageBox(); });
+  if (!chosen) {
+    return;
+  }
+  g_app.form_title = DatabaseTitle();
+  if (g_app.layout != nullptr) {
+    g_app.layout->title = FitToCells(DatabaseTitle(), ScreenWidth());
+    g_browse.TitleText = g_app.layout->title;
+  }
+  RepaintScreen();
 }
 
 // The command menu for GridCommand and the form view: the key chosen; Esc
@@ -359,6 +371,9 @@ bool SharedCommand(KeyCode key, const Place& at) {
       return true;
     case kKeyF9:
       WithSavedScreen([&] { Filter(at); });
+      return true;
+    case kKeyF11:
+      ChooseCodePage();
       return true;
     default:
       return false;
@@ -453,6 +468,9 @@ bool GridCommand(BrowseLayout& layout, const ScreenImage& start) {
       case kKeyShiftF6:
         SwitchDoubleView(start);
         break;
+      case kKeyF10:
+        ShowStructure();
+        break;
       case kKeyEnter:
       case kKeyEsc:
         end = true;
@@ -531,6 +549,10 @@ bool FormCommand() {
   const WorkArea* wa = CurrentWorkArea();
   const int count = wa != nullptr ? static_cast<int>(wa->fields.size()) : 0;
   BrowseState& b = g_browse;
+  if ((key == kKeyEnter && g_entry.TrapFired) || key == kKeyAltV) {
+    ViewFormField();  // Enter on a memo, Alt-V on any field
+    return false;
+  }
   switch (key) {
     case kKeyResize:
       RepaintScreen();
@@ -560,6 +582,9 @@ bool FormCommand() {
     case kKeyShiftF6:
       b.RedrawHook = b.RedrawHook == nullptr ? DoubleViewPaint : nullptr;
       return true;
+    case kKeyF10:
+      ShowStructure();
+      return false;
     case kKeyDown:
     case kKeyEnter:
       if (b.FormNextField <= count) {

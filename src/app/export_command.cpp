@@ -169,14 +169,15 @@ int RunExport(int argc, const char* const* argv) {
     return Refuse("--format is csv, tsv or jsonl, not " + args.format);
   }
   options.with_deleted = args.with_deleted;
-  options.code_page = CodePage{kCp437};
+  // --codepage: the table's text is read in that page (as the browser's
+  // --codepage does); else in the one chosen when the table opens.
   if (args.has_code_page) {
     const std::optional<CodePage> page = ParseCodePageName(args.code_page);
     if (!page) {
       return Refuse("--codepage " + args.code_page +
                     " names no code page known here");
     }
-    options.code_page = *page;
+    SetTableCodePage(*page);
   }
 
   g_error.HaltOnError = false;
@@ -186,13 +187,12 @@ int RunExport(int argc, const char* const* argv) {
   if (g_error.ErrorStatus != kOk) {
     return Refuse(EngineFault());
   }
+  // The filter and the field names are written in the table's code page.
+  char32_t unmapped = 0;
   if (args.has_filter) {
     std::string filter;
-    const EncodeResult encoded =
-        EncodeTyped(options.code_page, args.filter, &filter);
-    if (!encoded.ok) {
-      return Refuse("--filter: " +
-                    CannotWriteMessage(options.code_page, encoded));
+    if (!EngineText(args.filter, &filter, &unmapped)) {
+      return Refuse("--filter: " + UnwritableText(unmapped));
     }
     ExprCheck check;
     g_error.ErrorStatus = kOk;
@@ -204,16 +204,12 @@ int RunExport(int argc, const char* const* argv) {
   }
   if (!args.fields.empty()) {
     std::string list;
-    const EncodeResult encoded =
-        EncodeTyped(options.code_page, args.fields, &list);
-    std::string bad;
-    if (!encoded.ok) {
-      return Refuse("--fields: " +
-                    CannotWriteMessage(options.code_page, encoded));
+    if (!EngineText(args.fields, &list, &unmapped)) {
+      return Refuse("--fields: " + UnwritableText(unmapped));
     }
+    std::string bad;
     if (ExportFieldNumbers(list, &options.fields, &bad) != kOk) {
-      return Refuse("--fields: the table has no field " +
-                    std::string(DecodeShownString(options.code_page, bad)));
+      return Refuse("--fields: the table has no field " + DisplayText(bad));
     }
     if (options.fields.empty()) {
       return Refuse("--fields names no field");
@@ -239,6 +235,12 @@ int RunExport(int argc, const char* const* argv) {
                  "virno --export: %lld memos longer than 16 MB were written "
                  "up to their first 16 MB\n",
                  static_cast<long long>(outcome.memos_cut));
+  }
+  if (outcome.memos_damaged > 0) {
+    std::fprintf(stderr,
+                 "virno --export: %lld damaged memos were written as far as "
+                 "the memo file holds them\n",
+                 static_cast<long long>(outcome.memos_damaged));
   }
   if (outcome.memos_missing > 0) {
     std::fprintf(stderr,

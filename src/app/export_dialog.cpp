@@ -1,7 +1,7 @@
 // export_dialog.cpp - the export in the browser (Alt-E): ExportDialog with
 // its box of three fields, the question before a file is replaced, and the
 // progress line that the export and the find share (BeginProgress,
-// CommandProgress); TableTextPage.
+// CommandProgress).
 #include <algorithm>
 #include <cstdio>
 
@@ -165,11 +165,21 @@ bool AskYesNo(std::string_view question) {
 
 void ExportAsked();
 
-}  // namespace
-
-CodePage TableTextPage() {
-  return CodePage{kCp437};
+// What the end box adds about memos not written whole: "; 2 memos cut at
+// 16 MB", "; 1 memo damaged", "; memo file missing".
+std::string MemoNote(const ExportOutcome& outcome) {
+  std::string note;
+  const auto count = [](std::int64_t n) {
+    return "; " + std::to_string(n) + (n == 1 ? " memo " : " memos ");
+  };
+  if (outcome.memos_cut > 0) note += count(outcome.memos_cut) + "cut at 16 MB";
+  if (outcome.memos_damaged > 0)
+    note += count(outcome.memos_damaged) + "damaged";
+  if (outcome.memos_missing > 0) note += "; memo file missing";
+  return note;
 }
+
+}  // namespace
 
 void BeginProgress(std::string_view what) {
   g_app.progress_what = std::string(what);
@@ -237,7 +247,6 @@ void ExportAsked() {
   ExportOptions options;
   options.format = format;
   options.with_deleted = g_app.export_no_deleted == 0;
-  options.code_page = TableTextPage();
   options.progress = CommandProgress;
   std::string bad;
   if (ExportFieldNumbers(g_app.FieldsText, &options.fields, &bad) != kOk) {
@@ -255,7 +264,7 @@ void ExportAsked() {
   if (WriteExport(options, &out, &outcome, &fault)) {
     ShowEnd(std::to_string(outcome.records) +
             (outcome.records == 1 ? " record" : " records") + " written to " +
-            FitToCells(name, 40));
+            FitToCells(name, 40) + MemoNote(outcome));
   } else if (outcome.cancelled) {
     ShowEnd("Export cancelled: nothing was written");
   } else {

@@ -129,13 +129,12 @@ void CopyToClipboard(bool whole_record, bool in_form) {
   const int current = CurrentIndex(fields, in_form);
   KeepView(fields, current, in_form);
   if (fields.empty()) return;
-  const CodePage page = TableTextPage();
   std::string text;
   std::string what;
   ExportValue value;
   if (whole_record || in_form) {
     for (const int field : fields) {
-      if (ExportFieldValue(field, page, &value) != kOk) value = ExportValue{};
+      if (ExportFieldValue(field, &value) != kOk) value = ExportValue{};
       text += NameOf(field) + "\t";
       AppendOneLine(value.text, &text);
       text += "\n";
@@ -144,7 +143,7 @@ void CopyToClipboard(bool whole_record, bool in_form) {
            Count(fields.size(), "field", "fields");
   } else {
     const int field = fields[static_cast<std::size_t>(current)];
-    if (ExportFieldValue(field, page, &value) != kOk) value = ExportValue{};
+    if (ExportFieldValue(field, &value) != kOk) value = ExportValue{};
     text = value.text;
     what = NameOf(field) + ", " +
            (value.kind == ExportKind::kNull ? std::string("empty")
@@ -178,7 +177,6 @@ void FindCommand(bool ask, bool forward, bool in_form) {
   request.fields = fields;
   request.forward = forward;
   request.from = ask ? 0 : current + (forward ? 1 : -1);
-  request.code_page = TableTextPage();
   request.progress = CommandProgress;
   ScreenImage screen;
   SaveScreen(screen);

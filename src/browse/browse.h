@@ -84,10 +84,30 @@ struct GridState {
   // column; sized before the first field is made so that they never move.
   std::vector<std::string> field_buffers;
   std::vector<Real> number_cells;
+  // The column of each field of the current row's read, by ordinal - 1
+  // (a column that shows nothing has no field).
+  std::vector<int> field_columns;
   bool trap_hit = false;  // the key that ended the read is a trap key
   bool running = false;   // BrowseGrid runs on this state
   int ExitColumn = 1;     // field of the row (1 = LeftCol) the last read
                           // ended on
+};
+
+// Rows of the viewer between two marks of where a row starts.
+constexpr int kViewerMarkRows = 64;
+
+// The viewer open now (RunViewer).
+struct ViewerState {
+  bool open = false;
+  bool binary = false;  // content is bytes shown as a hex dump
+  std::string title;    // UTF-8, on the top frame line
+  std::string content;  // the text as shown (UTF-8, "\n" between lines),
+                        // or the bytes
+  int width = 0;        // cells the rows were laid out for; 0 = not yet
+  std::vector<std::size_t> marks;  // text: start of rows 0, 64, 128, ...
+  std::int64_t rows = 0;           // rows of the content at width, >= 1
+  std::int64_t top = 0;            // first row shown, 0-based
+  std::size_t top_offset = 0;      // where that row starts in content
 };
 
 struct BrowseState {
@@ -113,6 +133,10 @@ struct BrowseState {
   std::vector<std::string> form_texts;
   std::vector<Real> form_numbers;
   std::vector<std::uint8_t> form_logicals;
+  // The field number of each field of the form's read, by ordinal - 1.
+  std::vector<int> form_fields;
+
+  ViewerState viewer;
 
   // Called by BrowseGrid after it has drawn the grid and after every key;
   // the double view is on exactly while one is set. Null = none.
@@ -225,6 +249,44 @@ int GridCurrentColumn();
 // Returns the key.
 KeyCode WaitForMenuKey(void (*painter)(), const KeySet& accepted,
                        KeyCode (*clicked)(int col, int row) = nullptr);
+
+// ---------------------------------------------------------------------------
+// The viewer: a text word-wrapped to the screen, or bytes as a hex dump,
+// over the whole screen
+
+// Shows content under title (UTF-8) until Esc: a text (UTF-8, "\n" ends a
+// line) word-wrapped to the screen, wide characters in two cells, or with
+// binary the bytes as a hex dump (offset, hex bytes, printable characters).
+// Up, Down, PgUp, PgDn, Home, End (and Ctrl-Home, Ctrl-End, Ctrl-PgUp,
+// Ctrl-PgDn) and the wheel scroll it; a change of the screen's size draws
+// it again (it is in the painter stack), laid out for the new width with
+// the same text on top. The screen is saved first and put back at the end;
+// the content is freed.
+void RunViewer(std::string title, std::string content, bool binary);
+// The viewer on the field info.field_number of the current record of work
+// area info.work_area (the rest of info is not used): a memo
+// field's whole memo (text, or a hex dump of a binary one; a note with the
+// mark of an empty, damaged or missing memo), the characters of a C or V
+// field, or a Q field's bytes as a hex dump. False, and nothing shown, for
+// any other type or without a current record.
+bool ViewColumn(const ColumnDescription& info);
+// What a table text shows in the viewer: lines split at CR LF, LF or CR
+// (joined by "\n"; a last line end ends the text), tabs expanded to the
+// next multiple of 8, each line decoded by DisplayText (other controls show
+// as visible marks).
+std::string ViewerText(std::string_view table_bytes);
+// The row of text (UTF-8, "\n" ending lines) starting at start, word-wrapped
+// at width cells: *end is where the row's characters end, *next where the
+// next row starts (text.size() when none does). A row ends at a line end,
+// or before the word that does not fit (blanks between the rows are
+// dropped), or inside a word longer than the row; it holds at least one
+// character.
+void NextViewerRow(std::string_view text, std::size_t start, int width,
+                   std::size_t* end, std::size_t* next);
+// One row of the hex dump of bytes: the offset (8 hex digits), per_row
+// bytes in hex (a blank more after the eighth) and the same bytes as
+// printable ASCII ("." for any other byte).
+std::string HexDumpRow(std::string_view bytes, std::size_t offset, int per_row);
 
 // ---------------------------------------------------------------------------
 // Form painting

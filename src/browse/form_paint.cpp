@@ -47,6 +47,8 @@ int FormRows(const DBFField& f) {
     case ShownAs::kFormatted:
       return RowsFor(
           std::min(FieldDisplayWidth(f), static_cast<int>(kMaxText)));
+    case ShownAs::kMemo:
+      return 1;  // the memo's first line
     default:
       return 1;
   }
@@ -196,6 +198,7 @@ void PaintForm() {
   b.form_texts.assign(fields.size(), std::string());
   b.form_numbers.assign(fields.size(), 0);
   b.form_logicals.assign(fields.size(), 0);
+  b.form_fields.clear();
   const int count = static_cast<int>(fields.size());
   int row = kFormFirstRow;
   int n = std::max(b.FirstFormField, 1);
@@ -221,14 +224,28 @@ void PaintForm() {
     if (record != nullptr && at + f.width <= wa->saved.size()) {
       ReadField(f, record + at, flags, &value);
     }
-    const bool formatted =
-        shown == ShownAs::kFormatted || value.null || value.malformed ||
-        ((shown == ShownAs::kNumber || shown == ShownAs::kLogical) &&
-         value.empty);
+    const bool formatted = FormattedValue(f, value);
     const auto width = static_cast<std::uint8_t>(std::min<int>(f.width, 255));
     bool created = true;
     if (shown == ShownAs::kHidden) {
       created = false;
+    } else if (shown == ShownAs::kMemo && !value.null) {
+      // The memo's first line or mark, in the whole row (blanks after it
+      // cover a longer line shown before); Enter opens the memo.
+      MemoCell cell;
+      if (record != nullptr) (void)MemoCellOf(n, &cell);
+      std::string text = FitToCells(MemoCellText(cell), FormEditWidth());
+      text.append(static_cast<std::size_t>(FormEditWidth() - TextCells(text)),
+                  ' ');
+      std::u32string chars = DecodeUtf8Text(text);
+      chars.resize(std::min<std::size_t>(chars.size(), kMaxText));
+      b.form_texts[i] = EncodeUtf8Text(chars);
+      LabelTextField(
+          row, kFormCol, label, b.form_texts[i],
+          static_cast<std::uint8_t>(std::max<std::size_t>(chars.size(), 1)), 0,
+          "");
+      SetEnterTraps();
+      row += FormRows(f);
     } else if (formatted) {
       // The type's own text; a number, date or logical keeps to its row.
       std::u32string text = DecodeUtf8Text(DisplayText(FormatField(f, value)));
@@ -263,8 +280,10 @@ void PaintForm() {
                            f.decimals, "");
           break;
         case ShownAs::kLogical:
-          b.form_logicals[i] = ValuesLogical(values, offset) ? 1 : 0;
-          LabelLogicalField(row, kFormCol, label, b.form_logicals[i]);
+          // The stored letter, as the grid shows it.
+          b.form_texts[i] = DisplayText(value.bytes.substr(0, width));
+          LabelTextField(row, kFormCol, label, b.form_texts[i], width, 0,
+                         std::string(width, '!'));
           break;
         default:  // kDate
           b.form_texts[i] = DisplayText(ValuesText(values, offset));
@@ -279,6 +298,7 @@ void PaintForm() {
     b.FormNextRow = row;
     if (created) {
       SetReadOnly();
+      b.form_fields.push_back(n - 1);
     }
   }
   g_entry.Colors.Standard = standard;

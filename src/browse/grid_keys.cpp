@@ -7,6 +7,7 @@
 #include "browse/browse.h"
 #include "browse/browse_int.h"
 #include "entry/entry.h"
+#include "error/error.h"
 #include "table/table.h"
 
 namespace virno {
@@ -14,10 +15,10 @@ namespace virno {
 namespace {
 
 // Keys after which the next read starts on the field where this one ended.
-const KeySet kKeepColumnKeys =
-    MakeKeySet({kKeyBackspace, kKeyTab, kKeyCtrlPgUp, kKeyShiftTab, kKeyF7,
-                kKeyF8, kKeyUp, kKeyPgUp, kKeyDown, kKeyPgDn, kKeyCtrlPgDn,
-                kKeyResize, kKeyWheelUp, kKeyWheelDown, kKeyClick});
+const KeySet kKeepColumnKeys = MakeKeySet(
+    {kKeyBackspace, kKeyTab, kKeyCtrlPgUp, kKeyShiftTab, kKeyF7, kKeyF8, kKeyUp,
+     kKeyPgUp, kKeyDown, kKeyPgDn, kKeyCtrlPgDn, kKeyResize, kKeyWheelUp,
+     kKeyWheelDown, kKeyClick, kKeyEnter, kKeyAltV});
 
 // Records the wheel scrolls the grid by.
 constexpr int kWheelRecords = 3;
@@ -26,7 +27,7 @@ constexpr int kWheelRecords = 3;
 const KeySet kGridMenuKeys =
     MakeKeySet({kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186, 187, 188, 189, 190, 191,
                 192, 193, 194, 195, 211, 212, 213, 214, 215, 216, 217, 218, 219,
-                220, kKeyCtrlEnd, kKeyCtrlPgDn, kKeyCtrlHome,
+                220, kKeyCtrlEnd, kKeyCtrlPgDn, kKeyCtrlHome, kKeyF11, kKeyAltV,
                 // export, copy and find
                 kKeyAltE, kKeyAltC, kKeyAltR, kKeyF12, kKeyShiftF12, '/',
                 kKeyCtrlF, 'n', 'N'});
@@ -208,8 +209,24 @@ void ClickGrid(GridState& s, int col, int row) {
   }
 }
 
+// Enter on a memo cell, Alt-V on any cell: the viewer on the field the read
+// ended on (a type it cannot show beeps).
+void ViewCurrentColumn(GridState& s) {
+  const int k = g_entry.CurrentFieldNo;
+  ColumnDescription info;
+  if (k < 1 || static_cast<std::size_t>(k) > s.field_columns.size() ||
+      !ColumnInfo(s.field_columns[static_cast<std::size_t>(k - 1)], &info) ||
+      !ViewColumn(info)) {
+    Beep();
+  }
+}
+
 void Dispatch(GridState& s, KeyCode key) {
   switch (key) {
+    case kKeyEnter:
+    case kKeyAltV:
+      ViewCurrentColumn(s);
+      break;
     case kKeyResize:
       if (g_screen.view_painter != nullptr) {
         RepaintScreen();
@@ -371,7 +388,8 @@ void BrowseGrid(void (*menu_painter)()) {
     return;
   }
   g_entry.ConfirmDefault = false;
-  for (const KeyCode k : {kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyShiftF1}) {
+  for (const KeyCode k :
+       {kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyShiftF1, kKeyAltV}) {
     AddTrapKey(k);
   }
   const GridState last = s;

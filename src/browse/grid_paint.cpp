@@ -184,11 +184,41 @@ std::string ColumnText(const ColumnDescription& info, const FieldValue& value) {
 bool ShownFormatted(const ColumnDescription& info, const FieldValue& value) {
   const WorkArea* wa = nullptr;
   const DBFField* f = ColumnField(info, &wa);
-  if (f == nullptr) return false;
-  const ShownAs shown = FieldTypeOf(*f).shown;
-  return shown == ShownAs::kFormatted || value.null || value.malformed ||
-         ((shown == ShownAs::kNumber || shown == ShownAs::kLogical) &&
-          value.empty);
+  return f != nullptr && FormattedValue(*f, value);
+}
+
+std::string NumberPicture(int width, int decimals) {
+  std::string picture(static_cast<std::size_t>(width), '#');
+  if (decimals > 0 && decimals < width) {
+    picture[static_cast<std::size_t>(width - decimals - 1)] = '.';
+  }
+  return picture;
+}
+
+bool FormattedValue(const DBFField& f, const FieldValue& value) {
+  const ShownAs shown = FieldTypeOf(f).shown;
+  if (shown == ShownAs::kFormatted || value.null || value.malformed ||
+      ((shown == ShownAs::kNumber || shown == ShownAs::kLogical) &&
+       value.empty)) {
+    return true;
+  }
+  if (shown != ShownAs::kNumber) return false;
+  const auto trimmed = [](const std::string& s) {
+    const std::size_t first = s.find_first_not_of(' ');
+    return first == std::string::npos ? std::string()
+                                      : std::string(TrimRightBlanks(
+                                            std::string_view(s).substr(first)));
+  };
+  const int width = std::min<int>(f.width, kMaxText);
+  return trimmed(FormatField(f, value)) !=
+         trimmed(NumberToEditText(value.number,
+                                  NumberPicture(width, f.decimals), false));
+}
+
+std::string MemoColumnText(const ColumnDescription& info) {
+  MemoCell cell;
+  (void)MemoCellIn(info.work_area, info.field_number, &cell);
+  return MemoCellText(cell);
 }
 
 // ---------------------------------------------------------------------------
@@ -608,16 +638,6 @@ void RepaintGrid(GridState& state) {
 
 namespace {
 
-// The picture of a numeric column: "#" for every position, with the point
-// at position width - decimals when it falls between digit positions.
-std::string NumberPicture(int width, int decimals) {
-  std::string picture(static_cast<std::size_t>(width), '#');
-  if (decimals > 0 && decimals < width) {
-    picture[static_cast<std::size_t>(width - decimals - 1)] = '.';
-  }
-  return picture;
-}
-
 // Builds the read-only field of column n of the current row, bound to the
 // column's slot in the row's storage.
 void BuildCellField(GridState& state, std::size_t slot, int col,
@@ -632,7 +652,22 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
   const bool cut = shown < info.cells;
   const auto cells = static_cast<std::uint8_t>(std::clamp(shown, 1, width));
   const ShownAs as = ShownAsOf(info);
-  if (ShownFormatted(info, value)) {
+  if (as == ShownAs::kMemo && !value.null) {
+    // The memo's first line or mark in the column's cells; Enter opens it.
+    buffer = FitToCells(MemoColumnText(info), info.cells);
+    buffer.append(static_cast<std::size_t>(info.cells - TextCells(buffer)),
+                  ' ');
+    const auto text_width = static_cast<int>(
+        std::min<std::size_t>(DecodeUtf8Text(buffer).size(), kMaxText));
+    if (text_width < 1) {
+      return;
+    }
+    NewTextField(
+        state.CurRow, col, buffer, static_cast<std::uint8_t>(text_width),
+        static_cast<std::uint8_t>(std::clamp(TextCells(buffer), 1, shown)),
+        std::string(static_cast<std::size_t>(text_width), 'X'));
+    SetEnterTraps();
+  } else if (ShownFormatted(info, value)) {
     // A text of the type's display width; a cut leftmost one scrolls.
     buffer = DisplayText(ColumnText(info, value).substr(0, kMaxText));
     const int text_width = static_cast<int>(DecodeUtf8Text(buffer).size());
@@ -696,6 +731,10 @@ void PaintCell(int row, int col, const ColumnDescription& info,
     SayAt(row, col, FitToCells(DisplayText(raw), shown));
     return;
   }
+  if (ShownAsOf(info) == ShownAs::kMemo && !value.null) {
+    SayAt(row, col, FitToCells(MemoColumnText(info), shown));
+    return;
+  }
   SayAt(row, col, FitToCells(DisplayText(ColumnText(info, value)), shown));
 }
 
@@ -715,6 +754,7 @@ void PaintRow(GridState& state) {
     state.field_buffers.assign(static_cast<std::size_t>(std::max(count, 0)),
                                std::string());
     state.number_cells.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
+    state.field_columns.clear();
   }
   for (int n = state.LeftCol; n <= state.LastCol; ++n) {
     const auto slot = static_cast<std::size_t>(n - state.LeftCol);
@@ -740,7 +780,11 @@ void PaintRow(GridState& state) {
     if (state.DisplayOnly) {
       PaintCell(state.CurRow, col, info, raw, shown);
     } else {
+      const std::size_t fields = CurrentList().fields.size();
       BuildCellField(state, slot, col, info, raw, shown);
+      if (CurrentList().fields.size() > fields) {
+        state.field_columns.push_back(n);
+      }
     }
   }
 }

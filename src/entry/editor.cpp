@@ -1174,7 +1174,8 @@ KeyCode EditField(EntryField& field, bool cut, bool& start_at_end) {
     if (e.key_count < 2) {
       ++e.key_count;
     }
-    if (e.key < kTypedChar && IsTrapKey(static_cast<KeyCode>(e.key))) {
+    if (e.key < kTypedChar && (IsTrapKey(static_cast<KeyCode>(e.key)) ||
+                               (e.key == kKeyEnter && field.EnterTraps))) {
       // A trap key ends the edit at once, keeping what was typed.
       g_entry.LastExitKey = static_cast<KeyCode>(e.key);
       g_entry.LastEdit = EditResume{

@@ -100,6 +100,8 @@ struct EntryField {
                                  // the first key, only Enter confirms, and the
                                  // text offered is selected at first (a typed
                                  // character replaces it)
+  bool EnterTraps = false;       // Enter ends the read at once, as a trap
+                                 // key does (a memo cell: its viewer opens)
   std::uint8_t GetColor = 0x70;  // Colors.GetColor at creation
   std::uint8_t ActiveColor = 0x70;  // Colors.ActiveGet at creation
   std::uint16_t EditWidth = 80;     // EditWidth at creation
@@ -293,6 +295,9 @@ int DestroyLastField(FieldList& list);
 EntryField* CurrentLastField();
 // Makes the last field of the current list read-only (none: nothing).
 void SetReadOnly();
+// Makes Enter on the last field of the current list end the read at once,
+// as a trap key does: LastExitKey Enter, TrapFired set (none: nothing).
+void SetEnterTraps();
 // Gives the last field of the current list the validator p (none: nothing).
 void SetValidator(FieldValidator p);
 

@@ -226,6 +226,12 @@ void SetReadOnly() {
   }
 }
 
+void SetEnterTraps() {
+  if (EntryField* field = CurrentLastField()) {
+    field->EnterTraps = true;
+  }
+}
+
 void SetValidator(FieldValidator p) {
   if (EntryField* field = CurrentLastField()) {
     field->Validator = p;

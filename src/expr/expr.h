@@ -16,7 +16,9 @@
 //   primary := "(" or ")" | name "(" args ")" | field | 'text' | "text"
 //            | number
 // Blanks outside text constants are dropped and letters upper-cased before
-// compiling, so "last name" is the field LASTNAME. A text constant is exactly
+// compiling, so "last name" is the field LASTNAME. A field name begins with
+// a letter or a byte above 127 (a name in the letters of the table's code
+// page, which are not upper-cased). A text constant is exactly
 // the characters between its quotes and is closed only by the quote that
 // opened it ("O'Brien" is one constant). Function names may be abbreviated to
 // four or more characters (SUBS for SUBSTR, the first in table order wins).
@@ -188,6 +190,8 @@ struct ExprState {
   std::array<Real, kExprStackDepth> numbers{};
   std::array<ExprTextValue, kExprStackDepth> texts{};
   std::array<bool, kExprStackDepth> logicals{};
+  std::string memo_bytes;  // the memo a memo field read (its capacity is
+                           // kept from one evaluation to the next)
 };
 
 extern ExprState g_expr;
@@ -251,19 +255,28 @@ bool ExprDateMark(const ExprCode& code);
 // A character key is the text filled with blanks up to its width, at most
 // kMaxText bytes. Numbers and dates give 8-byte numeric keys.
 // Fields are read with DbfFieldText; its code is left in g_error.LastError.
+// A memo field's value is its memo, read from table->memo: as a text, its
+// first kMaxText bytes; on the right of "$" (text $ MEMO) the whole memo is
+// searched, and LEN(MEMO) is its whole length. An expression that names no
+// memo field reads no memo file.
 // The outputs are meaningful only for 0. Allocates nothing, apart from *text
 // growing beyond its capacity (a caller that reserves kMaxText never sees
-// that).
+// that) and g_expr.memo_bytes growing to the longest memo read.
 // Returns 0; 517 when the code does not leave exactly one value or an
 // operator or function finds no operand of its kind; the code of a failed
 // field lookup (515), or 506 when table or record is null and a field is
-// read.
+// read; a DOS code when reading a memo fails.
 // REQUIRES: key has room for kMaxText bytes. size is not used: the code ends
 // at its first free element.
 ErrorCode ex_evaluate(const DBFTable* table, const std::uint8_t* record,
                       std::uint8_t* key, std::string* text,
                       std::uint16_t* key_length, std::uint16_t* result_type,
                       ExprCode* code, std::int16_t size);
+
+// Upper-cases n bytes of text in place as UPPER does: in the letters of the
+// code page of the table's text (code page 437 when table is null), never
+// changing its length. For a seek on an index whose key is UPPER(...).
+void ExprUpperText(const DBFTable* table, char* s, std::size_t n);
 
 }  // namespace virno
 

@@ -81,14 +81,26 @@ inline std::uint8_t ArgumentGroup(const FunctionDef& f) {
 
 // ---------------------------------------------------------------------------
 // Letter case: the one place where the expression functions (UPPER, LOWER,
-// ISALPHA, ISUPPER, ISLOWER) decide a character's case. Only a-z and A-Z
-// have one.
+// ISALPHA, ISUPPER, ISLOWER) decide a character's case. The letters are
+// those of the code page the table's text is read in (code page 437 without
+// a table): in code page 1252 \xE9 (é) upper-cases to \xC9 (É), in UTF-8
+// "é" to "É". A text never changes length. Table look-ups for single-byte
+// pages; nothing is allocated once the page's tables are built.
 
-inline char UpperChar(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+inline CodePage LetterPage(const DBFTable* table) {
+  return table != nullptr ? table->code_page : CodePage{kCp437};
 }
-inline char LowerChar(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+inline void UpperChars(const DBFTable* table, char* s, std::size_t n) {
+  UpperInPlace(LetterPage(table), s, n);
+}
+inline void LowerChars(const DBFTable* table, char* s, std::size_t n) {
+  LowerInPlace(LetterPage(table), s, n);
+}
+// LetterFlags (kLetterAlpha, kLetterUpper, kLetterLower) of the first
+// character of s; 0 for an empty text.
+inline std::uint8_t FirstLetterFlags(const DBFTable* table,
+                                     std::string_view s) {
+  return FirstCharFlags(LetterPage(table), s);
 }
 
 // ---------------------------------------------------------------------------

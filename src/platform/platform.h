@@ -500,6 +500,9 @@ std::string FileNameOf(const DosFile& file);
 // Whether a file of that name (taken exactly as written) can be opened for
 // reading; it is closed again.
 bool DosCanOpen(std::string_view name);
+// The names of the entries of folder (empty: the current folder), "." and
+// ".." left out, in byte order; empty when the folder cannot be read.
+std::vector<std::string> DosListFolder(std::string_view folder);
 // Free bytes on the drive of the current directory.
 std::int64_t DosDiskFree();
 // Current date and time (the fixed clock when tests set one).

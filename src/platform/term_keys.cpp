@@ -148,8 +148,11 @@ std::size_t DecodeSgrMouse(const Input& in, std::size_t i) {
     }
     ++j;
   }
+  if (j - i > kMaxSequence) {
+    return j - i;  // too long for a report: dropped, what follows is new
+  }
   if (j >= in.size()) {
-    return j - i > kMaxSequence ? in.size() - i : in.CutOff(i);
+    return in.CutOff(i);
   }
   const std::uint8_t final = in.at(j);
   if (final != 'M' && final != 'm') {

@@ -213,6 +213,7 @@ enum : KeyCode {
   kKeyAltT = 147,
   kKeyAltD = 159,
   kKeyAltC = 173,
+  kKeyAltV = 174,
   kKeyF1 = 186,  // F1..F10 = 186..195
   kKeyF2 = 187,
   kKeyF3 = 188,

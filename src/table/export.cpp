@@ -36,6 +36,7 @@ struct ValueReader {
   std::string memo;
   std::int64_t memos_cut = 0;
   std::int64_t memos_missing = 0;
+  std::int64_t memos_damaged = 0;
 };
 
 void PrepareReader(WorkArea* wa, CodePage page, ValueReader* r) {
@@ -124,6 +125,14 @@ std::string_view TrimBoth(std::string_view s) {
 
 bool IsDigit(char c) {
   return static_cast<unsigned char>(c - '0') < 10;
+}
+
+// A number field filled with '*': the mark shapefile writers (shapelib,
+// GDAL) leave for a NULL number, and dBASE for a value too wide for its
+// field. Either way no number is known.
+bool AllStars(std::string_view s) {
+  s = TrimBoth(s);
+  return !s.empty() && s.find_first_not_of('*') == std::string_view::npos;
 }
 
 // Appends a number stored as text, as ReadNumberText reads it: blanks
@@ -274,6 +283,9 @@ ErrorCode ReadMemoValue(ValueReader& r, const DBFField& f, const FieldValue& v,
                IsVisualFoxPro(version) ? f.flags : 0, kMemoCap, &r.memo, &info);
   if (rc != kOk) return rc;
   if (info.cut) ++r.memos_cut;
+  // A damaged memo (a length past the end of the file, a bad block type)
+  // is written as what the file holds of it.
+  if (info.damage != nullptr) ++r.memos_damaged;
   *kind = ExportKind::kText;
   if (info.kind == MemoKind::kBinary) {
     AppendBase64(r.memo, text);
@@ -296,7 +308,7 @@ ErrorCode ReadValue(ValueReader& r, std::size_t i, const std::uint8_t* record,
   switch (FieldTypeOf(f).kind) {
     case StoredAs::kNumeric:
     case StoredAs::kFloat:
-      if (v.empty) return kOk;
+      if (v.empty || AllStars(v.bytes)) return kOk;
       if (v.malformed || !AppendStoredNumber(v.bytes, text)) break;
       *kind = ExportKind::kNumber;
       return kOk;
@@ -813,7 +825,7 @@ ErrorCode ExportView(const ExportOptions& options, const ExportSink& sink,
     outcome->words = "a field that is not in the table";
     return kErrNotFound;
   }
-  PrepareReader(wa, options.code_page, &w.reader);
+  PrepareReader(wa, wa->code_page.page, &w.reader);
   MakePlans(w);
   w.out.reserve(kFlushSize + 4096);
   const AreaPlace place = SaveAreaPlace(*wa);
@@ -831,11 +843,12 @@ ErrorCode ExportView(const ExportOptions& options, const ExportSink& sink,
   }
   outcome->memos_cut = w.reader.memos_cut;
   outcome->memos_missing = w.reader.memos_missing;
+  outcome->memos_damaged = w.reader.memos_damaged;
   RestoreAreaPlace(*wa, place);
   return rc;
 }
 
-ErrorCode ExportFieldValue(int n, CodePage page, ExportValue* value) {
+ErrorCode ExportFieldValue(int n, ExportValue* value) {
   *value = ExportValue{};
   WorkArea* wa = CurrentWorkArea();
   if (wa == nullptr || wa->table == nullptr) return kErrDbfNotOpen;
@@ -843,7 +856,7 @@ ErrorCode ExportFieldValue(int n, CodePage page, ExportValue* value) {
     return kErrNotFound;
   }
   ValueReader r;
-  PrepareReader(wa, page, &r);
+  PrepareReader(wa, wa->code_page.page, &r);
   const std::uint8_t* record = wa->saved.data();
   return ReadValue(r, static_cast<std::size_t>(n - 1), record,
                    NullFlagsOf(wa->fields, record), &value->kind, &value->text);

@@ -249,8 +249,8 @@ ErrorCode FindInView(const FindRequest& request, FindResult* result) {
   if (wa == nullptr || wa->table == nullptr) return kErrDbfNotOpen;
   Finder f;
   f.wa = wa;
-  f.page = request.code_page;
-  f.letters = LettersOf(request.code_page);
+  f.page = wa->code_page.page;
+  f.letters = LettersOf(f.page);
   f.needle = request.text;
   UpperInPlace(f.page, f.needle.data(), f.needle.size());
   for (const int n : request.fields) {

@@ -609,6 +609,9 @@ void AddToSample(std::string* sample, std::string_view value, bool is_memo,
                  std::size_t limit) {
   if (sample->size() >= limit) return;
   std::size_t n = value.size();
+  // Fields are mostly padding: eight blanks at a time first.
+  static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (n >= 8 && std::memcmp(value.data() + n - 8, kBlanks, 8) == 0) n -= 8;
   while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\0')) --n;
   bool cut = !is_memo && n == value.size() && n > 0;
   const std::size_t room = limit - sample->size();

@@ -275,7 +275,9 @@ TEST_F(GridTest, AddGridFieldRefusesWhatIsNoFieldOfAnOpenTable) {
 
 TEST(GridNumbers, TheCurrentRowShowsTheDigitsTheFieldHolds) {
   // 1901.84 is 1901.8399... in binary; the field of the current row and
-  // the form show the stored digits, not the cut binary expansion.
+  // the form show the stored digits, not the cut binary expansion. A
+  // number stored with fewer decimals than its field's shows as written,
+  // on every row.
   test::StartBrowse();
   TableFolder tables;
   testdata::TableSpec t;
@@ -291,7 +293,7 @@ TEST(GridNumbers, TheCurrentRowShowsTheDigitsTheFieldHolds) {
     PaintRow(s);
     ClearFieldList();
     EXPECT_EQ(Cells(2, 3, 17),
-              r == 1 ? "   1901.84  0.290" : " -15851.71 -1.001");
+              r == 1 ? "   1901.84   0.29" : " -15851.71 -1.001");
     PaintForm();
     ClearFieldList();
     EXPECT_EQ(Cells(2, 14, 10), r == 1 ? "   1901.84" : " -15851.71");

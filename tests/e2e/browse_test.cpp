@@ -94,12 +94,13 @@ TEST(Grid, TabAndShiftTabScrollTheColumnsCtrlHomeAndCtrlEndJump) {
       RunOk(e2e::Sample(Repeat("Tab", 6) + "Snap " + Repeat("S-Tab", 6) +
                         "Snap C-End Snap C-Home Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
+  // The memo column, 24 cells wide, is cut at the window's edge.
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 2),
                      "║  CITY---------------- STATE AMOUNT---- SINCE--- "
-                     "ACTIVE NOTES-----    "));
+                     "ACTIVE NOTES---------------→ ║"));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 2), "║  NAME-----"));
   EXPECT_EQ(ScreenRow(r, 1, 2), ScreenRow(r, 3, 2));
-  EXPECT_TRUE(Starts(ScreenRow(r, 2, 2), "║  NOTES-----   "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 2, 2), "║  NOTES-------------------   "));
   EXPECT_TRUE(e2e::MatchesGolden(r, "grid_columns"));
 }
 
@@ -116,7 +117,19 @@ TEST(Grid, CommandMenuClosesWithEscAndHandsOnF2) {
   EXPECT_TRUE(
       Has(ScreenRow(r, 0, 18),
           "║ ctrHOME- Go First Field      ctrEND- Go Last Field      ║"));
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 22), "═ Select Command ═"));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 0, 17),
+          "║ F10- Show table structure    ctrPgDn- Go BOTTOM         ║"));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 0, 19),
+          "║ F11- Choose Code Page        AltV- View memo or text    ║"));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 0, 20),
+          "║ altE- Export View to File    /- Find Text (or ctrF)     ║"));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 0, 22),
+          "║ F12- Find Next (or n)        SF12- Find Previous (or N) ║"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 23), "═ Select Command ═"));
   EXPECT_EQ(r.screens[1], first.screens[0]);
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Record Number: "));
   EXPECT_TRUE(e2e::MatchesGolden(r, "grid_menu"));

@@ -76,6 +76,53 @@ TEST(ExportCli, WritesJsonLinesToStandardOutput) {
             "\"NOTES\":\"\",\"_deleted\":false}\n");
 }
 
+// The text is decoded from the code page the table is read in: the one
+// chosen at open, or --codepage (after --export or before it, as the
+// browser takes it). A filter and field names typed in UTF-8 are written
+// in that page.
+TEST(ExportCli, TextInTheTablesCodePageOrTheOneChosen) {
+  const std::string variants = "tests/data/variants/generated/";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::vector<std::string> zurich = {variants + "shp_cp1252.dbf",
+                                           "--filter",
+                                           "RECNO() = 1",
+                                           "--fields",
+                                           "NAME",
+                                           "--no-deleted"};
+  auto with = [](std::vector<std::string> a, std::vector<std::string> b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      {with({"--export"}, zurich), "NAME\r\nZürich\r\n"},
+      {with(with({"--export"}, zurich), {"--codepage", "437"}),
+       "NAME\r\nZⁿrich\r\n"},
+      {with({"--codepage", "cp437", "--export"}, zurich), "NAME\r\nZⁿrich\r\n"},
+      {{"--export", variants + "db3_cp866_ldid65.dbf", "--filter",
+        "CITY = 'Москва' .OR. UPPER(NAME) = 'ЁЖИК'", "--fields", "NAME,CITY",
+        "--format", "tsv"},
+       "NAME\tCITY\t_deleted\nИванов Пётр\tМосква\tfalse\n"
+       "ёжик в тумане\tЯрославль\ttrue\n"},
+  };
+  for (const Case& c : cases) {
+    const e2e::Result r = e2e::Run({.args = c.args});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.out);
+  }
+  // A character the page in use lacks.
+  const e2e::Result r = e2e::Run(
+      {.args = with({"--export", "--codepage", "cp866"},
+                    {variants + "shp_cp1252.dbf", "--filter", "NAME = '€'"})});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "virno --export: --filter: '€' cannot be written in code "
+            "page 866\n");
+}
+
 TEST(ExportCli, BadInputIsOneLineAndLeavesTheFileAsItWas) {
   const e2e::TableDir dir;
   const std::string out = dir.path + "/out.csv";

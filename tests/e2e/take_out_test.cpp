@@ -86,5 +86,31 @@ TEST(CopySession, TheClipboardSequenceGoesToItsFile) {
   EXPECT_EQ(Read(clipboard), "\x1B]52;c;SsO8cmdlbg==\a\n");
 }
 
+// The copy and the export decode the table's text in the code page in use:
+// the one declared (cp1252), then code page 437 chosen with F11.
+TEST(CopySession, CopyAndExportFollowTheCodePageChosen) {
+  const e2e::TableDir dir;
+  const fs::path variants =
+      fs::path(VIRNO_SOURCE_DIR) / "tests/data/variants/generated";
+  for (const char* f : {"shp_cp1252.dbf", "shp_cp1252.cpg"}) {
+    fs::copy_file(variants / f, fs::path(dir.path) / f);
+  }
+  const std::string clipboard = dir.path + "/clipboard";
+  e2e::Session run = dir.Run({"shp_cp1252.dbf"},
+                             "A-C F11 Home Enter A-C A-E Enter Enter Enter "
+                             "Enter Esc");
+  run.env.push_back({"VIRNO_CLIPBOARD", clipboard});
+  const e2e::Result r = e2e::Run(run);
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Zürich, then Zⁿrich.
+  EXPECT_EQ(Read(clipboard),
+            "\x1B]52;c;WsO8cmljaA==\a\n\x1B]52;c;WuKBv3JpY2g=\a\n");
+  const std::string csv = Read(fs::path(dir.path) / "shp_cp1252.csv");
+  EXPECT_TRUE(
+      csv.starts_with("NAME,POP,AREA,FOUNDED,CAPITAL,_deleted\r\n"
+                      "Zⁿrich,421878,"))
+      << csv;
+}
+
 }  // namespace
 }  // namespace virno

@@ -450,6 +450,49 @@ TEST_F(TmuxSession, PromptsEditLikeALineEditor) {
   EXPECT_EQ(Var("alternate_on"), "0");
 }
 
+// A UTF-8 table and a cp1252 table on a real terminal: each shows its own
+// letters, a filter typed on the keyboard finds them, and the code-page
+// command reads the cp1252 table in another page at once.
+TEST_F(TmuxSession, Utf8AndCp1252TablesShowTheirLetters) {
+  Start(80, 25);
+  const std::string variants =
+      VIRNO_SOURCE_DIR "/tests/data/variants/generated";
+  std::string done =
+      StartChecked(e2e::ProgramPath() + " " + variants + "/gdal_utf8.dbf");
+  std::string pane = WaitFor("Database: GDAL_UTF8  utf-8 (declared)");
+  EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Łódź ")) << pane;
+  EXPECT_TRUE(PaneLine(pane, 4).starts_with("║  Příbram ")) << pane;
+  EXPECT_TRUE(PaneLine(pane, 5).starts_with("║  Győr ")) << pane;
+  Cmd("send-keys -t e2e F9");
+  WaitFor("Search Filter:");
+  Cmd("send-keys -t e2e -l \"name = 'Győr'\"");
+  WaitFor("Search Filter: name = 'Győr'");
+  Cmd("send-keys -t e2e Enter");
+  pane = WaitForNo("Search Filter:");
+  EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Győr ")) << pane;
+  EXPECT_EQ(PaneLine(pane, 4), "║" + std::string(78, ' ') + "║") << pane;
+  Cmd("send-keys -t e2e Escape");
+  pane = WaitFor(done);
+  EXPECT_NE(pane.find("EXIT=0\nTTY=SAME\n" + done), std::string::npos) << pane;
+
+  done = StartChecked(e2e::ProgramPath() + " " + variants + "/shp_cp1252.dbf");
+  pane = WaitFor("Database: SHP_CP1252  cp1252 (declared)");
+  EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Zürich ")) << pane;
+  EXPECT_TRUE(PaneLine(pane, 4).starts_with("║  Besançon – “quoted” ")) << pane;
+  EXPECT_TRUE(PaneLine(pane, 5).starts_with("║  Œuvre € 100‰ ")) << pane;
+  // F11, Home: code page 437, the first of the list.
+  Cmd("send-keys -t e2e F11");
+  WaitFor("Code Page");
+  Cmd("send-keys -t e2e Home Enter");
+  pane = WaitFor("cp437 (chosen)");
+  EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Zⁿrich ")) << pane;
+  Cmd("send-keys -t e2e Escape");
+  pane = WaitFor(done);
+  std::remove(script_.c_str());
+  EXPECT_NE(pane.find("EXIT=0\nTTY=SAME\n" + done), std::string::npos) << pane;
+  EXPECT_EQ(Var("alternate_on"), "0");
+}
+
 // Find, next and previous on a real terminal, and a cell copied through
 // OSC 52 into tmux's own clipboard (set-clipboard on).
 TEST_F(TmuxSession, FindsNextAndPreviousAndCopiesACell) {

@@ -3,13 +3,16 @@
 // filter, with fields chosen, read back by a parser of each format and
 // compared value by value with the expected readings; the exact text of
 // each format on a small table of awkward values; deleted records left
-// out; the one-column line that must not be blank; a stopped export and a
-// sink that fails; the view's position kept.
+// out; the one-column line that must not be blank; memos whole, damaged,
+// missing and over 16 MB; text in the code page in use; a stopped export
+// and a sink that fails; the view's position kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -20,6 +23,7 @@
 #include "ndx/ndx_test_util.h"
 #include "table/table.h"
 #include "table/table_test_util.h"
+#include "testdata/memo_writer.h"
 #include "testdata/ndx_writer.h"
 #include "testdata/testdata.h"
 
@@ -299,7 +303,7 @@ bool PlainNumber(const std::string& t) {
 
 struct ExportFixture {
   const char* table;      // under variants/
-  const char* code_page;  // its text's code page
+  const char* code_page;  // its text's code page, as chosen at open
   const char* key;        // field the index is built on: C, or a number
   const char* fields;     // the fields chosen, in their order
   const char* filter;
@@ -322,6 +326,16 @@ const ExportFixture kFixtures[] = {
      "RECNO() <> 3"},
     {"dbfdatareader/client.dbf", "cp437", "CLIENT",
      "CLIEN_HIST,CLIENT,CITY,ZIP", "RECNO() <> 5"},
+    // Text in other code pages: declared by the language-driver byte (memo
+    // text too), guessed, declared by a .cpg file, and a double-byte page.
+    {"generated/fox_cp850.dbf", "cp850", "NAME", "NOTE,NAME,CITY,PRICE,SEEN,OK",
+     "RECNO() <> 2"},
+    {"generated/db3_cp866_ldid65.dbf", "cp866", "CITY", "CITY,NAME,BORN,QTY",
+     "RECNO() <> 1"},
+    {"jdbf/gds_im.dbf", "cp866", "N_MDP", "G312,N_MDP,G32", "RECNO() <> 4"},
+    {"generated/gdal_utf8.dbf", "utf-8", "name", "note,name,pop,area",
+     "RECNO() <> 3"},
+    {"mapshaper/gbk.dbf", "gbk", "NAME", "NAME", "RECNO() > 0"},
 };
 
 void PrintTo(const ExportFixture& f, std::ostream* os) {
@@ -401,10 +415,12 @@ TEST_P(ExportFixtureTest, IndexOrderFilterAndChosenFieldsReadAsExpected) {
   tb_Use(table, nullptr, index);
   ASSERT_EQ(g_error.ErrorStatus, kOk)
       << ErrorMessageWithFile(g_error.LastError);
+  // The export decodes in the code page the table was opened in.
+  EXPECT_EQ(TableCodePage().page.id, ParseCodePageName(f.code_page)->id)
+      << CodePageDescription();
   SetFilter(f.filter);
   ASSERT_EQ(g_error.ErrorStatus, kOk);
   ExportOptions options;
-  options.code_page = *ParseCodePageName(f.code_page);
   std::string bad;
   ASSERT_EQ(ExportFieldNumbers(f.fields, &options.fields, &bad), kOk) << bad;
   std::vector<std::string> names;
@@ -463,7 +479,6 @@ TEST_P(ExportFixtureTest, RecordOrderWithTheFilter) {
   SetFilter(f.filter);
   ExportOptions options;
   options.format = ExportFormat::kJsonLines;
-  options.code_page = *ParseCodePageName(f.code_page);
   options.fields = {1};
   std::string out;
   ASSERT_EQ(Export(options, &out), kOk);
@@ -513,7 +528,7 @@ class ExportTest : public test::TableTest {
     spec.records = {
         {{"a,b \"q\"", "  -045.10", "20240229", "T"}, false},
         {{"tab\there", "   .5    ", "19991399", "?"}, true},
-        {{"line\r\nend\\", "*********", "        ", "X"}, false},
+        {{"line\r\nend\\", "  12-3.4 ", "        ", "X"}, false},
         {{"", "       5.", "00000000", "n"}, false},
     };
     std::string error;
@@ -534,20 +549,20 @@ TEST_F(ExportTest, EachFormatWritesTheAwkwardValuesExactly) {
        "TXT,NUM,DAY,OK,_deleted\r\n"
        "\"a,b \"\"q\"\"\",-45.10,2024-02-29,true,false\r\n"
        "tab\there,0.5,19991399,,true\r\n"
-       "\"line\r\nend\\\",*********,,X,false\r\n"
+       "\"line\r\nend\\\",12-3.4,,X,false\r\n"
        ",5,,false,false\r\n"},
       {ExportFormat::kTsv,
        "TXT\tNUM\tDAY\tOK\t_deleted\n"
        "a,b \"q\"\t-45.10\t2024-02-29\ttrue\tfalse\n"
        "tab\\there\t0.5\t19991399\t\ttrue\n"
-       "line\\r\\nend\\\\\t*********\t\tX\tfalse\n"
+       "line\\r\\nend\\\\\t12-3.4\t\tX\tfalse\n"
        "\t5\t\tfalse\tfalse\n"},
       {ExportFormat::kJsonLines,
        "{\"TXT\":\"a,b \\\"q\\\"\",\"NUM\":-45.10,\"DAY\":\"2024-02-29\","
        "\"OK\":true,\"_deleted\":false}\n"
        "{\"TXT\":\"tab\\there\",\"NUM\":0.5,\"DAY\":\"19991399\",\"OK\":null,"
        "\"_deleted\":true}\n"
-       "{\"TXT\":\"line\\r\\nend\\\\\",\"NUM\":\"*********\",\"DAY\":null,"
+       "{\"TXT\":\"line\\r\\nend\\\\\",\"NUM\":\"12-3.4\",\"DAY\":null,"
        "\"OK\":\"X\",\"_deleted\":false}\n"
        "{\"TXT\":\"\",\"NUM\":5,\"DAY\":null,\"OK\":false,\"_deleted\":false}"
        "\n"},
@@ -572,7 +587,7 @@ TEST_F(ExportTest, DeletedRecordsLeftOutWithoutTheirColumn) {
   EXPECT_EQ(outcome.records, 3);
   EXPECT_EQ(out,
             "NUM,TXT\r\n-45.10,\"a,b \"\"q\"\"\"\r\n"
-            "*********,\"line\r\nend\\\"\r\n5,\r\n");
+            "12-3.4,\"line\r\nend\\\"\r\n5,\r\n");
 }
 
 TEST_F(ExportTest, AOneColumnLineIsNeverBlank) {
@@ -649,6 +664,98 @@ TEST_F(ExportTest, AStoppedOrFailedExportLeavesTheViewWhereItWas) {
   EXPECT_EQ(g_error.ErrorStatus, kOk);
 }
 
+// A memo is written whole, however long, in the table's code page; a
+// damaged one as far as the memo file holds it, one over 16 MB up to its
+// first 16 MB, and each is counted; without the memo file every memo that
+// has a reference is null, and counted.
+TEST_F(ExportTest, MemosWholeDamagedCutAndMissing) {
+  const std::string privet = "\x8F\xE0\xA8\xA2\xA5\xE2";  // cp866
+  std::string stored;
+  std::string json;  // the JSON string's body
+  for (int i = 0; stored.size() < 70000; ++i) {
+    stored += privet + "\t" + std::to_string(i) + "\r\n";
+    json += "Привет\\t" + std::to_string(i) + "\\r\\n";
+  }
+  testdata::MemoFileSpec dbt;
+  dbt.memos = {testdata::Memo(stored),
+               testdata::Memo(std::string(kMemoCap + 10, 'x'))};
+  std::vector<std::uint32_t> blocks;
+  std::string error;
+  ASSERT_TRUE(testdata::WriteMemoFile(File("MEMOS.DBT"), dbt, &blocks, &error))
+      << error;
+  testdata::TableSpec spec;
+  spec.version = 0x83;
+  spec.fields = {{"ID", 'N', 3, 0}, {"NOTE", 'M', 10, 0}};
+  spec.records = {{{"1", testdata::MemoReference(blocks[0], 10)}},
+                  {{"2", testdata::MemoReference(99999, 10)}},  // past the end
+                  {{"3", testdata::MemoReference(blocks[1], 10)}},
+                  {{"4", ""}}};
+  ASSERT_TRUE(testdata::WriteDbf(File("MEMOS.DBF"), spec, &error)) << error;
+  tb_Use(File("MEMOS"), nullptr, "");
+  ASSERT_EQ(g_error.ErrorStatus, kOk);
+  SetTableCodePage(CodePage{kCp866});
+
+  ExportOptions options;
+  options.format = ExportFormat::kJsonLines;
+  options.with_deleted = false;
+  options.fields = {2, 1};
+  std::string out;
+  ExportOutcome outcome;
+  ASSERT_EQ(Export(options, &out, &outcome), kOk) << outcome.words;
+  const std::string first =
+      "{\"NOTE\":\"" + json + "\",\"ID\":1}\n" + "{\"NOTE\":\"\",\"ID\":2}\n";
+  ASSERT_GT(out.size(), first.size());
+  EXPECT_EQ(out.substr(0, first.size()), first);
+  const std::string rest = out.substr(first.size());
+  EXPECT_EQ(rest, "{\"NOTE\":\"" + std::string(kMemoCap, 'x') +
+                      "\",\"ID\":3}\n{\"NOTE\":null,\"ID\":4}\n");
+  EXPECT_EQ(outcome.records, 4);
+  EXPECT_EQ(outcome.memos_damaged, 1);
+  EXPECT_EQ(outcome.memos_cut, 1);
+  EXPECT_EQ(outcome.memos_missing, 0);
+
+  tb_UnUse();
+  ASSERT_EQ(std::remove(File("MEMOS.DBT").c_str()), 0);
+  tb_Use(File("MEMOS"), nullptr, "");
+  ASSERT_EQ(g_error.ErrorStatus, kOk);
+  options.format = ExportFormat::kCsv;
+  out.clear();
+  ASSERT_EQ(Export(options, &out, &outcome), kOk) << outcome.words;
+  EXPECT_EQ(out, "NOTE,ID\r\n,1\r\n,2\r\n,3\r\n,4\r\n");
+  EXPECT_EQ(outcome.memos_missing, 3);
+}
+
+// Text is decoded from the code page the table is read in: the one chosen
+// at open (here declared), or the user's choice, which the clipboard's
+// value follows too.
+TEST_F(ExportTest, TextFollowsTheCodePageInUse) {
+  tb_Use(std::string(kVariants) + "generated/shp_cp1252.dbf", nullptr, "");
+  ASSERT_EQ(g_error.ErrorStatus, kOk);
+  SetFilter("RECNO() = 1");
+  ExportOptions options;
+  options.fields = {1};
+  options.with_deleted = false;
+  struct Case {
+    std::optional<CodePage> chosen;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {std::nullopt, "Zürich"},
+      {CodePage{kCp437}, "Zⁿrich"},
+      {CodePage{kCp1252}, "Zürich"},
+  };
+  for (const Case& c : cases) {
+    if (c.chosen) SetTableCodePage(*c.chosen);
+    std::string out;
+    ASSERT_EQ(Export(options, &out), kOk);
+    EXPECT_EQ(out, "NAME\r\n" + std::string(c.name) + "\r\n");
+    tb_GoTop();
+    ExportValue value;
+    ASSERT_EQ(ExportFieldValue(1, &value), kOk);
+    EXPECT_EQ(value.text, c.name);
+  }
+}
+
 TEST_F(ExportTest, OneValueAsTheClipboardTakesIt) {
   UseAwkwardTable();
   tb_Go(3);
@@ -659,18 +766,18 @@ TEST_F(ExportTest, OneValueAsTheClipboardTakesIt) {
   };
   const Case cases[] = {
       {1, ExportKind::kText, "line\r\nend\\"},
-      {2, ExportKind::kText, "*********"},
+      {2, ExportKind::kText, "12-3.4"},
       {3, ExportKind::kNull, ""},
       {4, ExportKind::kText, "X"},
   };
   for (const Case& c : cases) {
     ExportValue v;
-    ASSERT_EQ(ExportFieldValue(c.field, CodePage{kCp437}, &v), kOk);
+    ASSERT_EQ(ExportFieldValue(c.field, &v), kOk);
     EXPECT_EQ(v.kind, c.kind) << c.field;
     EXPECT_EQ(v.text, c.text) << c.field;
   }
   ExportValue v;
-  EXPECT_EQ(ExportFieldValue(5, CodePage{kCp437}, &v), kErrNotFound);
+  EXPECT_EQ(ExportFieldValue(5, &v), kErrNotFound);
 }
 
 }  // namespace

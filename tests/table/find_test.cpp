@@ -41,15 +41,17 @@ class FindTest : public ::testing::Test {
     }
     return fields;
   }
-  // Finds typed (UTF-8) in page from the current record, from field from.
+  // Finds typed (UTF-8) with the table's text read in page, from the
+  // current record and field from.
   static FindResult Find(std::string_view typed, CodePage page, bool forward,
                          int from) {
+    SetTableCodePage(page);
     FindRequest request;
-    EXPECT_TRUE(EncodeTyped(page, typed, &request.text).ok);
+    char32_t unmapped = 0;
+    EXPECT_TRUE(EngineText(typed, &request.text, &unmapped));
     request.fields = AllFields();
     request.forward = forward;
     request.from = from;
-    request.code_page = page;
     FindResult result;
     EXPECT_EQ(FindInView(request, &result), kOk);
     return result;
@@ -202,7 +204,6 @@ TEST_F(FindTest, AStoppedSearchLeavesTheViewWhereItWas) {
   FindRequest request;
   request.text = "NOWHERE";
   request.fields = AllFields();
-  request.code_page = CodePage{kCp437};
   std::int64_t done = 0;
   request.progress = StopAtOnce;
   request.progress_context = &done;

@@ -1,4 +1,5 @@
-// Text between the table's bytes and the screen: DisplayText and EngineText.
+// Text between the table's bytes and the screen without a table: code page
+// 437, as every table was read before code pages were chosen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,7 +50,8 @@ TEST(TableText, EngineTextWritesCodePage437OrNamesTheFirstCharacterItLacks) {
     }
   }
   EXPECT_EQ(UnwritableText(U'ř'), "'ř' cannot be written in code page 437");
-  EXPECT_EQ(UnwritableText(0x1B), "'␛' cannot be written in code page 437");
+  // A control is named by its number, never shown as itself.
+  EXPECT_EQ(UnwritableText(0x1B), "U+001B cannot be written in code page 437");
 }
 
 }  // namespace
