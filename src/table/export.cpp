@@ -380,8 +380,12 @@ struct EscapeTable {
 
 constexpr EscapeTable kEscapes = [] {
   EscapeTable t;
-  for (const unsigned char c : {',', '"', '\r', '\n'}) t.csv[c] = true;
-  for (const unsigned char c : {'\t', '\n', '\r', '\\'}) t.tsv[c] = true;
+  for (const char c : {',', '"', '\r', '\n'}) {
+    t.csv[static_cast<unsigned char>(c)] = true;
+  }
+  for (const char c : {'\t', '\n', '\r', '\\'}) {
+    t.tsv[static_cast<unsigned char>(c)] = true;
+  }
   for (std::size_t c = 0; c < 0x20; ++c) t.json[c] = true;
   t.json['"'] = true;
   t.json['\\'] = true;
