@@ -4,9 +4,10 @@
 // compared value by value with the expected readings; the exact text of
 // each format on a small table of awkward values; deleted records left
 // out; the one-column line that must not be blank; memos whole, damaged,
-// missing and over 16 MB; text in the code page in use; a stopped export
-// and a sink that fails; the view's position kept.
+// missing and over 16 MB; text in the code page in use; the heap kept flat;
+// a stopped export and a sink that fails; the view's position kept.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -753,6 +754,53 @@ TEST_F(ExportTest, TextFollowsTheCodePageInUse) {
     ExportValue value;
     ASSERT_EQ(ExportFieldValue(1, &value), kOk);
     EXPECT_EQ(value.text, c.name);
+  }
+}
+
+// Bytes the heap holds now (small blocks and those malloc maps).
+std::size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+bool CountHeap(void* context, std::string_view) {
+  auto* peak = static_cast<std::size_t*>(context);
+  *peak = std::max(*peak, HeapInUse());
+  return true;
+}
+
+// Memory stays flat: while 200,000 records (23 MB of table) are exported
+// through a filter, the heap grows by no more than the export's buffers,
+// nowhere near the table's or the output's size.
+TEST_F(ExportTest, TheHeapStaysFlatOverAWholeTable) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+#endif
+#endif
+  testdata::TableSpec spec;
+  spec.fields = {{"NAME", 'C', 30, 0},   {"CITY", 'C', 24, 0},
+                 {"AMOUNT", 'N', 12, 2}, {"SINCE", 'D', 8, 0},
+                 {"ACTIVE", 'L', 1, 0},  {"NOTE", 'C', 40, 0}};
+  spec.generated = 200000;
+  std::string error;
+  ASSERT_TRUE(testdata::WriteDbf(File("BIG.DBF"), spec, &error)) << error;
+  tb_Use(File("BIG"), nullptr, "");
+  ASSERT_EQ(g_error.ErrorStatus, kOk);
+  SetFilter("AMOUNT <> 0.5");
+  ASSERT_EQ(g_error.ErrorStatus, kOk);
+  for (const ExportFormat format :
+       {ExportFormat::kCsv, ExportFormat::kJsonLines}) {
+    ExportOptions options;
+    options.format = format;
+    const std::size_t before = HeapInUse();
+    std::size_t peak = before;
+    ExportOutcome outcome;
+    ASSERT_EQ(ExportView(options, ExportSink{CountHeap, &peak}, &outcome), kOk);
+    EXPECT_GT(outcome.records, 190000);
+    EXPECT_LT(peak - before, std::size_t{1} << 20) << FormatName(format);
   }
 }
 
