@@ -2,8 +2,8 @@
 // dialog writing the view, a cancelled export leaving no file, a refused
 // replace changing nothing; the OSC 52 sequence of a copied cell and
 // record; a find landing on its field in the grid and the form (the read
-// goes on there, in the highlight), next and previous, and "Not found"
-// keeping the view.
+// goes on there, in the highlight), next and previous, "Not found"
+// keeping the view, and a find stopped with Esc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -222,6 +222,27 @@ TEST(FindTest, TheFoundCellIsHighlightedAndNotFoundIsSaid) {
   EXPECT_EQ(g_reads.back().field, "-45.10");
   EXPECT_NE(HeadlessSnaps()[1].find("Not found: nowhere"), std::string::npos);
   EXPECT_EQ(HeadlessSnaps()[0].find("Not found"), std::string::npos);
+  TableReset();
+}
+
+// A find that runs long shows its progress line; Esc there stops it, the
+// view stays on its record and the key line says so.
+TEST(FindTest, EscDuringAFindKeepsTheView) {
+  test::TableFolder folder;
+  // 20,000 records: the progress hook is asked after 4,096 of them and
+  // takes the Esc typed then.
+  StartApp("Down Down \"/nowhere\" Enter Esc Snap Esc");
+  folder.Open(
+      "BIG.DBF",
+      test::Generated({{"NAME", 'C', 20, 0}, {"QTY", 'N', 5, 0}}, 20000));
+  g_app.progress_delay_ms = 0;
+  Browse();
+  ASSERT_EQ(HeadlessSnaps().size(), 1u);
+  EXPECT_NE(HeadlessSnaps()[0].find("Find cancelled"), std::string::npos)
+      << HeadlessSnaps()[0];
+  EXPECT_NE(HeadlessSnaps()[0].find("REC: 3 "), std::string::npos)
+      << HeadlessSnaps()[0];
+  EXPECT_EQ(CurrentRecordNumber(), 3);
   TableReset();
 }
 
