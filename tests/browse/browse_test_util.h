@@ -26,6 +26,7 @@ namespace virno::test {
 inline void StartBrowse(std::string_view keys = "") {
   ASSERT_TRUE(HeadlessStartForTests(keys));
   ErrorReset();
+  ScreenReset();  // no box of an earlier test left to repaint
   VideoInit();
   ClearTrapKeys();
   EntryReset();
