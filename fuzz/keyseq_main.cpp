@@ -125,10 +125,12 @@ const char* const kMoveKeys[] = {
     "Home",   "End",     "C-PgUp", "C-PgDn", "C-Home", "C-End",
     "C-Left", "C-Right", "Tab",    "S-Tab",  "Enter"};
 const char* const kOtherKeys[] = {
-    "Ins",  "Del",  "Bksp", "F11",  "F12",   "S-F1", "S-F2", "S-F4",
-    "S-F5", "S-F7", "S-F8", "S-F9", "S-F10", "C-F1", "C-F5", "C-F10",
-    "A-F1", "A-F9", "A-D",  "A-T",  "A-X",   "C-A",  "C-D",  "C-F",
-    "C-S",  "C-X",  "C-Y",  "C-W",  "C-Q",   "C-C",  "C-Z"};
+    "Ins", "Del", "Bksp", "F11", "F12", "S-F1", "S-F2", "S-F4", "S-F5", "S-F7",
+    "S-F8", "S-F9", "S-F10", "C-F1", "C-F5", "C-F10", "A-F1", "A-F9", "A-D",
+    "A-T", "A-X", "C-A", "C-D", "C-F", "C-S", "C-X", "C-Y", "C-W", "C-Q", "C-C",
+    "C-Z",
+    // copy and find (the export, which writes a file, is left out)
+    "A-C", "A-R", "S-F12", "\"/\"", "\"n\"", "\"N\""};
 const char* const kTexts[] = {
     "0",
     "1",

@@ -6,6 +6,7 @@
 //
 //   virno [--no-mouse] [--codepage NAME] TABLE [INDEX1,INDEX2,... | /U | /u]
 //   virno --check TABLE [INDEX1,INDEX2,...]   (check_command.cpp)
+//   virno --export TABLE [OPTIONS]   (export_command.cpp)
 //
 // Positions here are 0-based (row, column). The boxes take the positions of
 // the 80 x 25 layout and move them with the middle of the screen. While a
@@ -16,13 +17,16 @@
 #define VIRNO_APP_APP_H_
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "entry/entry.h"
+#include "platform/platform.h"
 #include "screen/screen.h"
+#include "table/table.h"
 
 namespace virno {
 
@@ -94,6 +98,23 @@ struct AppState {
   // one, 0-based.
   int page_list_top = 0;
   int page_list_selected = 0;
+  // Taking data out: the text the last find asked for (UTF-8), the export
+  // dialog's fields (kept for the next export), and the field a find in
+  // the form lands on (a field number; 0 = none).
+  std::string find_text;
+  std::string export_name;
+  std::string export_format = "CSV";
+  std::uint8_t export_no_deleted = 0;
+  int form_found_field = 0;
+  // The progress line of a long command (an export, a find): what it says,
+  // when the command began, when the line was drawn last, and whether it
+  // shows. It shows once the command has run progress_delay_ms (tests set
+  // 0); from then on Esc stops the command.
+  std::string progress_what;
+  std::chrono::steady_clock::time_point progress_start{};
+  std::chrono::steady_clock::time_point progress_drawn{};
+  bool progress_shown = false;
+  int progress_delay_ms = 300;
 };
 
 extern AppState g_app;
@@ -122,6 +143,64 @@ int RunProgram(int argc, const char* const* argv);
 // Returns 0 when nothing is wrong, 1 when something is, 2 when the table
 // cannot be read at all (its error words are printed) or no table is named.
 int RunCheck(int argc, const char* const* argv);
+
+// ---------------------------------------------------------------------------
+// Taking data out of the browser: export, copy, find
+
+// The keys of export, copy and find, trapped by the grid's and the form's
+// reads.
+inline constexpr KeyCode kTakeOutKeys[] = {kKeyAltE, kKeyAltC,     kKeyAltR,
+                                           '/',      kKeyCtrlF,    kKeyF12,
+                                           'n',      kKeyShiftF12, 'N'};
+
+// A long command begins: what its progress line is to say ("Exporting
+// people.csv").
+void BeginProgress(std::string_view what);
+// The progress hook of an export and a find (ExportOptions::progress):
+// once the command has run g_app.progress_delay_ms, a line with the share
+// of the table done and "Esc cancels", and the keyboard polled at most
+// every 100 ms; true (stop) after Esc. Other keys typed meanwhile are
+// dropped.
+bool CommandProgress(void* context, std::int64_t done, std::int64_t total);
+// Alt-E: the export dialog (file name, default the table's name with
+// .csv in the current folder; format; leave out deleted records), a
+// question before an existing file is replaced, the export of the view
+// (the filter's records in the controlling index's order, the chosen
+// fields) with its progress line, and a box saying how it ended. Nothing
+// but that file is written; a cancelled or failed export leaves none.
+void ExportDialog();
+// Alt-C, Alt-R: copies the grid's current cell (whole_record false), or
+// the current record as "NAME<TAB>value" lines (the grid's fields; in the
+// form every field), to the terminal's clipboard (OSC 52); values as an
+// export writes them, tabs, line ends and backslashes in them as \t, \n,
+// \r and \\ in a record. The notice on the key line says what was copied.
+void CopyToClipboard(bool whole_record, bool in_form);
+// "/", Ctrl-F (ask true): asks for a text and looks for it from the current
+// record on; F12, "n" (forward) and Shift-F12, "N" (backward): the last
+// text again from the field after (or before) the current one. Found: the
+// record becomes current with the field (the grid's current field, the
+// form's field); else the notice says "Not found" and the view stays.
+void FindCommand(bool ask, bool forward, bool in_form);
+// The shown fields of the view as a find searches them: the grid's
+// columns, or (in_form) every shown field of the table; field numbers.
+std::vector<int> ViewFields(bool in_form);
+
+// `virno --export TABLE [--index NAME[,NAME...]] [--filter EXPR] [--fields
+// A,B,...] [--format csv|tsv|jsonl] [--codepage NAME] [--no-deleted] [-o
+// FILE]` (args after --export; "--option=value" works too): writes the
+// table's view as ExportView does to FILE ("-" or none: standard output);
+// opens no screen. Returns 0; 1 after one line on standard error for bad
+// arguments, a table, index, filter or field list that does not work, or
+// an export that fails (FILE is then left as it was).
+int RunExport(int argc, const char* const* argv);
+// The format of a --format name (csv, tsv, jsonl; lower or upper case);
+// false for any other.
+bool ParseExportFormat(std::string_view name, ExportFormat* format);
+// Runs ExportView into out and completes it (OutFileCommit); on failure or
+// cancel the temporary file is removed, *fault says why (empty when
+// cancelled), and false is returned.
+bool WriteExport(const ExportOptions& options, OutFile* out,
+                 ExportOutcome* outcome, std::string* fault);
 
 // Puts the window in order in place: corners swapped when reversed, cut to
 // the screen, at least 21 columns wide and 5 rows high (moved left or up
@@ -156,6 +235,9 @@ KeyCode MenuClickKey(int col, int row);
 // A framed one-line message at (row, col); does not wait. It stays in the
 // painter stack until the screen saved before it is put back.
 void MessageBox(int row, int col, std::string_view text);
+// Gives the message box opened last (the newest painter) a new text and
+// draws it again; nothing when the newest painter is no message box.
+void UpdateMessageBox(std::string_view text);
 // MessageBox with "Press Any Key" on its bottom line; waits for a key (a
 // click counts, the wheel does not; a change of the screen's size paints
 // the screen again) and returns it.

@@ -35,7 +35,7 @@ constexpr std::string_view kEscToCancel = "ESC to Cancel";
 // The command menu's box in the 80 x 25 layout (rows, columns of its frame).
 constexpr int kMenuTop = 6;
 constexpr int kMenuLeft = 11;
-constexpr int kMenuBottom = 19;
+constexpr int kMenuBottom = 22;
 constexpr int kMenuRight = 69;
 constexpr int kMenuRightKeys = 42;  // column of the right-hand key names
 
@@ -280,6 +280,12 @@ constexpr MenuRow kMenuRows[] = {
      "ctrEND", kKeyCtrlHome, kKeyCtrlEnd},
     {" F11- Choose Code Page        AltV- View memo or text    ", "F11", "AltV",
      kKeyF11, kKeyAltV},
+    {" altE- Export View to File    /- Find Text (or ctrF)     ", "altE", "/",
+     kKeyAltE, '/'},
+    {" altC- Copy Cell              altR- Copy Record          ", "altC",
+     "altR", kKeyAltC, kKeyAltR},
+    {" F12- Find Next (or n)        SF12- Find Previous (or N) ", "F12", "SF12",
+     kKeyF12, kKeyShiftF12},
 };
 
 }  // namespace
@@ -290,6 +296,16 @@ void MessageBox(int row, int col, std::string_view text) {
                       .col = col,
                       .text = std::string(text)});
   PaintMessage(g_screen.painters.back());
+}
+
+void UpdateMessageBox(std::string_view text) {
+  if (g_screen.painters.empty() ||
+      g_screen.painters.back().paint != PaintMessage) {
+    return;
+  }
+  Painter& p = g_screen.painters.back();
+  p.text = std::string(text);
+  PaintMessage(p);
 }
 
 KeyCode PressAnyKeyBox(int row, int col, std::string_view text) {

@@ -247,6 +247,10 @@ bool RunBrowseLoop(BrowseLayout& layout) {
       AddTrapKey(static_cast<KeyCode>(k));
     }
     AddTrapKey(kKeyF11);
+    // Export, copy and find.
+    for (const KeyCode k : kTakeOutKeys) {
+      AddTrapKey(k);
+    }
     AddGridField("", false);
     if (!g_app.FieldsText.empty()) {
       std::string failed;
@@ -328,6 +332,10 @@ int RunProgram(int argc, const char* const* argv) {
   // --check TABLE [INDEXES] prints what is wrong and opens no screen.
   if (argc >= 1 && std::string_view(argv[0]) == "--check") {
     return RunCheck(argc - 1, argv + 1);
+  }
+  // --export TABLE [OPTIONS] writes the view to a file; no screen opens.
+  if (argc >= 1 && std::string_view(argv[0]) == "--export") {
+    return RunExport(argc - 1, argv + 1);
   }
   if (argc < 1) {
     std::fputs(" This program browses DBF files.\n", stdout);

@@ -24,11 +24,13 @@ namespace virno {
 namespace {
 
 // The keys the command menu of GridCommand and the form view accepts.
-const KeySet kMenuKeys = MakeKeySet(
-    {kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186, 187, 188, 189, 190,
-     191,       192,     193,          194, 195, 211, 212, 213,
-     214,       215,     216,          217, 218, 219, 220, kKeyCtrlPgDn,
-     kKeyF11,   kKeyAltV});
+const KeySet kMenuKeys =
+    MakeKeySet({kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186, 187, 188, 189, 190, 191,
+                192, 193, 194, 195, 211, 212, 213, 214, 215, 216, 217, 218, 219,
+                220, kKeyCtrlPgDn, kKeyF11, kKeyAltV,
+                // export, copy and find
+                kKeyAltE, kKeyAltC, kKeyAltR, kKeyF12, kKeyShiftF12, '/',
+                kKeyCtrlF, 'n', 'N'});
 
 // Keys the form view's read ends on besides the usual exit keys.
 const KeySet kFormExitKeys = MakeKeySet(
@@ -349,7 +351,31 @@ KeyCode MenuChoice() {
 
 // Runs the commands both views share; false when key is none of them.
 bool SharedCommand(KeyCode key, const Place& at) {
+  const bool in_form = g_app.in_form;
   switch (key) {
+    case kKeyAltE:
+      WithSavedScreen(ExportDialog);
+      if (!in_form) {
+        g_browse.resume = true;
+        g_browse.resume_column = GridCurrentColumn();
+      }
+      return true;
+    case kKeyAltC:
+    case kKeyAltR:
+      CopyToClipboard(key == kKeyAltR, in_form);
+      return true;
+    case '/':
+    case kKeyCtrlF:
+      FindCommand(true, true, in_form);
+      return true;
+    case kKeyF12:
+    case 'n':
+      FindCommand(false, true, in_form);
+      return true;
+    case kKeyShiftF12:
+    case 'N':
+      FindCommand(false, false, in_form);
+      return true;
     case kKeyF2:
       WithSavedScreen([&] { GoToRecord(at); });
       return true;
@@ -494,7 +520,11 @@ void FormView() {
   while (!done) {
     PaintForm();
     ShowPendingNotice();
+    ShowNotice(ScreenHeight() - 1);
+    for (const KeyCode k : kTakeOutKeys) AddTrapKey(k);
     ReadFields(0);
+    ClearTrapKeys();
+    ClearNotice();
     CrtWindow(1, 1, ScreenWidth(), ScreenHeight());
     const bool halt = g_error.HaltOnError;
     g_error.HaltOnError = false;
@@ -503,6 +533,17 @@ void FormView() {
         std::clamp<int>(g_entry.CurrentFieldNo, 1, 255));
     done = FormCommand();
     g_error.HaltOnError = halt;
+    if (g_app.form_found_field != 0) {
+      // A find landed on this field: its page shows, and it is current.
+      const int field = g_app.form_found_field;
+      g_app.form_found_field = 0;
+      if (FormOrdinalOf(field) == 0 || field >= g_browse.FormNextField) {
+        g_browse.FirstFormField = field;
+        ClearFormArea();
+      }
+      g_entry.StartField =
+          static_cast<std::uint8_t>(std::clamp(FormOrdinalOf(field), 1, 255));
+    }
   }
   g_app.in_form = false;
   RemoveKeys(kFormExitKeys, g_entry.ExitKeys);

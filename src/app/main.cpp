@@ -4,10 +4,12 @@
 //   virno [--no-mouse] [--date-format mdy|dmy|ymd|classic] [--codepage NAME]
 //         TABLE [INDEX1,INDEX2,... | /U | /u]
 //   virno --check TABLE [INDEX1,INDEX2,...]
+//   virno --export TABLE [OPTIONS]
 //
 // Exit status: 0 normal end, usage text and empty table; 1 fatal error; 2
 // the console could not be set up; 3 the headless key script ran out.
 // --check: 0 nothing wrong, 1 something wrong, 2 the table cannot be read.
+// --export: 0 written, 1 bad input or a failed export.
 #include "app/app.h"
 #include "platform/platform.h"
 

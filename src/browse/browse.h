@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "screen/screen.h"
 #include "util/util.h"
 
@@ -88,6 +89,8 @@ struct GridState {
   std::vector<int> field_columns;
   bool trap_hit = false;  // the key that ended the read is a trap key
   bool running = false;   // BrowseGrid runs on this state
+  int ExitColumn = 1;     // field of the row (1 = LeftCol) the last read
+                          // ended on
 };
 
 // Rows of the viewer between two marks of where a row starts.
@@ -149,6 +152,19 @@ struct BrowseState {
   int key_line_col = 0;
   std::string key_line;
   void (*menu_painter)() = nullptr;  // of the menu open now (one at most)
+  // How the next BrowseGrid starts when a command keeps the view (a copy,
+  // a find; used once): the rows and the leftmost column as the grid left
+  // them, the current record on its row when it is still among them (else
+  // on the top row), and grid column resume_column (1-based) current and
+  // shown.
+  bool resume = false;
+  int resume_column = 1;
+  // A short message (what was copied, "Not found") shown in place of the
+  // key line until the next key; empty = none. ShowNotice takes it.
+  std::string notice;
+  std::vector<Cell> notice_cells;  // the row it covers, to put back
+  int notice_row = -1;             // that row; -1 = no notice shown
+  int notice_cols = 0;             // the screen's width then
   // The key a click on the command menu picks (registered by the program;
   // null: clicks pick nothing).
   KeyCode (*menu_click)(int col, int row) = nullptr;
@@ -227,6 +243,9 @@ void ClearGrid();
 // empty. Returns at once for a table without records.
 void BrowseGrid(void (*menu_painter)());
 
+// The grid column (1..ColCount) the last BrowseGrid ended on.
+int GridCurrentColumn();
+
 // Saves the screen, calls painter (and again after the screen changed
 // size), waits for a key in accepted (typed characters are not command
 // keys) and puts Colors.Standard and the screen back. A click goes to
@@ -289,6 +308,13 @@ void PaintForm();
 // Moves FirstFormField back by one page (and blanks the form area when it
 // was not on the first field).
 void FormPageBack();
+// The field number (1-based in the table) of form field ordinal (1 = the
+// first field of the page, FirstFormField, hidden fields passed over); 0
+// when there is none.
+int FormFieldAt(int ordinal);
+// The ordinal of field number field on the page that starts at
+// FirstFormField; 0 when the page does not start at or before it.
+int FormOrdinalOf(int field);
 // Whether a field of width characters starting on row still fits on the
 // form.
 bool FitsOnForm(int row, int width);
@@ -325,6 +351,13 @@ bool CurrentRecordDeleted();
 // missing bytes read as blanks): the grid marks its row, the form's status
 // word says "Damaged".
 bool CurrentRecordCut();
+// Shows g_browse.notice (when not empty) centred on row in the key line's
+// colour, keeping what it covers, and empties it; the next key a read takes
+// puts the row back (g_entry.next_key_hook).
+void ShowNotice(int row);
+// Puts back what the notice shown covers (unless the screen changed size
+// since); nothing when none shows.
+void ClearNotice();
 // The mark of a cut record in the grid's marker column.
 constexpr std::string_view kCutRecordMark = "!";
 // Puts the current work area on a record the filter accepts: the current

@@ -101,6 +101,37 @@ void ClearFormArea() {
   }
 }
 
+int FormFieldAt(int ordinal) {
+  const WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr || ordinal < 1) {
+    return 0;
+  }
+  const int count = static_cast<int>(wa->fields.size());
+  for (int n = std::max(g_browse.FirstFormField, 1); n <= count; ++n) {
+    if (FieldShown(wa->fields[static_cast<std::size_t>(n - 1)]) &&
+        --ordinal == 0) {
+      return n;
+    }
+  }
+  return 0;
+}
+
+int FormOrdinalOf(int field) {
+  const WorkArea* wa = CurrentWorkArea();
+  const int first = std::max(g_browse.FirstFormField, 1);
+  if (wa == nullptr || field < first ||
+      field > static_cast<int>(wa->fields.size())) {
+    return 0;
+  }
+  int ordinal = 0;
+  for (int n = first; n <= field; ++n) {
+    if (FieldShown(wa->fields[static_cast<std::size_t>(n - 1)])) {
+      ++ordinal;
+    }
+  }
+  return ordinal;
+}
+
 bool FitsOnForm(int row, int width) {
   return row + RowsFor(width) - 1 <= FormAreaBottom();
 }

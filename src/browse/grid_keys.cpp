@@ -24,12 +24,13 @@ const KeySet kKeepColumnKeys = MakeKeySet(
 constexpr int kWheelRecords = 3;
 
 // The keys the grid's command menu accepts.
-const KeySet kGridMenuKeys = MakeKeySet(
-    {kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186,          187,         188, 189,
-     190,       191,     192,          193,          194,         195, 211,
-     212,       213,     214,          215,          216,         217, 218,
-     219,       220,     kKeyCtrlEnd,  kKeyCtrlPgDn, kKeyCtrlHome,
-     kKeyF11,   kKeyAltV});
+const KeySet kGridMenuKeys =
+    MakeKeySet({kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186, 187, 188, 189, 190, 191,
+                192, 193, 194, 195, 211, 212, 213, 214, 215, 216, 217, 218, 219,
+                220, kKeyCtrlEnd, kKeyCtrlPgDn, kKeyCtrlHome, kKeyF11, kKeyAltV,
+                // export, copy and find
+                kKeyAltE, kKeyAltC, kKeyAltR, kKeyF12, kKeyShiftF12, '/',
+                kKeyCtrlF, 'n', 'N'});
 
 // Takes every key waiting in the keyboard out up to the first event (which
 // stays); returns how many of them were one of the two codes given
@@ -299,7 +300,51 @@ void Dispatch(GridState& s, KeyCode key) {
   }
 }
 
+// The start of a grid that keeps the view the last one left (a copy, a
+// find): its rows and leftmost column, the current record on its row, and
+// the column asked for current and shown.
+void ResumeGrid(GridState& s, const GridState& last) {
+  g_browse.resume = false;
+  const std::int32_t current = CurrentRecordNumber();
+  const int rows = s.Bottom - s.Top;
+  if (last.Top == s.Top && last.Bottom == s.Bottom && current != 0) {
+    for (int k = 1; k <= rows && k <= kGridRows; ++k) {
+      if (last.RowRecords[static_cast<std::size_t>(k)] == current) {
+        s.RowRecords[1] = last.RowRecords[1];
+        s.CurRow = s.Top + k;
+        break;
+      }
+    }
+  }
+  const int count = std::max(s.ColCount, 1);
+  const int column = std::clamp(g_browse.resume_column, 1, count);
+  s.LeftCol = std::min(std::clamp(last.LeftCol, 1, count), column);
+  LayoutColumns(s);
+  // The column shows whole: not beyond the last one shown, nor cut there.
+  while (s.LeftCol < column &&
+         (column > s.LastCol ||
+          (column == s.LastCol && g_entry.CutFieldNumber != 0))) {
+    ++s.LeftCol;
+    ClearGrid();
+    LayoutColumns(s);
+  }
+  s.StartColumn = column - s.LeftCol + 1;
+  FillGrid(s);
+  if (current != 0 &&
+      s.RowRecords[static_cast<std::size_t>(s.CurRow - s.Top)] != current) {
+    tb_Go(current);
+    s.RowRecords[1] = current;
+    s.CurRow = s.Top + 1;
+    FillGrid(s);
+  }
+}
+
 }  // namespace
+
+int GridCurrentColumn() {
+  const GridState& s = g_browse.grid;
+  return std::max(s.LeftCol + s.ExitColumn - 1, 1);
+}
 
 namespace {
 
@@ -361,6 +406,7 @@ void BrowseGrid(void (*menu_painter)()) {
        {kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyShiftF1, kKeyAltV}) {
     AddTrapKey(k);
   }
+  const GridState last = s;
   s = GridState{};
   s.running = true;
   s.DisplayOnly = true;
@@ -377,8 +423,12 @@ void BrowseGrid(void (*menu_painter)()) {
   s.LeftCol = 1;
   s.RowRecords[1] = CurrentRecordNumber();
   DrawBrowseFrame();
-  LayoutColumns(s);
-  FillGrid(s);
+  if (g_browse.resume) {
+    ResumeGrid(s, last);
+  } else {
+    LayoutColumns(s);
+    FillGrid(s);
+  }
   if (g_browse.RedrawHook != nullptr) {
     g_browse.RedrawHook();
   }
@@ -386,6 +436,7 @@ void BrowseGrid(void (*menu_painter)()) {
     ShowRecordNumber(s);
     g_browse.drawn_hook();
   }
+  ShowNotice(s.Bottom + 1);
 
   KeyCode key = 0;
   do {
@@ -398,7 +449,9 @@ void BrowseGrid(void (*menu_painter)()) {
     g_entry.CursorAtEndDefault = false;
     ReadFields(0);
     FullScreenWindow();
+    ClearNotice();
     key = g_entry.LastExitKey;
+    s.ExitColumn = std::max<int>(g_entry.CurrentFieldNo, 1);
     if (key == kKeyClick) {
       // An item of the key line acts as its key.
       const KeyCode named =

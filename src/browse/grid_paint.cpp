@@ -376,6 +376,42 @@ int RecordLineWidth() {
 
 }  // namespace
 
+void ShowNotice(int row) {
+  BrowseState& b = g_browse;
+  if (b.notice.empty() || row < 0 || row >= ScreenHeight()) {
+    b.notice.clear();
+    return;
+  }
+  b.notice_cells.clear();
+  for (int col = 0; col < ScreenWidth(); ++col) {
+    b.notice_cells.push_back(*VideoCell(row, col));
+  }
+  b.notice_row = row;
+  b.notice_cols = ScreenWidth();
+  const std::string shown = FitToCells(" " + b.notice + " ", ScreenWidth());
+  WriteClipped(row, (ScreenWidth() - TextCells(shown)) / 2,
+               g_entry.Colors.Custom2, shown);
+  b.notice.clear();
+  g_entry.next_key_hook = ClearNotice;
+}
+
+void ClearNotice() {
+  BrowseState& b = g_browse;
+  if (g_entry.next_key_hook == ClearNotice) {
+    g_entry.next_key_hook = nullptr;
+  }
+  if (b.notice_row >= 0 && b.notice_cols == ScreenWidth() &&
+      b.notice_row < ScreenHeight()) {
+    for (int col = 0; col < ScreenWidth(); ++col) {
+      *VideoCell(b.notice_row, col) =
+          b.notice_cells[static_cast<std::size_t>(col)];
+    }
+    RepairRow(b.notice_row);
+  }
+  b.notice_row = -1;
+  b.notice_cells.clear();
+}
+
 void DrawBrowseFrame() {
   const BrowseState& b = g_browse;
   g_entry.ClearBoxes = true;

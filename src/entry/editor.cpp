@@ -1261,6 +1261,10 @@ KeyCode EditField(EntryField& field, bool cut, bool& start_at_end) {
     char32_t typed = 0;
     while (!GetKey(code, &is_char, &typed)) {
     }
+    if (void (*hook)() = g_entry.next_key_hook) {
+      g_entry.next_key_hook = nullptr;
+      hook();
+    }
     e.key =
         is_char && typed >= 0x80 ? kTypedChar + static_cast<int>(typed) : code;
     if (e.key != kKeyHome) {

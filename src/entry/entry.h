@@ -209,6 +209,9 @@ struct EntryState {
 
   // Test hook: called by the field editor after every key it handles.
   void (*edit_observer)(const EditView& view) = nullptr;
+  // Called once, then cleared, when a read takes its next key, before the
+  // key acts (the browse puts back what a notice covered); null = none.
+  void (*next_key_hook)() = nullptr;
 };
 
 extern EntryState g_entry;

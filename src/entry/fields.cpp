@@ -106,6 +106,10 @@ void ReadOneKey() {
     while (!GetKey(code, &is_char, &typed)) {
     }
   } while (is_char && typed >= 0x80);
+  if (void (*hook)() = g_entry.next_key_hook) {
+    g_entry.next_key_hook = nullptr;
+    hook();
+  }
   g_entry.LastExitKey = code;
   g_entry.TrapFired = IsTrapKey(code);
 }

@@ -39,6 +39,14 @@ bool HeadlessOpen() {
     SetupFault("VIRNO_KEYS: " + error);
     return false;
   }
+  const char* clipboard = std::getenv("VIRNO_CLIPBOARD");
+  if (clipboard != nullptr && *clipboard != '\0') {
+    g_headless.clipboard_file = std::fopen(clipboard, "w");
+    if (g_headless.clipboard_file == nullptr) {
+      SetupFault(std::string("VIRNO_CLIPBOARD: cannot write ") + clipboard);
+      return false;
+    }
+  }
   const char* screen = std::getenv("VIRNO_SCREEN");
   if (screen != nullptr && *screen != '\0') {
     g_headless.screen_file = std::fopen(screen, "w");
@@ -54,6 +62,10 @@ void HeadlessClose() {
   if (g_headless.screen_file != nullptr) {
     std::fclose(g_headless.screen_file);
     g_headless.screen_file = nullptr;
+  }
+  if (g_headless.clipboard_file != nullptr) {
+    std::fclose(g_headless.clipboard_file);
+    g_headless.clipboard_file = nullptr;
   }
 }
 
@@ -106,11 +118,22 @@ void HeadlessTone(unsigned /*hz*/, unsigned /*ms*/) {}
 
 void HeadlessDelay(unsigned /*ms*/) {}
 
+void HeadlessClipboard(std::string_view sequence) {
+  if (g_headless.in_process) {
+    g_headless.clipboard.emplace_back(sequence);
+  } else if (g_headless.clipboard_file != nullptr) {
+    std::fwrite(sequence.data(), 1, sequence.size(), g_headless.clipboard_file);
+    std::fputc('\n', g_headless.clipboard_file);
+    std::fflush(g_headless.clipboard_file);
+  }
+}
+
 }  // namespace
 
 const Console kHeadlessConsole = {
-    "headless",   HeadlessOpen, HeadlessClose, HeadlessPresent,
-    HeadlessPoll, HeadlessTone, HeadlessDelay, HeadlessSnap,
+    "headless",   HeadlessOpen,  HeadlessClose, HeadlessPresent,
+    HeadlessPoll, HeadlessTone,  HeadlessDelay, HeadlessSnap,
+    HeadlessClipboard,
 };
 
 void HeadlessReset() {

@@ -69,7 +69,7 @@ std::vector<KeyName> BuildKeyNames() {
     int mods;
   } kShifted[] = {{"S-F", kModShift}, {"C-F", kModCtrl}, {"A-F", kModAlt}};
   for (const auto& m : kShifted) {
-    for (int n = 1; n <= 10; ++n) {
+    for (int n = 1; n <= 12; ++n) {
       t.push_back({std::string(m.prefix).append(std::to_string(n)),
                    TermKeyWord(FunctionKey(n), m.mods)});
     }

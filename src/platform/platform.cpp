@@ -1,6 +1,8 @@
 // platform.cpp - the platform's start-up (reading the environment, seeding
 // the BIOS data area), opening the console, the program's end on every
 // path, and the in-process test harness around the headless console.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -206,6 +208,11 @@ void PlatformFinish() {
     return;
   }
   g_platform.finished = true;
+  // An export that did not finish leaves no file behind.
+  if (g_platform.unfinished_output[0] != '\0') {
+    ::unlink(g_platform.unfinished_output.data());
+    g_platform.unfinished_output.fill('\0');
+  }
   if (g_platform.console_open) {
     if (g_platform.console == &kHeadlessConsole) {
       g_platform.console->snap();  // the final screen
@@ -304,6 +311,10 @@ std::uint8_t ScreenAttrAt(int col, int row) {
 
 const std::vector<std::string>& HeadlessSnaps() {
   return g_headless.snaps;
+}
+
+const std::vector<std::string>& HeadlessClipboard() {
+  return g_headless.clipboard;
 }
 
 }  // namespace virno

@@ -277,6 +277,9 @@ struct Console {
   void (*tone)(unsigned hz, unsigned ms);
   void (*delay)(unsigned ms);
   void (*snap)();  // records the screen (headless); no-op elsewhere
+  // Sends a terminal's clipboard sequence (ClipboardSequence) to the
+  // terminal; the headless console records it.
+  void (*clipboard)(std::string_view sequence);
 };
 
 extern const Console kTerminalConsole;
@@ -320,6 +323,10 @@ struct PlatformState {
   bool resize_queued = false;  // a resize event waits in the keyboard
   int pending_cols = kDefaultCols;  // the size it brings
   int pending_rows = kDefaultRows;
+  // The temporary file an export is writing (OutFile), removed when the
+  // program ends before it is complete; NUL-terminated, empty = none. A
+  // fixed array, so that a signal handler can read it.
+  std::array<char, 4096> unfinished_output{};
 };
 
 extern PlatformState g_platform;
@@ -359,6 +366,15 @@ void PlatformResetForTests();
 [[noreturn]] void PlatformExitShowing(int status, std::string_view line);
 
 // ---------------------------------------------------------------------------
+// The terminal's clipboard
+
+// The sequence that puts text on the terminal's clipboard (OSC 52):
+// ESC ] 52 ; c ; the base64 of the UTF-8 text, then BEL.
+std::string ClipboardSequence(std::string_view utf8);
+// Sends text to the clipboard through the console; nothing without one.
+void PlatformCopyToClipboard(std::string_view utf8);
+
+// ---------------------------------------------------------------------------
 // In-process test harness: the headless console inside a test program, with
 // no environment needed. Layers above reset their own state (ErrorReset,
 // ScreenReset, ...) beside it.
@@ -384,6 +400,10 @@ std::uint8_t ScreenAttrAt(int col, int row);
 // Every screen recorded by Snap so far in the test harness, oldest first,
 // each in the form of ScreenText.
 const std::vector<std::string>& HeadlessSnaps();
+// Every clipboard sequence the program sent so far in the test harness,
+// oldest first. (Out of process, VIRNO_CLIPBOARD=FILE receives each
+// sequence followed by a line end.)
+const std::vector<std::string>& HeadlessClipboard();
 
 // ---------------------------------------------------------------------------
 // Code page 437
@@ -493,6 +513,42 @@ std::vector<std::string> DosListFiles(std::string_view dir,
 std::int64_t DosDiskFree();
 // Current date and time (the fixed clock when tests set one).
 DosDateTime DosNow();
+// ---------------------------------------------------------------------------
+// Files an export writes: the only files the program ever writes. The bytes
+// go to a new temporary file beside the one named, which takes that name
+// only when it is complete; a file that fails or is given up is removed,
+// and so is one the program is writing when it ends (PlatformExit, or a
+// signal once OutFileCatchSignals has run).
+
+struct OutFile {
+  int fd = -1;
+  std::string target;  // the name asked for; empty for standard output
+  std::string temp;    // the temporary file; empty when none
+  int error = 0;       // errno of the first failure; 0 = none
+};
+
+// Whether anything (a file, a folder) of that name exists, taken exactly as
+// written.
+bool PathExists(std::string_view name);
+// Creates ".NAME.virno-XXXXXX" in target's folder for writing; false (with
+// out->error) when it cannot be created.
+bool OutFileOpen(std::string_view target, OutFile* out);
+// Makes out write to standard output (nothing to rename or remove).
+void OutFileToStandardOutput(OutFile* out);
+// Writes all of bytes; false (with out->error) when they could not be.
+bool OutFileWrite(OutFile* out, std::string_view bytes);
+// Closes the temporary file, gives it the permissions a new file gets (0666
+// less the umask) and renames it to the target, replacing a file of that
+// name; false (with out->error, the temporary removed) when it cannot.
+bool OutFileCommit(OutFile* out);
+// Closes and removes the temporary file.
+void OutFileAbandon(OutFile* out);
+// What the system says about out->error ("Permission denied").
+std::string OutFileErrorText(const OutFile& out);
+// From now on SIGINT, SIGTERM and SIGHUP first remove the file being
+// written, then end the program as they would have.
+void OutFileCatchSignals();
+
 // The DOS code for a POSIX errno value.
 int DosErrorFromErrno(int err);
 // What the device said about the last read that failed (strerror of its

@@ -139,6 +139,8 @@ struct HeadlessState {
   std::FILE* screen_file = nullptr;  // VIRNO_SCREEN, or null
   bool in_process = false;           // test harness: snaps kept in memory
   std::vector<std::string> snaps;    // snaps of the test harness
+  std::vector<std::string> clipboard;  // clipboard sequences sent (harness)
+  std::FILE* clipboard_file = nullptr;  // VIRNO_CLIPBOARD, or null
 };
 
 extern HeadlessState g_headless;

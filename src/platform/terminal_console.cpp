@@ -412,6 +412,17 @@ void TerminalDelay(unsigned ms) {
 
 void TerminalSnap() {}
 
+// The sequence goes out after the screen, so that curses' output and it do
+// not interleave.
+void TerminalClipboard(std::string_view sequence) {
+  if (!g_terminal.open) {
+    return;
+  }
+  TerminalPresent();
+  std::fwrite(sequence.data(), 1, sequence.size(), stdout);
+  std::fflush(stdout);
+}
+
 // Chooses a UTF-8 character type so that the code page's symbols can be
 // shown, keeping the user's locale when it already is one.
 void UseUtf8Locale() {
@@ -602,8 +613,9 @@ void TerminalClose() {
 }  // namespace
 
 const Console kTerminalConsole = {
-    "terminal",   TerminalOpen, TerminalClose, TerminalPresent,
-    TerminalPoll, TerminalTone, TerminalDelay, TerminalSnap,
+    "terminal",   TerminalOpen,  TerminalClose, TerminalPresent,
+    TerminalPoll, TerminalTone,  TerminalDelay, TerminalSnap,
+    TerminalClipboard,
 };
 
 bool TerminalHasColors() {

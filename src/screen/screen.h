@@ -207,8 +207,12 @@ enum : KeyCode {
   kKeyF11 = 133,
   kKeyF12 = 134,
   kKeyShiftTab = 142,
+  kKeyShiftF12 = 136,
+  kKeyAltE = 145,
+  kKeyAltR = 146,
   kKeyAltT = 147,
   kKeyAltD = 159,
+  kKeyAltC = 173,
   kKeyAltV = 174,
   kKeyF1 = 186,  // F1..F10 = 186..195
   kKeyF2 = 187,

@@ -493,6 +493,151 @@ ErrorCode CheckTable(std::string_view table,
                      CheckProgress progress, void* context,
                      CheckReport* report);
 
+// ---------------------------------------------------------------------------
+// Export: the view written out as text
+//
+// The records of the current work area's view (those the filter accepts, in
+// the controlling index's order or record order) go out as CSV (RFC 4180:
+// CRLF line ends, a field holding a comma, a quote, CR or LF between quotes
+// with its quotes doubled, a header row of names), TSV (LF line ends, a
+// header row, and inside values \t, \n, \r and \\ for a tab, LF, CR and a
+// backslash) or JSON Lines (one object per record, the field names as keys).
+// Everything is UTF-8 (no byte-order mark). Text is decoded from the code
+// page the table's text is read in (TableCodePage: the user's choice, or
+// the one chosen at open). The values:
+//   C, V          the text decoded exactly from the table's code page,
+//                 trailing blanks and NULs dropped
+//   N, F          the stored number: no blanks, no "+", "." as the point,
+//                 no leading zeros, the decimals as stored ("  -045.10"
+//                 gives -45.10)
+//   I, +          the integer; Y the currency with its 4 decimals
+//   B, O          the double in the shortest text that reads back as it
+//   D             YYYY-MM-DD; T, @ YYYY-MM-DDTHH:MM:SS (.mmm when the
+//                 milliseconds are not 0)
+//   L             true or false
+//   M             the memo's text in full (MemoRead, up to its first 16 MB;
+//                 a damaged memo as far as the file holds it); a binary
+//                 memo (G, P, W, dBASE B, a binary M) and Q as base64
+//   NULL          empty in CSV and TSV, null in JSON; so are a blank number,
+//                 date or date-time, a number of '*' only (a shapefile's
+//                 NULL, a dBASE overflow), a logical "?" or blank, a field
+//                 without a memo and a memo whose file is missing
+// A value that does not read as its type (a number "12-3", a date
+// "19991399", a logical "X") is written as its stored text (a string in
+// JSON). A number is a JSON number, true/false JSON's literals. The last
+// column, _deleted, says whether the record is marked deleted; without
+// deleted records (with_deleted false) there is no such column.
+
+enum class ExportFormat : std::uint8_t { kCsv, kTsv, kJsonLines };
+
+// Where an export's bytes go: write gets each run of bytes in order and
+// returns false when they could not be written (the export then stops).
+struct ExportSink {
+  bool (*write)(void* context, std::string_view bytes) = nullptr;
+  void* context = nullptr;
+};
+
+struct ExportOptions {
+  ExportFormat format = ExportFormat::kCsv;
+  // Field numbers (1-based) of the current table, in the order written;
+  // empty = every shown field (not _NullFlags) in table order.
+  std::vector<int> fields;
+  bool with_deleted = true;  // false: deleted records are left out
+  // Called every progress_interval records written or passed over with
+  // the records walked so far and the table's record count; returns true
+  // to stop the export (it then ends with outcome->cancelled). Null: never
+  // stops.
+  bool (*progress)(void* context, std::int64_t done,
+                   std::int64_t total) = nullptr;
+  void* progress_context = nullptr;
+  std::int64_t progress_interval = 4096;
+};
+
+struct ExportOutcome {
+  std::int64_t records = 0;        // records written
+  std::int64_t memos_cut = 0;      // memos longer than 16 MB, written cut
+  std::int64_t memos_missing = 0;  // memo values the missing memo file held
+  std::int64_t memos_damaged = 0;  // damaged memos, written as far as they
+                                   // could be read
+  bool cancelled = false;          // the progress hook stopped the export
+  std::string words;  // why the export failed: "File Not Found: ..."
+};
+
+// Writes the current work area's view through sink, from its first record
+// to its last; the work area's current record, flags and index position
+// are as they were afterwards. Returns 0 (also when cancelled); 506 when no
+// table is open; 515 for a field number that is not a shown field; kErrFailed
+// when the sink could not write; the code of a record, index or memo that
+// could not be read (outcome->words says what failed: "Disk Read Error:
+// PEOPLE.DBF: ..."). Engine failures go through HandleError: run it with
+// HaltOnError off.
+ErrorCode ExportView(const ExportOptions& options, const ExportSink& sink,
+                     ExportOutcome* outcome);
+
+// How an exported value is written in JSON.
+enum class ExportKind : std::uint8_t { kNull, kText, kNumber, kBoolean };
+
+struct ExportValue {
+  ExportKind kind = ExportKind::kNull;
+  std::string text;  // UTF-8: the text, number or "true"/"false"; "" for null
+};
+
+// Field n (1-based) of the current record as an export writes it, before
+// any quoting or escaping, its text decoded from the table's code page.
+// 506 without a table, 515 when n is not a field; a memo that could not be
+// read gives its code. Without a current record every value is the blank
+// record's.
+ErrorCode ExportFieldValue(int n, ExportValue* value);
+
+// The field numbers of a comma-separated list of field names (table bytes,
+// blanks around names ignored, empty names skipped) in the current table.
+// 515 (and *bad the name) for a name the table has no shown field of; 506
+// without a table. An empty list gives no numbers.
+ErrorCode ExportFieldNumbers(std::string_view list, std::vector<int>* numbers,
+                             std::string* bad);
+
+// ---------------------------------------------------------------------------
+// Find: a text in the shown fields of the view's records
+//
+// A field matches when the text occurs in it without regard to case (the
+// letters of the table's code page): a C, V, N, F or L field in its stored
+// bytes, a text memo in its text (up to 16 MB), a D, T, @, I, +, Y, B or O
+// field in the text the browser shows for it (FormatField). NULL values,
+// binary memos and Q fields never match.
+
+struct FindRequest {
+  std::string text;  // what to find, in the table's code page; not empty
+  // The fields looked in (1-based field numbers), in the order they are
+  // shown; a search goes through them in this order (backward: reversed).
+  std::vector<int> fields;
+  bool forward = true;
+  // Where in the current record the search starts: the index into fields
+  // of the first field looked at (forward: it and those after it;
+  // backward: it and those before it). Outside the list: the current
+  // record is passed over.
+  int from = 0;
+  // As ExportOptions::progress, with the records walked.
+  bool (*progress)(void* context, std::int64_t done,
+                   std::int64_t total) = nullptr;
+  void* progress_context = nullptr;
+  std::int64_t progress_interval = 4096;
+};
+
+struct FindResult {
+  bool found = false;
+  int index = -1;  // into FindRequest::fields of the field found
+  bool cancelled = false;
+};
+
+// Looks for the text from the current record on, in the view's order (the
+// filter's records in the controlling index's order), forward or backward.
+// Found: the record is current. Not found or cancelled: the current record,
+// flags and index position are as they were. Returns 0 (also when nothing
+// was found); 506 without a table, 515 for a field number that is not a
+// field; the code of a record, index or memo that could not be read (the
+// area then as before).
+ErrorCode FindInView(const FindRequest& request, FindResult* result);
+
 }  // namespace virno
 
 #endif  // VIRNO_TABLE_TABLE_H_

@@ -63,6 +63,19 @@ ErrorCode PositionIndexOn(WorkArea& wa, std::int32_t n,
 // evidence.
 void ChooseAreaCodePage(WorkArea& wa);
 
+// Where the current area stands (its record, flags and FoundFlag), to go
+// back there after a walk over the view (an export, a find).
+struct AreaPlace {
+  std::int32_t record = 0;  // 0 = no current record
+  bool eof = false;
+  bool bof = false;
+  bool found = false;
+};
+AreaPlace SaveAreaPlace(const WorkArea& wa);
+// Goes back: the record re-read (whatever the filter) and the controlling
+// index on its entry, the flags as they were. Never ends the program.
+void RestoreAreaPlace(WorkArea& wa, const AreaPlace& place);
+
 }  // namespace virno
 
 #endif  // VIRNO_TABLE_TABLE_INT_H_

@@ -272,6 +272,25 @@ std::string DecodeShownString(CodePage page, std::string_view text,
                               unsigned flags = kDecodeTrimPadding);
 
 // ---------------------------------------------------------------------------
+// Decoding exactly
+//
+// For text that leaves the program (an export, the clipboard): every
+// character decodes to itself, NUL, tabs, line ends and the other controls
+// included; only a byte that does not decode becomes kBadByteMark (for that
+// one byte), so the result is always UTF-8.
+
+// Decodes `text` into UTF-8 at dst, whole characters only: it stops before
+// the first character that does not fit in `capacity` bytes (consumed tells
+// how far it got). Allocates nothing once the page's tables are built.
+// REQUIRES: dst holds capacity bytes.
+DecodeResult DecodeExact(CodePage page, std::string_view text, unsigned flags,
+                         char* dst, std::size_t capacity);
+
+// Appends the exact decoding of `text` to *out.
+void AppendDecodedExact(CodePage page, std::string_view text, unsigned flags,
+                        std::string* out);
+
+// ---------------------------------------------------------------------------
 // Encoding typed text
 
 struct EncodeResult {

@@ -339,6 +339,53 @@ std::string DecodeShownString(CodePage page, std::string_view text,
 }
 
 // ---------------------------------------------------------------------------
+// Decoding exactly
+
+DecodeResult DecodeExact(CodePage page, std::string_view text, unsigned flags,
+                         char* dst, std::size_t capacity) {
+  DecodeResult r;
+  const std::size_t n =
+      (flags & kDecodeTrimPadding) != 0 ? TrimmedLength(text) : text.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const SingleTable* single = SingleTableOf(page);
+  const CodePageKind kind = KindOf(page);
+  std::size_t i = 0;
+  while (i < n) {
+    char32_t c = 0;
+    int len = 0;
+    if (single != nullptr) {
+      c = single->cp[p[i]];
+      len = c == kNoChar ? 0 : 1;
+    } else if (p[i] < 0x80 && kind == CodePageKind::kUtf8) {
+      c = p[i];
+      len = 1;
+    } else {
+      len = NextChar(page, p + i, n - i, &c);
+    }
+    if (len <= 0) {
+      c = kBadByteMark;
+      len = 1;
+    }
+    const std::size_t put = PutIfRoom(c, dst + r.written, capacity - r.written);
+    if (put == 0) break;
+    r.written += put;
+    i += static_cast<std::size_t>(len);
+    ++r.chars;
+  }
+  r.consumed = i;
+  return r;
+}
+
+void AppendDecodedExact(CodePage page, std::string_view text, unsigned flags,
+                        std::string* out) {
+  const std::size_t at = out->size();
+  out->resize(at + text.size() * 4);
+  const DecodeResult r =
+      DecodeExact(page, text, flags, out->data() + at, text.size() * 4);
+  out->resize(at + r.written);
+}
+
+// ---------------------------------------------------------------------------
 // Encoding
 
 EncodeResult EncodeTyped(CodePage page, std::string_view utf8,

@@ -1,5 +1,5 @@
 // text.cpp - the text helpers of util.h: trimming, blank stripping, filling,
-// upper-casing and cutting texts of code page 437 bytes.
+// upper-casing and cutting texts of code page 437 bytes, and base64.
 //
 // Only the letters a-z have an upper case here: code page 437 letters above
 // 127 are left as they are, as the rest of the system expects.
@@ -100,6 +100,33 @@ std::size_t CStringLength(const std::uint8_t* buf, std::size_t size) {
 
 std::string CutText(std::string_view s) {
   return std::string(s.substr(0, kMaxText));
+}
+
+void AppendBase64(std::string_view bytes, std::string* out) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  const std::size_t at = out->size();
+  out->resize(at + (n + 2) / 3 * 4);
+  char* d = out->data() + at;
+  std::size_t i = 0;
+  for (; i + 3 <= n; i += 3, d += 4) {
+    const std::uint32_t v =
+        std::uint32_t{p[i]} << 16 | std::uint32_t{p[i + 1]} << 8 | p[i + 2];
+    d[0] = kAlphabet[v >> 18];
+    d[1] = kAlphabet[(v >> 12) & 63];
+    d[2] = kAlphabet[(v >> 6) & 63];
+    d[3] = kAlphabet[v & 63];
+  }
+  if (i < n) {
+    const std::uint32_t v = std::uint32_t{p[i]} << 16 |
+                            (i + 1 < n ? std::uint32_t{p[i + 1]} << 8 : 0);
+    d[0] = kAlphabet[v >> 18];
+    d[1] = kAlphabet[(v >> 12) & 63];
+    d[2] = i + 1 < n ? kAlphabet[(v >> 6) & 63] : '=';
+    d[3] = '=';
+  }
 }
 
 }  // namespace virno

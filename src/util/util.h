@@ -49,6 +49,10 @@ std::size_t CStringLength(const std::uint8_t* buf, std::size_t size);
 // Cuts s to kMaxText characters.
 std::string CutText(std::string_view s);
 
+// Appends the base64 of bytes (the standard alphabet, "=" padding, no line
+// breaks) to *out.
+void AppendBase64(std::string_view bytes, std::string* out);
+
 // ---------------------------------------------------------------------------
 // Byte order (little-endian buffers) and numbers
 

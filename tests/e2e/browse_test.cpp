@@ -151,7 +151,13 @@ TEST(Grid, CommandMenuClosesWithEscAndHandsOnF2) {
   EXPECT_TRUE(
       Has(ScreenRow(r, 0, 19),
           "║ F11- Choose Code Page        AltV- View memo or text    ║"));
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 20), "═ Select Command ═"));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 0, 20),
+          "║ altE- Export View to File    /- Find Text (or ctrF)     ║"));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 0, 22),
+          "║ F12- Find Next (or n)        SF12- Find Previous (or N) ║"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 23), "═ Select Command ═"));
   EXPECT_EQ(r.screens[1], first.screens[0]);
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Record Number: "));
   EXPECT_TRUE(e2e::MatchesGolden(r, "grid_menu"));

@@ -493,5 +493,60 @@ TEST_F(TmuxSession, Utf8AndCp1252TablesShowTheirLetters) {
   EXPECT_EQ(Var("alternate_on"), "0");
 }
 
+// Find, next and previous on a real terminal, and a cell copied through
+// OSC 52 into tmux's own clipboard (set-clipboard on).
+TEST_F(TmuxSession, FindsNextAndPreviousAndCopiesACell) {
+  Start(80, 25);
+  Cmd("set -g set-clipboard on");
+  const std::string done =
+      StartChecked("cd " VIRNO_SOURCE_DIR "/tests/data/generated && " +
+                   e2e::ProgramPath() + " people.dbf people_name.ndx");
+  WaitFor("REC  8/12");
+  // people_name.ndx orders the records 8 11 5 2 4 1 12 9 10 3 7 6.
+  Cmd("send-keys -t e2e /");
+  WaitFor("Find:");
+  Cmd("send-keys -t e2e -l smith");
+  Cmd("send-keys -t e2e Enter");
+  std::string pane = WaitFor("REC  1/12");
+  EXPECT_EQ(pane.find("Find:"), std::string::npos) << pane;
+  Cmd("send-keys -t e2e n");
+  WaitFor("REC 12/12");
+  Cmd("send-keys -t e2e N");
+  WaitFor("REC  1/12");
+  Cmd("send-keys -t e2e F12");
+  WaitFor("REC 12/12");
+  Cmd("send-keys -t e2e S-F12");
+  WaitFor("REC  1/12");
+  Cmd("send-keys -t e2e n n");
+  pane = WaitFor("Not found: smith");
+  EXPECT_NE(pane.find("REC 12/12"), std::string::npos) << pane;
+  // The next key puts the key line back.
+  Cmd("send-keys -t e2e Tab");
+  WaitFor("F1-Menu  ESC-End");
+  // Ctrl-F asks again with the last text offered; what is typed replaces
+  // it. The search goes on from the current record, in the index's order.
+  Cmd("send-keys -t e2e C-f");
+  WaitFor("Find: smith");
+  Cmd("send-keys -t e2e -l Lówer");
+  Cmd("send-keys -t e2e Enter");
+  WaitFor("Not found: Lówer");
+  Cmd("send-keys -t e2e C-f");
+  WaitFor("Find: Lówer");
+  Cmd("send-keys -t e2e -l Lower");
+  Cmd("send-keys -t e2e Enter");
+  WaitFor("REC 10/12");
+  // Alt-C: the cell found (FIRST of record 10) on tmux's clipboard.
+  Cmd("send-keys -t e2e M-c");
+  WaitFor("Copied FIRST, 5 characters");
+  for (int i = 0; i < 100 && Cmd("show-buffer 2>/dev/null") != "lower"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(Cmd("show-buffer 2>/dev/null"), "lower");
+  Cmd("send-keys -t e2e Escape");
+  pane = WaitFor(done);
+  std::remove(script_.c_str());
+  EXPECT_NE(pane.find("EXIT=0\nTTY=SAME\n" + done), std::string::npos) << pane;
+}
+
 }  // namespace
 }  // namespace virno

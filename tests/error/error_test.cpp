@@ -33,6 +33,7 @@ const Console kRecordingConsole = {
     [](unsigned hz, unsigned) { g_recorded.tones.push_back(hz); },
     [](unsigned ms) { g_recorded.delays.push_back(ms); },
     [] {},
+    [](std::string_view) {},
 };
 
 class Errors : public ::testing::Test {

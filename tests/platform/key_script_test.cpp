@@ -32,14 +32,15 @@ TEST(KeyNames, NamesGiveTheirKeyCodes) {
       {"C-Home", 246}, {"C-End", 244}, {"C-Left", 242}, {"C-Right", 243},
       {"C-A", 1},      {"C-D", 4},     {"C-Z", 26},     {"A-A", 157},
       {"A-D", 159},    {"A-T", 147},   {"A-Q", 143},    {"A-M", 177},
-      {"enter", 13},   {"s-f3", 213},
+      {"enter", 13},   {"s-f3", 213},  {"S-F11", 135},  {"S-F12", 136},
+      {"C-F12", 138},  {"A-F12", 140},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CodeOf(KeyWordOfName(c.name)), c.code) << c.name;
   }
   EXPECT_EQ(KeyWordOfName("Snap"), 0);
   EXPECT_EQ(KeyWordOfName("F13"), 0);
-  EXPECT_EQ(KeyWordOfName("S-F11"), 0);
+  EXPECT_EQ(KeyWordOfName("S-F13"), 0);
 }
 
 TEST(KeyNames, TableHasEveryNameOnceAndEveryWordIsAKey) {
@@ -48,9 +49,9 @@ TEST(KeyNames, TableHasEveryNameOnceAndEveryWordIsAKey) {
     EXPECT_TRUE(names.insert(k.name).second) << k.name;
     EXPECT_NE(k.word, 0) << k.name;
   }
-  // 15 single keys, F1-F12, 3 x 10 shifted F-keys, 6 Ctrl-navigation keys,
+  // 15 single keys, F1-F12, 3 x 12 shifted F-keys, 6 Ctrl-navigation keys,
   // 26 Ctrl- and 26 Alt-letters.
-  EXPECT_EQ(names.size(), 15u + 12u + 30u + 6u + 52u);
+  EXPECT_EQ(names.size(), 15u + 12u + 36u + 6u + 52u);
 }
 
 std::vector<std::vector<int>> Codes(const std::vector<KeyStep>& steps) {

@@ -250,6 +250,78 @@ TEST(DecodeTest, PaddingAsTheCallerAsks) {
 // ---------------------------------------------------------------------------
 // The pages carried here
 
+std::string Exact(KnownCodePage page, std::string_view text,
+                  unsigned flags = kDecodeTrimPadding) {
+  std::string out = "<";  // appended to what is there
+  AppendDecodedExact(CodePage{page}, text, flags, &out);
+  return out.substr(1);
+}
+
+TEST(DecodeExactTest, ControlsStayThemselvesAndOnlyBadBytesAreMarked) {
+  struct Case {
+    KnownCodePage page;
+    std::string_view bytes;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      // Tabs, line ends, ESC and DEL as they are, where the screen shows
+      // glyphs; NUL inside a text stays NUL, trailing NULs and blanks go.
+      {kCp437, "a\tb\r\nc\x1B[2J\x7F\0d  \0 "sv, "a\tb\r\nc\x1B[2J\x7F\0d"sv},
+      {kCp1252, "caf\xE9\t\x80 \x81"sv, "café\t€ \uFFFD"sv},
+      {kCp866, "\x8C\xAE\xE1\xAA\xA2\xA0\n", "Москва\n"},
+      {kCp437, "\xB0\xC9\xCD\xBB\xE1", "░╔═╗ß"},
+      {kUtf8, "Caf\xC3\xA9\t\xE4\xB8\xAD\xFF\xC3", "Café\t中\uFFFD\uFFFD"},
+      {kCp936, "\xBC\xF2\r\n\xCC", "简\r\n\uFFFD"},
+      {kCp932, "\x93\xFA\x96\x7B\xB1", "日本ｱ"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Exact(c.page, c.bytes), c.text)
+        << CodePageInfoOf(CodePage{c.page}).name;
+  }
+  EXPECT_EQ(Exact(kCp437, "ab  ", kDecodeKeepPadding), "ab  ");
+}
+
+TEST(DecodeExactTest, EverySinglePageByteIsOneCharacterThatEncodesBack) {
+  const std::string all = AllBytes();
+  for (const KnownCodePage page :
+       {kCp437, kCp850, kCp1252, kCp866, kKoi8R, kMazovia, kIso8859_2}) {
+    const CodePage cp{page};
+    char out[1024];
+    const DecodeResult r =
+        DecodeExact(cp, all, kDecodeKeepPadding, out, sizeof out);
+    EXPECT_EQ(r.consumed, 256u);
+    EXPECT_EQ(r.chars, 256u);
+    // Where the screen's decoding shows a character as itself, the exact one
+    // gives the same character.
+    std::string_view rest(out, r.written);
+    for (int b = 0; b < 256; ++b) {
+      const std::string one(1, static_cast<char>(b));
+      const std::string exact = Exact(page, one, kDecodeKeepPadding);
+      ASSERT_EQ(rest.substr(0, exact.size()), exact);
+      rest.remove_prefix(exact.size());
+      if (DecodeShownChar(cp, one).kind == ShownKind::kText && b != 0) {
+        EXPECT_EQ(exact, DecodeShownString(cp, one, kDecodeKeepPadding))
+            << CodePageInfoOf(cp).name << " byte " << b;
+      }
+      std::string back;
+      if (exact != "\uFFFD" && b >= 0x20 && b != 0x7F) {
+        EXPECT_TRUE(EncodeTyped(cp, exact, &back).ok);
+        EXPECT_EQ(back, one) << CodePageInfoOf(cp).name << " byte " << b;
+      }
+    }
+    EXPECT_TRUE(rest.empty());
+  }
+}
+
+TEST(DecodeExactTest, WholeCharactersOnlyWithinTheBuffer) {
+  char out[5];
+  const DecodeResult r = DecodeExact(CodePage{kCp1252}, "ab\x80\x80",
+                                     kDecodeKeepPadding, out, sizeof out);
+  EXPECT_EQ(r.written, 5u);  // "ab€", the second € does not fit
+  EXPECT_EQ(r.consumed, 3u);
+  EXPECT_EQ(std::string(out, r.written), "ab€");
+}
+
 TEST(CarriedPagesTest, MazoviaAndKamenickyKeep437sSignsAndPairTheirLetters) {
   const std::string high = AllBytes().substr(0xB0);
   for (const KnownCodePage page : {kMazovia, kKamenicky}) {

@@ -125,5 +125,25 @@ TEST(CutTextTest, CutsAtMaxText) {
   EXPECT_EQ(CutText("short"), "short");
 }
 
+TEST(Base64Test, VectorsOfEveryPaddingAndAllBytes) {
+  // The test vectors of the base64 definition, then bytes above 127.
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {std::string_view("\xFF\xFE\x00", 3), "//4A"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    std::string out = "x";  // appended to what is there
+    AppendBase64(bytes, &out);
+    EXPECT_EQ(out.substr(1), text) << bytes;
+    EXPECT_EQ(out[0], 'x');
+  }
+}
+
 }  // namespace
 }  // namespace virno
