@@ -287,55 +287,89 @@ bool RunBrowseLoop(BrowseLayout& layout) {
   return true;
 }
 
+namespace {
+
+// The options, after the usage lines the program prints without arguments.
+void PrintUsage(std::FILE* out) {
+  std::fputs(
+      " This program browses DBF files.\n"
+      " SYNTAX: VIRNO filenameofDBF [filenameofNDX]\n"
+      "\n"
+      "  virno [OPTIONS] TABLE [INDEX1,INDEX2,...]\n"
+      "    --codepage NAME      read the table's text in that code page\n"
+      "    --date-format mdy|dmy|ymd|classic\n"
+      "                         how dates show and typed dates are read\n"
+      "    --no-mouse           leave the mouse to the terminal\n"
+      "  virno [OPTIONS] --check TABLE [INDEX1,INDEX2,...]\n"
+      "  virno [OPTIONS] --export TABLE [--index NAME[,NAME...]]\n"
+      "        [--filter EXPR] [--fields A,B,...] [--format csv|tsv|jsonl]\n"
+      "        [--codepage NAME] [--no-deleted] [-o FILE]\n",
+      out);
+}
+
+}  // namespace
+
 int RunProgram(int argc, const char* const* argv) {
   StartUp();
-  // Options come first: --no-mouse leaves the mouse to the terminal;
-  // --date-format NAME chooses how dates show and how typed ones are read;
-  // --codepage NAME reads every table in that code page.
+  // Options come first, in any order: --no-mouse leaves the mouse to the
+  // terminal; --date-format NAME chooses how dates show and how typed ones
+  // are read; --codepage NAME reads every table in that code page. "--"
+  // ends them (a table whose name starts with "--"). --check and --export
+  // take the rest of the line as theirs.
   while (argc >= 1 && std::string_view(argv[0]).starts_with("--")) {
     const std::string_view option = argv[0];
+    const char* value = argc >= 2 ? argv[1] : nullptr;
+    bool takes_value = false;
+    if (option == "--") {
+      --argc;
+      ++argv;
+      break;
+    }
+    if (option == "--check") {
+      return RunCheck(argc - 1, argv + 1);
+    }
+    if (option == "--export") {
+      return RunExport(argc - 1, argv + 1);
+    }
+    if (option == "--help") {
+      PrintUsage(stdout);
+      return 0;
+    }
     if (option == "--no-mouse") {
       g_platform.mouse = false;
     } else if (option == "--date-format") {
       DateFormat format{};
-      if (argc < 2 || !DateFormatNamed(argv[1], &format)) {
+      if (value == nullptr || !DateFormatNamed(value, &format)) {
         std::fputs("virno: --date-format takes mdy, dmy, ymd or classic\n",
                    stderr);
-        return 1;
+        return 2;
       }
       SetDateFormat(format);
-      --argc;
-      ++argv;
-    } else if (option == "--codepage" && argc >= 2) {
-      const std::optional<CodePage> page = ParseCodePageName(argv[1]);
+      takes_value = true;
+    } else if (option == "--codepage") {
+      const std::optional<CodePage> page =
+          value != nullptr ? ParseCodePageName(value) : std::nullopt;
       if (!page) {
-        std::fprintf(stderr,
-                     "virno: unknown code page %s; the names accepted are:\n%s",
-                     argv[1], CodePageNameList().c_str());
+        if (value == nullptr) {
+          std::fputs("virno: --codepage needs a code page", stderr);
+        } else {
+          std::fprintf(stderr, "virno: unknown code page %s", value);
+        }
+        std::fprintf(stderr, "; the names accepted are:\n%s",
+                     CodePageNameList().c_str());
         return 2;
       }
       SetTableCodePage(*page);
-      --argc;
-      ++argv;
-    } else if (option == "--codepage") {
-      std::fprintf(stderr,
-                   "virno: --codepage needs a code page; the names accepted "
-                   "are:\n%s",
-                   CodePageNameList().c_str());
-      return 2;
+      takes_value = true;
     } else {
-      break;
+      std::fprintf(stderr, "virno: unknown option %.*s\n",
+                   static_cast<int>(option.size()), option.data());
+      PrintUsage(stderr);
+      return 2;
     }
-    --argc;
-    ++argv;
-  }
-  // --check TABLE [INDEXES] prints what is wrong and opens no screen.
-  if (argc >= 1 && std::string_view(argv[0]) == "--check") {
-    return RunCheck(argc - 1, argv + 1);
-  }
-  // --export TABLE [OPTIONS] writes the view to a file; no screen opens.
-  if (argc >= 1 && std::string_view(argv[0]) == "--export") {
-    return RunExport(argc - 1, argv + 1);
+    const int used = takes_value ? 2 : 1;
+    argc -= used;
+    argv += used;
   }
   if (argc < 1) {
     std::fputs(" This program browses DBF files.\n", stdout);

@@ -113,7 +113,7 @@ TEST(Dates, AnUnknownDateFormatIsRefusedBeforeTheScreenIsTaken) {
        {std::vector<std::string>{"--date-format", "iso", "BIRTHS"},
         std::vector<std::string>{"--date-format"}}) {
     const Result r = e2e::Run({.args = args});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "virno: --date-format takes mdy, dmy, ymd or classic\n");
     EXPECT_TRUE(r.screens.empty());
   }

@@ -23,6 +23,40 @@ TEST(Startup, NoArgumentPrintsTheUsageTextOnly) {
   EXPECT_TRUE(r.screens.empty());  // the console was never opened
 }
 
+// Options come in any order before the table; an option the program does
+// not take is refused before the screen is taken, and "--" ends the options.
+TEST(Startup, OptionsInAnyOrderAndUnknownOnesRefused) {
+  const std::string people = "tests/data/generated/people.dbf";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--codepage", "cp850", "--no-mouse",
+                                 "--date-format", "ymd", people},
+        std::vector<std::string>{"--date-format", "ymd", "--codepage",
+                                 "cp850", "--", people}}) {
+    const e2e::Result r = e2e::RunOk({.args = args, .keys = "Snap Esc"});
+    ASSERT_EQ(r.screens.size(), 2u);
+    EXPECT_NE(r.screens[0].find("cp850 (chosen)"), std::string::npos)
+        << r.screens[0];
+    EXPECT_NE(r.screens[0].find("1961-03-04"), std::string::npos)
+        << r.screens[0];
+  }
+  const e2e::Result unknown =
+      e2e::Run({.args = {"--colour", people}, .keys = "Esc"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_TRUE(unknown.err.starts_with("virno: unknown option --colour\n"))
+      << unknown.err;
+  EXPECT_NE(unknown.err.find("--date-format"), std::string::npos);
+  EXPECT_TRUE(unknown.screens.empty());
+  // A table whose name starts with "--" opens after "--".
+  const e2e::Result named = e2e::Run({.args = {"--", "--colour"}});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_NE(named.err.find("--colour"), std::string::npos) << named.err;
+  const e2e::Result help = e2e::Run({.args = {"--help"}});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with(" This program browses DBF files.\n"));
+  EXPECT_NE(help.out.find("--check"), std::string::npos);
+  EXPECT_TRUE(help.screens.empty());
+}
+
 TEST(Startup, MissingTableShowsTheFatalBox) {
   const e2e::Result r = e2e::Run({.args = {"NOSUCH"}});
   EXPECT_EQ(r.status, 1);
