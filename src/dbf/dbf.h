@@ -61,7 +61,7 @@
 
 namespace virno {
 
-constexpr std::size_t kMaxFields = 255;          // descriptors a table may have
+constexpr std::size_t kMaxFields = 255;  // descriptors a table may have
 constexpr std::size_t kRecordWindowSize = 60000;  // bytes
 
 // ---------------------------------------------------------------------------
@@ -301,10 +301,10 @@ struct DbfFieldListInfo {
   std::uint16_t record_length = 0;
   std::uint16_t descriptors_end = 0;  // offset of the end mark
   std::uint8_t end_mark = 0;          // the byte there
-  std::uint8_t day = 0;    // last update, header bytes 3, 2, 1
+  std::uint8_t day = 0;               // last update, header bytes 3, 2, 1
   std::uint8_t month = 0;
-  std::uint8_t year = 0;   // years since 1900
-  int count = 0;           // fields read
+  std::uint8_t year = 0;  // years since 1900
+  int count = 0;          // fields read
 };
 // Reads the field descriptors from the file into list (cleared first), with
 // their kinds, flags and NULL bits resolved. 506 when the table is not
@@ -315,7 +315,7 @@ ErrorCode DbfReadFieldList(DBFTable& table, DbfFieldListInfo* info,
                            std::vector<DBFField>* list);
 
 struct FieldRef {
-  int number = 0;        // 1-based; 0 = not found
+  int number = 0;  // 1-based; 0 = not found
   char type = 0;
   std::uint16_t width = 0;
   std::uint16_t offset = 0;
@@ -381,6 +381,15 @@ std::vector<std::string> DbfNotices(const DBFTable& table);
 // were read and *record is left unchanged. The detail names the table.
 ErrorCode DbfReadRecord(DBFTable& table, std::int32_t n,
                         const std::uint8_t** record);
+// DbfReadRecord for a walk through the records in one direction: makes
+// record n available and points *record at it, and *run receives the
+// records the window holds from n on in that direction (n included; the
+// next forward is record_length bytes further, the next backward as many
+// bytes before). A window that does not hold n is refilled starting at n
+// (forward) or ending at n (backward), so that a walk reads each record
+// once. Codes as DbfReadRecord (*run 0 when it is not 0).
+ErrorCode DbfReadRun(DBFTable& table, std::int32_t n, bool forward,
+                     const std::uint8_t** record, std::int32_t* run);
 // Reads records from start on into the window (one positioned read); the
 // window then holds the whole records read. 100 when the file ends first,
 // 161 when the read fails.

@@ -171,4 +171,31 @@ ErrorCode DbfReadRecord(DBFTable& table, std::int32_t n,
   return Done(kOk);
 }
 
+ErrorCode DbfReadRun(DBFTable& table, std::int32_t n, bool forward,
+                     const std::uint8_t** record, std::int32_t* run) {
+  *run = 0;
+  RecordWindow& w = table.window;
+  if (table.OpenMark == kOpenMark && n >= 1 && n <= table.record_count &&
+      !InWindow(w, n)) {
+    // A walk's refill: the whole window ahead of the walk.
+    w.run = w.capacity;
+    w.sparse_refills = 0;
+    w.served = 0;
+    const std::int32_t start =
+        forward ? n : std::max<std::int32_t>(1, n - w.capacity + 1);
+    const ErrorCode rc = ReadRun(&table, start, w.capacity);
+    if (!InWindow(w, n)) {
+      g_error.LastError = rc != kOk
+                              ? rc
+                              : SetErrorDetail(kErrDiskRead, table.name,
+                                               "record " + std::to_string(n) +
+                                                   " cannot be read");
+      return g_error.LastError;
+    }
+  }
+  const ErrorCode rc = DbfReadRecord(table, n, record);
+  if (rc == kOk) *run = forward ? w.first + w.count - n : n - w.first + 1;
+  return rc;
+}
+
 }  // namespace virno
