@@ -61,7 +61,7 @@
 
 namespace virno {
 
-constexpr std::size_t kMaxFields = 255;  // descriptors a table may have
+constexpr std::size_t kMaxFields = 255;          // descriptors a table may have
 constexpr std::size_t kRecordWindowSize = 60000;  // bytes
 
 // ---------------------------------------------------------------------------
@@ -301,10 +301,10 @@ struct DbfFieldListInfo {
   std::uint16_t record_length = 0;
   std::uint16_t descriptors_end = 0;  // offset of the end mark
   std::uint8_t end_mark = 0;          // the byte there
-  std::uint8_t day = 0;               // last update, header bytes 3, 2, 1
+  std::uint8_t day = 0;    // last update, header bytes 3, 2, 1
   std::uint8_t month = 0;
-  std::uint8_t year = 0;  // years since 1900
-  int count = 0;          // fields read
+  std::uint8_t year = 0;   // years since 1900
+  int count = 0;           // fields read
 };
 // Reads the field descriptors from the file into list (cleared first), with
 // their kinds, flags and NULL bits resolved. 506 when the table is not
@@ -315,7 +315,7 @@ ErrorCode DbfReadFieldList(DBFTable& table, DbfFieldListInfo* info,
                            std::vector<DBFField>* list);
 
 struct FieldRef {
-  int number = 0;  // 1-based; 0 = not found
+  int number = 0;        // 1-based; 0 = not found
   char type = 0;
   std::uint16_t width = 0;
   std::uint16_t offset = 0;

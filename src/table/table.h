@@ -123,14 +123,14 @@ struct WorkArea {
   std::string index_names;  // upper-cased base names, comma-separated
   const std::uint8_t* record = nullptr;  // current record in the table's
                                          // record window; null = none
-  std::vector<std::uint8_t> saved;       // copy of the current record (record
-                                         // length bytes), the blank record when
-                                         // there is none
-  std::string alias;                     // at most 10 characters, upper case
-  std::string file_name;                 // the table's name as opened
-  ValuesBuffer* values = nullptr;        // own_values or the caller's buffer
+  std::vector<std::uint8_t> saved;  // copy of the current record (record
+                                    // length bytes), the blank record when
+                                    // there is none
+  std::string alias;                // at most 10 characters, upper case
+  std::string file_name;            // the table's name as opened
+  ValuesBuffer* values = nullptr;   // own_values or the caller's buffer
   ValuesBuffer own_values;
-  std::size_t values_size = 0;     // size of own_values; 0 = caller's buffer
+  std::size_t values_size = 0;  // size of own_values; 0 = caller's buffer
   std::int32_t record_number = 0;  // 0 = no current record
   std::vector<DBFField> fields;
   std::uint16_t field_count = 0;
@@ -226,8 +226,8 @@ void RestorePosition(const TablePosition& position);
 
 struct TableState {
   std::array<std::unique_ptr<WorkArea>, kWorkAreas> WorkAreas;  // slot n-1
-  std::uint16_t CurrentArea = 1;                                // 1..10
-  bool FoundFlag = false;  // set by tb_Seek and tb_Go
+  std::uint16_t CurrentArea = 1;  // 1..10
+  bool FoundFlag = false;         // set by tb_Seek and tb_Go
   // The words of the last filter or index key that failed to compile or to
   // give its kind of value ("unknown field NOFIELD in the key of
   // PEOPLE.NDX"), for the error box; empty after one that worked.
