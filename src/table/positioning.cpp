@@ -194,31 +194,59 @@ WalkEnd NaturalWalk(WorkArea& wa, Walk* walk, std::int64_t from, bool forward,
   return WalkEnd::kEnd;
 }
 
+// What IndexWalk's visits of the entries learn.
+struct EntryVisits {
+  WorkArea* wa = nullptr;
+  Walk* walk = nullptr;
+  WalkEnd end = WalkEnd::kEnd;
+  std::int32_t found = 0;
+};
+
+// Tests the record of one entry; true when the walk ends there.
+bool VisitEntry(void* context, std::int32_t n) {
+  EntryVisits& v = *static_cast<EntryVisits*>(context);
+  const ErrorCode c = Peek(*v.wa, v.walk, n);
+  if (ReadFailed(c)) {
+    v.end = WalkEnd::kFailed;
+    v.found = n;
+    return true;
+  }
+  if (Landed(*v.wa, c)) {
+    v.end = WalkEnd::kFound;
+    v.found = n;
+    return true;
+  }
+  if (ProgressStep(&v.walk->meter)) {
+    v.end = WalkEnd::kStopped;
+    return true;
+  }
+  return false;
+}
+
 // Tests records in index order, from the entry an index operation reached
 // (rc, record n) on, until one passes: *found receives its number (and on
-// kFailed the number that could not be read, 0 when the index failed).
-// Entries naming records beyond the table are passed over.
+// kFailed the number that could not be read, 0 when the index failed). The
+// index is then on the entry found. Entries naming records beyond the table
+// are passed over.
 WalkEnd IndexWalk(WorkArea& wa, Walk* walk, bool forward, ErrorCode rc,
-                  std::int32_t n, std::string* key, std::int32_t* found) {
-  NDXIndex& ndx = Controlling(wa);
-  for (;;) {
+                  std::int32_t n, std::int32_t* found) {
+  if (rc == kErrIndexEnd || rc == kErrIndexTop) return WalkEnd::kEnd;
+  if (rc != kOk) {
+    FailIndex(wa, rc);
+    return WalkEnd::kFailed;
+  }
+  EntryVisits visits{&wa, walk, WalkEnd::kEnd, 0};
+  if (!VisitEntry(&visits, n)) {
+    rc = NdxScan(Controlling(wa), forward, VisitEntry, &visits);
     if (rc == kErrIndexEnd || rc == kErrIndexTop) return WalkEnd::kEnd;
     if (rc != kOk) {
       FailIndex(wa, rc);
       return WalkEnd::kFailed;
     }
-    const ErrorCode c = Peek(wa, walk, n);
-    if (ReadFailed(c)) {
-      *found = n;
-      return WalkEnd::kFailed;
-    }
-    if (Landed(wa, c)) {
-      *found = n;
-      return WalkEnd::kFound;
-    }
-    if (Stopped(walk)) return WalkEnd::kStopped;
-    rc = forward ? NdxNext(ndx, key, &n) : NdxPrev(ndx, key, &n);
   }
+  if (visits.end == WalkEnd::kStopped) RestorePosition(walk->start);
+  *found = visits.found;
+  return visits.end;
 }
 
 // First (forward) or last accepted record in index order.
@@ -229,7 +257,7 @@ void IndexEnd(WorkArea& wa, bool forward, Walk* walk) {
   const ErrorCode rc =
       forward ? NdxTop(ndx, &key, &n) : NdxBottom(ndx, &key, &n);
   std::int32_t found = 0;
-  switch (IndexWalk(wa, walk, forward, rc, n, &key, &found)) {
+  switch (IndexWalk(wa, walk, forward, rc, n, &found)) {
     case WalkEnd::kFound:
       wa.record_number = found;
       Settle(wa);
@@ -317,13 +345,20 @@ void Seek(WorkArea& wa, const std::string& search, const TablePosition& start) {
   Walk walk;
   BeginWalk(&walk, start, wa.table->record_count);
   std::int32_t landed = 0;
-  const WalkEnd end = IndexWalk(wa, &walk, true, kOk, n, &key, &landed);
+  const WalkEnd end = IndexWalk(wa, &walk, true, kOk, n, &landed);
   ProgressEnd(&walk.meter);
   switch (end) {
-    case WalkEnd::kFound:
+    case WalkEnd::kFound: {
       wa.record_number = landed;
       Settle(wa);
+      std::int32_t entry = 0;
+      rc = NdxCurrent(ndx, &key, &entry);
+      if (rc != kOk) {
+        FailIndex(wa, rc);
+        return;
+      }
       break;
+    }
     case WalkEnd::kEnd:
       wa.eof = true;
       ReturnTo(wa, saved);
@@ -433,11 +468,11 @@ void tb_Skip(Real count) {
     std::int32_t found = 0;
     WalkEnd end = WalkEnd::kEnd;
     if (wa->order > 0) {
-      std::string key;
       std::int32_t n = 0;
+      std::string& key = wa->index_key;
       const ErrorCode rc = forward ? NdxNext(Controlling(*wa), &key, &n)
                                    : NdxPrev(Controlling(*wa), &key, &n);
-      end = IndexWalk(*wa, &walk, forward, rc, n, &key, &found);
+      end = IndexWalk(*wa, &walk, forward, rc, n, &found);
     } else {
       // tb_Go leaves any 32-bit number, the last one included.
       end = NaturalWalk(*wa, &walk,

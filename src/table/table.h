@@ -139,6 +139,8 @@ struct WorkArea {
   // The filter as a scan plan (ex_Plan), when it has one; null: records are
   // tested by evaluating filter_code.
   std::unique_ptr<ExprPlan> filter_plan;
+  std::string index_key;  // the key of the last index step (kept to save
+                          // its allocation on every step)
   bool eof = false;  // the last positioning ran past the end
   bool bof = false;  // ... past the beginning
 };
