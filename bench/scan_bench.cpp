@@ -15,7 +15,7 @@
 //                      pread, every record touched through a memory map of
 //                      the table and NAME compared with memcmp.
 // Each runs five times; the best time is kept, and the ratios to the floors
-// are printed at the end.
+// are printed at the end, in wall time and in processor time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -246,37 +246,46 @@ void Configure(benchmark::internal::Benchmark* b) {
 
 const std::string kNameFilter = std::string("NAME = '") + kMissing + "'";
 
-// Prints each scan's best time beside its floor's and their ratio.
+// Prints each scan's best time beside its floor's and their ratio, in wall
+// time and in processor time (the machine may be shared: processor time
+// leaves out the time the benchmark waited for a processor).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.aggregate_name == "min") {
-        best_ms_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        best_[run.run_name.function_name] = {run.GetAdjustedRealTime(),
+                                             run.GetAdjustedCPUTime()};
       }
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const double window = Best("floor/window");
-    const double index = Best("floor/index_map");
-    std::printf("\n%-44s %9s %9s %7s\n", "best of 5 (1,000,000 records)", "ms",
-                "floor ms", "ratio");
-    for (const auto& [name, ms] : best_ms_) {
+    const Times window = Best("floor/window");
+    const Times index = Best("floor/index_map");
+    std::printf("\n%-38s %8s %8s %6s %8s %8s %6s\n",
+                "best of 5 (1,000,000 records)", "wall ms", "floor", "ratio",
+                "cpu ms", "floor", "ratio");
+    for (const auto& [name, t] : best_) {
       if (name.rfind("floor/", 0) == 0) continue;
-      const double floor = name.rfind("natural/", 0) == 0 ? window : index;
-      std::printf("%-44s %9.1f %9.1f %6.2fx\n", name.c_str(), ms, floor,
-                  floor > 0 ? ms / floor : 0.0);
+      const Times f = name.rfind("natural/", 0) == 0 ? window : index;
+      std::printf("%-38s %8.1f %8.1f %5.2fx %8.1f %8.1f %5.2fx\n", name.c_str(),
+                  t.wall, f.wall, f.wall > 0 ? t.wall / f.wall : 0, t.cpu,
+                  f.cpu, f.cpu > 0 ? t.cpu / f.cpu : 0);
     }
   }
 
  private:
-  double Best(const std::string& name) const {
-    const auto it = best_ms_.find(name);
-    return it == best_ms_.end() ? 0 : it->second;
+  struct Times {
+    double wall = 0;  // ms
+    double cpu = 0;
+  };
+  Times Best(const std::string& name) const {
+    const auto it = best_.find(name);
+    return it == best_.end() ? Times{} : it->second;
   }
-  std::map<std::string, double> best_ms_;
+  std::map<std::string, Times> best_;
 };
 
 }  // namespace

@@ -293,16 +293,25 @@ enum class PlanStepKind : std::uint8_t {
 
 enum class PlanCompare : std::uint8_t { kText, kNumber, kContains };
 
+// How a plan reads a field.
+enum class PlanRead : std::uint8_t {
+  kOperand,     // through ReadFieldOperand
+  kBytes,       // C: its first 255 bytes as they stand
+  kNumberText,  // N, F: ReadNumberText of its bytes
+  kDate,        // D: the day number of its 8 bytes
+  kLogical,     // L: T, t, Y, y
+};
+
 // One side of a relation: a field of the record or a constant.
 struct PlanOperand {
   bool field = false;
   std::uint16_t index = 0;   // field: 0-based in the table's field list
   std::uint16_t offset = 0;  // field: its offset in the record
-  std::uint16_t width = 0;   // field: the bytes it takes (raw: at most 255)
-  // field: read straight from its bytes: a character field (its first 255
-  // bytes) or a number as text (ReadNumberText), neither of which may be
-  // NULL; otherwise through ReadFieldOperand.
-  bool raw = false;
+  std::uint16_t width = 0;   // field: the bytes it takes (kBytes: at most
+                             // 255)
+  // field: how it is read; the direct ways are for fields that cannot be
+  // NULL and give what ReadFieldOperand gives.
+  PlanRead read = PlanRead::kOperand;
   Real number = 0;      // constant number (dates as day numbers)
   std::string text;     // constant text
   std::string trimmed;  // the text without trailing blanks and NULs

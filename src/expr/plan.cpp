@@ -13,6 +13,7 @@
 // mind the order.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "expr/expr.h"
@@ -235,7 +236,7 @@ class Planner {
           return false;
         }
         step.kind = PlanStepKind::kLogical;
-        step.below = FieldOperandOf(item.field, kStackLogical);
+        step.below = FieldOperandOf(item.field);
         break;
       case ItemKind::kConstant: {
         ConstantValue v;
@@ -252,23 +253,32 @@ class Planner {
     return true;
   }
 
-  PlanOperand FieldOperandOf(std::size_t k, std::uint8_t stack) const {
+  PlanOperand FieldOperandOf(std::size_t k) const {
     const DBFField& f = table_.fields[k];
     PlanOperand o;
     o.field = true;
     o.index = static_cast<std::uint16_t>(k);
     o.offset = table_.offsets[k];
     o.width = f.width;
-    const StoredAs kind = FieldTypeOf(f).kind;
-    if (f.null_bit < 0) {
-      if (stack == kStackText && kind == StoredAs::kCharacter) {
-        o.raw = true;
+    if (f.null_bit >= 0) return o;
+    switch (FieldTypeOf(f).kind) {
+      case StoredAs::kCharacter:
+        o.read = PlanRead::kBytes;
         o.width = static_cast<std::uint16_t>(
             std::min<std::size_t>(f.width, kMaxText));
-      } else if (stack == kStackNumber &&
-                 (kind == StoredAs::kNumeric || kind == StoredAs::kFloat)) {
-        o.raw = true;
-      }
+        break;
+      case StoredAs::kNumeric:
+      case StoredAs::kFloat:
+        o.read = PlanRead::kNumberText;
+        break;
+      case StoredAs::kDate:
+        o.read = PlanRead::kDate;
+        break;
+      case StoredAs::kLogical:
+        o.read = f.width > 0 ? PlanRead::kLogical : PlanRead::kOperand;
+        break;
+      default:
+        break;
     }
     return o;
   }
@@ -279,7 +289,7 @@ class Planner {
     if (item.kind == ItemKind::kField) {
       *stack = FieldStack(table_.fields[item.field]);
       *last_kind = *stack;
-      *o = FieldOperandOf(item.field, *stack);
+      *o = FieldOperandOf(item.field);
       return true;
     }
     if (item.kind != ItemKind::kConstant) return false;
@@ -333,7 +343,9 @@ class Planner {
 std::string_view TextOf(const DBFTable& table, const PlanOperand& o,
                         const std::uint8_t* record, FieldOperand* storage) {
   if (!o.field) return o.text;
-  if (o.raw) return {reinterpret_cast<const char*>(record + o.offset), o.width};
+  if (o.read == PlanRead::kBytes) {
+    return {reinterpret_cast<const char*>(record + o.offset), o.width};
+  }
   ReadFieldOperand(table, o.index, record, storage);
   return storage->text;
 }
@@ -341,15 +353,33 @@ std::string_view TextOf(const DBFTable& table, const PlanOperand& o,
 Real NumberOf(const DBFTable& table, const PlanOperand& o,
               const std::uint8_t* record) {
   if (!o.field) return o.number;
-  if (o.raw) {
+  const std::uint8_t* bytes = record + o.offset;
+  if (o.read == PlanRead::kNumberText) {
     Real v = 0;
-    (void)ReadNumberText(
-        {reinterpret_cast<const char*>(record + o.offset), o.width}, &v);
+    (void)ReadNumberText({reinterpret_cast<const char*>(bytes), o.width}, &v);
     return v;
+  }
+  if (o.read == PlanRead::kDate) {
+    // As a date field reads: its first 8 bytes, blanks for those it lacks.
+    std::array<char, 8> storage;
+    storage.fill(' ');
+    std::memcpy(storage.data(), bytes, std::min<std::size_t>(o.width, 8));
+    return SaneNumber(DayFromStorage({storage.data(), storage.size()}));
   }
   FieldOperand value;
   ReadFieldOperand(table, o.index, record, &value);
   return value.number;
+}
+
+bool LogicalOf(const DBFTable& table, const PlanOperand& o,
+               const std::uint8_t* record) {
+  if (o.read == PlanRead::kLogical) {
+    const std::uint8_t c = record[o.offset];
+    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+  }
+  FieldOperand value;
+  ReadFieldOperand(table, o.index, record, &value);
+  return value.logical;
 }
 
 bool TestRelation(const DBFTable& table, const PlanStep& s,
@@ -388,19 +418,16 @@ bool ex_Test(const ExprPlan& plan, const std::uint8_t* record) {
   if (plan.steps.size() == 1 && plan.steps[0].kind == PlanStepKind::kRelation) {
     return TestRelation(table, plan.steps[0], record);
   }
-  std::array<bool, kExprStackDepth> stack{};
+  std::array<bool, kExprStackDepth> stack;
   std::size_t top = 0;
   for (const PlanStep& s : plan.steps) {
     switch (s.kind) {
       case PlanStepKind::kRelation:
         stack[top++] = TestRelation(table, s, record);
         break;
-      case PlanStepKind::kLogical: {
-        FieldOperand value;
-        ReadFieldOperand(table, s.below.index, record, &value);
-        stack[top++] = value.logical;
+      case PlanStepKind::kLogical:
+        stack[top++] = LogicalOf(table, s.below, record);
         break;
-      }
       case PlanStepKind::kConstant:
         stack[top++] = s.truth;
         break;
