@@ -180,8 +180,10 @@ WalkEnd NaturalWalk(WorkArea& wa, Walk* walk, std::int64_t from, bool forward,
       Fail(rc);
       return WalkEnd::kFailed;
     }
-    for (; run > 0; --run, n += step, p += stride) {
-      wa.record = p;
+    for (std::int32_t i = 0; i < run; ++i, n += step) {
+      // The next record is stride bytes on; the pointer is formed only for
+      // records of the run.
+      wa.record = p + i * stride;
       if (Passes(wa)) {
         *found = static_cast<std::int32_t>(n);
         // The window's bookkeeping learns which record is current.

@@ -295,7 +295,10 @@ void SetOrder(int n);
 
 // ---------------------------------------------------------------------------
 // Record positioning. Reaching an end sets the area's EOF or BOF flag and is
-// not an error.
+// not an error. The walks of tb_GoTop, tb_GoBottom, tb_Skip and tb_Seek over
+// records the filter rejects report their progress through g_table.progress
+// and stop when it says so (see Long operations above): the area is then as
+// it was before the call, and g_table.cancelled is set.
 
 // Reads record n into the area (record reference, saved copy, values buffer);
 // does not change the record number. 502 with BOF (n < 1) or EOF (n > record
