@@ -423,7 +423,9 @@ ErrorCode DbfReadRecord(DBFTable& table, std::int32_t n,
 // next forward is record_length bytes further, the next backward as many
 // bytes before). A window that does not hold n is refilled starting at n
 // (forward) or ending at n (backward), so that a walk reads each record
-// once. Codes as DbfReadRecord (*run 0 when it is not 0).
+// once. Codes as DbfReadRecord (*run 0 when it is not 0). A walk that takes
+// the other records of the run by pointer sets last_record_read to each
+// record it takes (RECNO() in an expression reads it).
 ErrorCode DbfReadRun(DBFTable& table, std::int32_t n, bool forward,
                      const std::uint8_t** record, std::int32_t* run);
 // Reads records from start on into the window (one positioned read); the

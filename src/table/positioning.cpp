@@ -184,6 +184,7 @@ WalkEnd NaturalWalk(WorkArea& wa, Walk* walk, std::int64_t from, bool forward,
       // The next record is stride bytes on; the pointer is formed only for
       // records of the run.
       wa.record = p + i * stride;
+      t.last_record_read = static_cast<std::int32_t>(n);  // RECNO() reads it
       if (Passes(wa)) {
         *found = static_cast<std::int32_t>(n);
         // The window's bookkeeping learns which record is current.

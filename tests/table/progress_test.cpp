@@ -168,9 +168,10 @@ TEST_F(ProgressTest, AStoppedMovementLeavesEverythingAsItWas) {
     EXPECT_TRUE(Take() == before);
     EXPECT_TRUE(Accept() == false);  // the start record is rejected
     ASSERT_EQ(g_log.calls.size(), 4u);
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(g_log.calls[i].event, ProgressEvent::kStep);
-      EXPECT_EQ(g_log.calls[i].done, kInterval * (i + 1));
+      EXPECT_EQ(g_log.calls[i].done,
+                kInterval * static_cast<std::int64_t>(i + 1));
       EXPECT_GT(g_log.calls[i].total, g_log.calls[i].done);
     }
     EXPECT_EQ(g_log.calls[3].event, ProgressEvent::kEnd);
