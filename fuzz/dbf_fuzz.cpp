@@ -190,7 +190,9 @@ void Exercise(DBFTable& t) {
     (void)Visit(t, n, &values);
   }
   // A small window and map: the jumps soon come from the map.
+  const std::uint8_t* record = nullptr;
   t.window.capacity = std::min<std::int32_t>(t.window.capacity, 16);
+  (void)DbfReadRecord(t, 0, &record);  // empties the window
   if (!t.map.tried) {
     t.map.chunk_bytes = 4096;
     t.map.budget = 2;
@@ -199,7 +201,6 @@ void Exercise(DBFTable& t) {
     n = static_cast<std::int32_t>((n * 7919L + 13) % last) + 1;
     (void)Visit(t, n, &values);
   }
-  const std::uint8_t* record = nullptr;
   for (bool forward : {true, false}) {
     std::int32_t n = forward ? 1 : last;
     std::int32_t run = 0;
