@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // One character for each byte or sequence, none of zero bytes.
   std::size_t chars = 0;
   for (std::string_view rest = body; !rest.empty(); ++chars) {
-    const ShownChar c = DecodeShownChar(page, rest);
+    const DecodedChar c = DecodeShownChar(page, rest);
     Check(c.bytes >= 1 && c.bytes <= rest.size());
     rest.remove_prefix(c.bytes);
   }

@@ -10,14 +10,16 @@
 // sessions at a time, build-asan/virno, findings into
 // build-asan/keyfuzz-findings/. Run from the project root.
 //
-// The keys lean toward what breaks a browser: the command keys F1-F10,
+// The keys lean toward what breaks a browser: the command keys F1-F10, Alt-V,
 // Shift-F3 and Shift-F6, the movement keys (alone and as type-ahead groups),
-// Esc inside prompts, and typed text with characters 128-255 (field names,
-// numbers, dates, expressions whole and broken, long texts).
+// Esc inside prompts, typed text with characters beyond ASCII (field names,
+// numbers, dates, expressions whole and broken, long texts, characters code
+// page 437 lacks), changes of the terminal's size (below the smallest
+// size too) and the mouse.
 //
 // A session passes when it ends with status 0 (Esc), 3 (the script ran out)
 // or 1 with the fatal line on standard error, with nothing else on standard
-// error, every recorded screen 25 lines of 80 characters, and every file
+// error, every recorded screen a rectangle of cells, and every file
 // under the table's folder as it was. The fatal box counts as a fault on a
 // sound table (unless the random window was too low to browse in). A quarter
 // of the sessions only move about, between two returns to the top (or the
@@ -48,6 +50,7 @@
 #include "testdata/bad_files.h"
 #include "testdata/customer_sample.h"
 #include "testdata/testdata.h"
+#include "util/unicode.h"
 
 namespace {
 
@@ -115,8 +118,8 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 
 // Commands that ask for a text, and the others (menus, views, boxes).
 const char* const kPromptKeys[] = {"F2", "F3", "F5", "F9", "S-F3"};
-const char* const kCommandKeys[] = {"F1", "F4",  "F6",  "F7",
-                                    "F8", "F10", "S-F6"};
+const char* const kCommandKeys[] = {"F1", "F4",  "F6",   "F7",
+                                    "F8", "F10", "S-F6", "A-V"};
 const char* const kMoveKeys[] = {
     "Up",     "Down",    "Left",   "Right",  "PgUp",   "PgDn",
     "Home",   "End",     "C-PgUp", "C-PgDn", "C-Home", "C-End",
@@ -199,19 +202,20 @@ std::string RandomText(std::mt19937_64& rng, const Target& t) {
         // letters of the code page, typed as U+00C0..U+00FF where they
         // exist; the others are typed by their own Unicode characters.
         static const char* const kHigh[] = {
-            "\xC3\x87", "\xC3\xBC",     "\xC3\xA9",     "\xC3\xA2",
-            "\xC3\xA4", "\xC3\xA0",     "\xC3\xA5",     "\xC3\xA7",
-            "\xC3\xAA", "\xC3\xAB",     "\xC3\xA8",     "\xC3\xAF",
-            "\xC3\xAE", "\xC3\xAC",     "\xC3\x84",     "\xC3\x85",
-            "\xC3\x89", "\xC3\xA6",     "\xC3\x86",     "\xC3\xB4",
-            "\xC3\xB6", "\xC3\xB2",     "\xC3\xBB",     "\xC3\xB9",
-            "\xC3\xBF", "\xC3\x96",     "\xC3\x9C",     "\xC2\xA2",
-            "\xC2\xA3", "\xC2\xA5",     "\xE2\x82\xA7", "\xC6\x92",
-            "\xC3\xA1", "\xC3\xAD",     "\xC3\xB3",     "\xC3\xBA",
-            "\xC3\xB1", "\xC3\x91",     "\xC2\xAA",     "\xC2\xBA",
+            "\xC3\x87", "\xC3\xBC", "\xC3\xA9", "\xC3\xA2", "\xC3\xA4",
+            "\xC3\xA0", "\xC3\xA5", "\xC3\xA7", "\xC3\xAA", "\xC3\xAB",
+            "\xC3\xA8", "\xC3\xAF", "\xC3\xAE", "\xC3\xAC", "\xC3\x84",
+            "\xC3\x85", "\xC3\x89", "\xC3\xA6", "\xC3\x86", "\xC3\xB4",
+            "\xC3\xB6", "\xC3\xB2", "\xC3\xBB", "\xC3\xB9", "\xC3\xBF",
+            "\xC3\x96", "\xC3\x9C", "\xC2\xA2", "\xC2\xA3", "\xC2\xA5",
+            "\xE2\x82\xA7", "\xC6\x92", "\xC3\xA1", "\xC3\xAD", "\xC3\xB3",
+            "\xC3\xBA", "\xC3\xB1", "\xC3\x91", "\xC2\xAA", "\xC2\xBA",
             "\xC2\xBF", "\xE2\x94\x80", "\xE2\x95\x90", "\xE2\x96\x88",
-            "\xCE\xB1", "\xC3\x9F",     "\xCF\x80",     "\xC2\xB1",
-            "\xC2\xB0", "\xC2\xB7",     "\xE2\x96\xA0", "\xC2\xA0"};
+            "\xCE\xB1", "\xC3\x9F", "\xCF\x80", "\xC2\xB1", "\xC2\xB0",
+            "\xC2\xB7", "\xE2\x96\xA0", "\xC2\xA0",
+            // Characters code page 437 lacks: wide, emoji, a mark, bidi.
+            "\xE6\xBC\xA2", "\xF0\x9F\x98\x80", "\xCC\x81", "\xC5\x99",
+            "\xE2\x80\xAE"};
         text += kHigh[static_cast<std::size_t>(c) % std::size(kHigh)];
       }
     }
@@ -255,8 +259,19 @@ std::vector<std::string> RandomScript(std::mt19937_64& rng, const Target& t) {
       steps.push_back(group + " ]");
     } else if (r < 82) {
       steps.push_back(RandomText(rng, t));
-    } else if (r < 92) {
+    } else if (r < 89) {
       steps.push_back(Pick(rng, kOtherKeys));
+    } else if (r < 92) {  // the terminal: its size and the mouse
+      const int what = static_cast<int>(rng() % 4);
+      if (what == 0) {
+        steps.push_back("Resize:" + std::to_string(60 + rng() % 200) + "x" +
+                        std::to_string(18 + rng() % 60));
+      } else if (what == 1) {
+        steps.push_back(rng() % 2 == 0 ? "WheelUp" : "WheelDown");
+      } else {
+        steps.push_back("Click:" + std::to_string(1 + rng() % 260) + "," +
+                        std::to_string(1 + rng() % 80));
+      }
     } else if (r < 99) {
       steps.push_back("Snap");
     } else {
@@ -306,6 +321,10 @@ std::vector<std::pair<std::string, std::string>> RandomEnv(
     }
     env.emplace_back("VIRNO_WINDOW", w);
   }
+  if (rng() % 4 == 0) {
+    env.emplace_back("VIRNO_SIZE", std::to_string(70 + rng() % 190) + "x" +
+                                       std::to_string(20 + rng() % 60));
+  }
   return env;
 }
 
@@ -339,7 +358,10 @@ Running Start(const Options& o, const Session& s) {
   const std::string script = Script(s.steps);
   run.pid = ::fork();
   if (run.pid == 0) {
-    for (const char* name : {"NO_COLOR", "VIRNO_WINDOW"}) ::unsetenv(name);
+    for (const char* name :
+         {"NO_COLOR", "VIRNO_WINDOW", "VIRNO_SIZE", "VIRNO_MOUSE"}) {
+      ::unsetenv(name);
+    }
     ::setenv("VIRNO_CONSOLE", "headless", 1);
     ::setenv("VIRNO_SCREEN", (run.work + "/screens.txt").c_str(), 1);
     ::setenv("VIRNO_KEYS", script.c_str(), 1);
@@ -370,21 +392,27 @@ Running Start(const Options& o, const Session& s) {
   return run;
 }
 
-// Whether every screen of a VIRNO_SCREEN file is 25 lines of 80 characters.
+// Whether every screen of a VIRNO_SCREEN file is a rectangle of cells:
+// rows of the same number of cells (a wide character counting for two),
+// each character one a terminal shows as itself (never a control).
 bool ScreensWellFormed(const std::string& file) {
   std::istringstream in(file);
   int lines = 0;
+  int width = -1;
   for (std::string line; std::getline(in, line);) {
     if (line == "--") {
-      if (lines != 25) return false;
+      if (lines == 0) return false;
       lines = 0;
+      width = -1;
       continue;
     }
     ++lines;
-    std::size_t chars = 0;
-    for (const char c : line)
-      chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    if (chars != 80) return false;
+    for (const char32_t c : virno::DecodeUtf8Text(line)) {
+      if (virno::ShownChar(c) != c) return false;
+    }
+    const int cells = virno::TextCells(line);
+    if (width >= 0 && cells != width) return false;
+    width = cells;
   }
   return lines == 0;
 }

@@ -3,7 +3,9 @@
 // tb_Use (fatal errors off) and the record pointer is moved every way the
 // browser moves it: to the top and bottom, skipping through both ends, going
 // to record numbers taken from the input (out of range included), seeking
-// keys, under a filter, in natural order and back in index order.
+// keys, under a filter (one on a memo field among them), in natural order
+// and back in index order. The text of the table is decoded in the code page
+// chosen for it, and the filter changes case in its letters.
 //
 // Input: two bytes (little-endian) giving the length of the table file, the
 // table file, then the index file (none when it is empty). The last eight
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error/error.h"
@@ -184,6 +187,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   WorkArea* wa = CurrentWorkArea();
   if (wa != nullptr) {
     Check(*wa);
+    // The code page chosen from the table's bytes reads them all.
+    (void)CodePageDescription();
+    (void)DisplayText(
+        std::string_view(reinterpret_cast<const char*>(dbf), dbf_size));
     // Walks are bounded by the entries an index can hold (its pages) or the
     // records the table has, whichever the order follows.
     const std::int64_t limit =
@@ -219,9 +226,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       Check(*wa);
       tb_Seek(static_cast<Real>(numbers[0]));
       Check(*wa);
-      SetFilter("OK .AND. .NOT. DELETED()");
+      SetFilter("OK .AND. .NOT. DELETED() .AND. UPPER(NAME) >= LOWER(NAME)");
       tb_GoBottom();
       Walk(*wa, false, limit);
+      // Memo values: "$" over the whole memo, LEN, the first characters.
+      SetFilter("'A' $ NOTES .OR. LEN(NOTES) > 3 .OR. NOTES = 'x'");
+      tb_GoTop();
+      Walk(*wa, true, limit);
       SetFilter("");
     }
     tb_UnUse();

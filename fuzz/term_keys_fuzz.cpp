@@ -1,5 +1,5 @@
 // term_keys_fuzz.cpp - libFuzzer target for the decoder that turns what a
-// terminal sends into key words (DecodeTerminalKeys).
+// terminal sends into key events (DecodeTerminalKeys).
 //
 // Input: one byte n, then n % 4 key sequences of a terminal description
 // (each: a length byte, then that many bytes after an ESC), then the bytes
@@ -80,17 +80,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   const std::string_view sent = in.in.substr(in.at);
 
-  std::vector<std::uint16_t> whole;
+  std::vector<virno::KeyEvent> whole;
   if (DecodeTerminalKeys(sent, false, extra, &whole) != sent.size()) {
     std::abort();  // bytes left over with nothing more to come
   }
-  for (const std::uint16_t w : whole) {
-    if (w == 0) std::abort();
+  for (const virno::KeyEvent& e : whole) {
+    if (e.word == 0) std::abort();
+    // A typed character is one that shows as itself, never a control.
+    if (e.ch != 0 && (virno::ShownChar(e.ch) != e.ch || e.ch < 0x20)) {
+      std::abort();
+    }
   }
 
   // The same bytes in pieces: each piece's length comes from the byte that
   // starts it, so the cuts fall anywhere.
-  std::vector<std::uint16_t> pieces;
+  std::vector<virno::KeyEvent> pieces;
   std::string pending;
   std::size_t pos = 0;
   while (pos < sent.size()) {

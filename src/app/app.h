@@ -4,10 +4,12 @@
 // view), the command menu and the three boxes the commands talk through (a
 // message, a message that waits for a key, a one-field prompt).
 //
-//   virno TABLE [INDEX1,INDEX2,... | /U | /u]
+//   virno [--no-mouse] [--codepage NAME] TABLE [INDEX1,INDEX2,... | /U | /u]
+//   virno --check TABLE [INDEX1,INDEX2,...]   (check_command.cpp)
 //
-// Positions here are 0-based (row 0..24, column 0..79). While a command
-// runs, engine errors neither end the program nor show a message: each
+// Positions here are 0-based (row, column). The boxes take the positions of
+// the 80 x 25 layout and move them with the middle of the screen. While a
+// command runs, engine errors neither end the program nor show a message: each
 // command clears ErrorStatus before an engine call and tests it afterwards.
 // Nothing the browse does changes a record or writes a file.
 #ifndef VIRNO_APP_APP_H_
@@ -27,15 +29,15 @@ namespace virno {
 struct BrowseLayout {
   std::uint8_t left = 0;  // columns and rows of the window's frame lines
   std::uint8_t top = 0;
-  std::uint8_t right = 79;
-  std::uint8_t bottom = 24;
+  std::uint8_t right = kLayoutCols - 1;
+  std::uint8_t bottom = kLayoutRows - 1;
   std::string frame = std::string(kDoubleFrame);  // FrameChars, 8 characters
   // Slots 1..7 of the colour set: Standard, GetColor, ActiveGet,
   // FrameColor, Custom1 (title, record number), Custom2 (key line), Custom3
   // (the grid's header line).
   ColorSlots colours{0x0E, 0x1E, 0x2F, 0x34, 0x1E, 0x1E, 0x0C};
-  std::string title = " Database: ";           // at most 80 characters
-  std::string keyLine = " F1-Menu  ESC-End ";  // at most 80 characters
+  std::string title = " Database: ";           // at most the screen's width
+  std::string keyLine = " F1-Menu  ESC-End ";  // at most the screen's width
 };
 
 constexpr int kMaxIndexNames = 7;
@@ -56,9 +58,20 @@ struct AppState {
       " F1-Menu F2-Go F3-Seek F6-Browse F7-Prev F8-Next F9-Filt ESC-End ";
   ScreenImage StartScreen{};  // the screen as the browse loop found it
   bool start_saved = false;
-  int prompt_top = -1;  // frame rows of the last PromptBox; -1 = none
-  int prompt_bottom = -1;
+  int prompt_top = -1;     // frame rows of the last PromptBox in the 80 x 25
+  int prompt_bottom = -1;  // layout; -1 = none
   bool prompt_cancelled = false;  // the last PromptBox ended with Esc
+  bool in_form = false;    // the form view runs
+  // The layout of the running browse loop; the window it was asked for (to
+  // fit it again when the screen changes size), and whether that was the
+  // whole screen (which then stays the whole screen).
+  BrowseLayout* layout = nullptr;
+  std::array<int, 4> asked_window{};  // left, top, right, bottom
+  bool whole_screen = false;
+  // The code-page box (F11): the item on its first row and the highlighted
+  // one, 0-based.
+  int page_list_top = 0;
+  int page_list_selected = 0;
 };
 
 extern AppState g_app;
@@ -70,16 +83,26 @@ void AppReset();
 // The program
 
 // The whole program after the platform's set-up: the subsystems' start-up,
-// the usage text when args is empty, the table (args[0]) opened in work
+// the options (--no-mouse; --codepage NAME, every table read in that code
+// page: an unknown name ends the program with status 2 and the accepted
+// names on standard error), the usage text when args is empty, the table (args[0]) opened in work
 // area 1 with the index list args[1] ("/U" and "/u" mean none), the window
 // from the communication area, the browse loop, the write-back of the
 // window and the close. Returns the exit status (0); a fatal error ends the
 // program from HandleError.
 int RunProgram(int argc, const char* const* argv);
 
+// `virno --check TABLE [INDEXES]` (args after --check): prints each finding
+// of CheckTable on a line of standard output, then a summary line; opens no
+// screen. INDEXES are names separated by commas, in one argument or more.
+// Returns 0 when nothing is wrong, 1 when something is, 2 when the table
+// cannot be read at all (its error words are printed) or no table is named.
+int RunCheck(int argc, const char* const* argv);
+
 // Puts the window in order in place: corners swapped when reversed, cut to
 // the screen, at least 21 columns wide and 5 rows high (moved left or up
-// when that does not fit).
+// when that does not fit: then it is 41 columns wide or 5 rows high at the
+// screen's right or bottom edge).
 void NormaliseWindow(int& left, int& top, int& right, int& bottom);
 
 // Runs the browse loop on the table of the current work area until the user
@@ -102,16 +125,24 @@ bool FormCommand();
 // Paints the command menu (F1). Leaves Colors.Standard at 4Eh and
 // Colors.FrameColor at 1Fh.
 void ShowCommandMenu();
-// A framed one-line message at (row, col); does not wait.
+// The key a click on the screen cell (col, row), 1-based, picks in the
+// command menu: the key of the command under it (a row holds two, left and
+// right); Esc outside the menu; 0 on its frame or title.
+KeyCode MenuClickKey(int col, int row);
+// A framed one-line message at (row, col); does not wait. It stays in the
+// painter stack until the screen saved before it is put back.
 void MessageBox(int row, int col, std::string_view text);
-// MessageBox with "Press Any Key" on its bottom line; waits for a key and
-// returns it.
+// MessageBox with "Press Any Key" on its bottom line; waits for a key (a
+// click counts, the wheel does not; a change of the screen's size paints
+// the screen again) and returns it.
 KeyCode PressAnyKeyBox(int row, int col, std::string_view text);
 // A framed prompt: label at (row, col), then a text field of width
-// characters over a copy of default_text, with the cursor before its
-// character cursor (0-based), or after it when cursor is -1. The entered
-// text, or "" after Esc (then g_app.prompt_cancelled is set). The box stays
-// on the screen.
+// characters over a copy of default_text, edited as a line (the text
+// offered selected at first), with the cursor before its character cursor
+// (0-based), or after it when cursor is -1. The entered text, or "" after
+// Esc or a click outside the box (then g_app.prompt_cancelled is set). A
+// change of the screen's size paints the screen again and the edit goes on.
+// The box stays on the screen.
 std::string PromptBox(int row, int col, int width, std::string_view label,
                       std::string_view default_text, int cursor = -1);
 // Makes the open index of that name (exact, upper case) the controlling
@@ -126,9 +157,27 @@ void SetGridFields(std::string_view list, std::string* failed);
 // The double view's redraw hook: the form of the current record painted
 // around the grid, without fields left behind.
 void DoubleViewPaint();
-// " Database: ALIAS " and, with indexes, "  Indexes: NAMES "; then
+// " Database: ALIAS ", the code page when CodePageTitle names it
+// (" cp1252 (guessed) "), and with indexes, "  Indexes: NAMES "; then
 // "  memo file missing " (unreadable, damaged) when the table's memo file is.
 std::string DatabaseTitle();
+// The code-page command (F11): a box lists the code pages, the one in use
+// marked with √ and highlighted; Up, Down, PgUp, PgDn, Home, End and the
+// wheel move through it, Enter or a click on a page chooses it, Esc or a
+// click outside the box leaves it. A page chosen becomes the page of every
+// table's text until the program ends (SetTableCodePage), and true is
+// returned: the caller draws everything again.
+bool CodePageBox();
+// The structure view's text for the current work area's table (UTF-8, one
+// line per "\n"): file, version by name, last update, records (with the
+// notices of DbfNotices), header and record lengths, code page, memo file
+// with its format and block size, the open indexes with their key
+// expressions, the .CDX, .MDX and .NTX files beside the table (any case; not
+// read), then every field: number, name, type letter and name, width,
+// decimals, offset and its Visual FoxPro flags. Empty without a table.
+std::string StructureText();
+// F10: StructureText in the viewer until Esc.
+void ShowStructure();
 
 }  // namespace virno
 

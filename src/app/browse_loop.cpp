@@ -2,9 +2,11 @@
 // state, RunProgram (start-up, usage text, opening the table, the window
 // from the BIOS communication area and its write-back, the close),
 // NormaliseWindow and RunBrowseLoop, which hands the table to the grid and
-// the key that ended it to GridCommand until the user leaves.
+// the key that ended it to GridCommand until the user leaves; and the view
+// painter that draws the current view again when the screen changes size.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,6 +16,7 @@
 #include "error/error.h"
 #include "platform/platform.h"
 #include "table/table.h"
+#include "util/unicode.h"
 
 namespace virno {
 
@@ -25,9 +28,10 @@ void AppReset() {
 
 namespace {
 
-constexpr int kMinWidth = 20;       // right - left at least
-constexpr int kMinHeight = 4;       // bottom - top at least
-constexpr int kRightHalfLeft = 39;  // a window too wide for its left edge
+constexpr int kMinWidth = 20;        // right - left at least
+constexpr int kMinHeight = 4;        // bottom - top at least
+constexpr int kRightPartWidth = 40;  // right - left of a window that did not
+                                     // fit right of its left edge
 
 // The communication area's window is taken when it is at least this big;
 // else the whole screen is used.
@@ -44,22 +48,107 @@ void StartUp() {
   AppReset();
 }
 
+// The message, then the structure view: a table without records still
+// shows what it holds.
 void EmptyTable() {
   CrtClrScr();
   (void)PressAnyKeyBox(10, 16, "Database is empty. No records to Browse.");
+  ShowStructure();
   RestoreScreen(g_app.StartScreen);
 }
 
 // The window the grid is drawn in: the layout's, or while the double view
-// is on, rows 12 to 24 of its columns when its top lies above row 12.
+// is on, the rows from DoubleViewTop() to the bottom of its columns when
+// its top lies above that row.
 void SetGridWindow(const BrowseLayout& layout) {
   int top = layout.top;
   int bottom = layout.bottom;
-  if (g_browse.RedrawHook != nullptr && top < kDoubleViewTop) {
-    top = kDoubleViewTop;
-    bottom = kScreenRows - 1;
+  if (g_browse.RedrawHook != nullptr && top < DoubleViewTop()) {
+    top = DoubleViewTop();
+    bottom = ScreenHeight() - 1;
   }
   SetBrowseWindow(top, layout.left, bottom, layout.right, layout.frame);
+}
+
+// The layout's window for the screen as it is now: the whole screen when it
+// was asked for, else the window asked for, normalised.
+void FitLayout(BrowseLayout& layout) {
+  int left = g_app.asked_window[0];
+  int top = g_app.asked_window[1];
+  int right = g_app.asked_window[2];
+  int bottom = g_app.asked_window[3];
+  if (g_app.whole_screen) {
+    left = 0;
+    top = 0;
+    right = ScreenWidth() - 1;
+    bottom = ScreenHeight() - 1;
+  }
+  NormaliseWindow(left, top, right, bottom);
+  layout.left = static_cast<std::uint8_t>(left);
+  layout.top = static_cast<std::uint8_t>(top);
+  layout.right = static_cast<std::uint8_t>(right);
+  layout.bottom = static_cast<std::uint8_t>(bottom);
+}
+
+// The view painter while the browse loop runs: the grid (in the double view
+// with the form's frame around it) or the form view, laid out anew for the
+// screen's size. The form view opened from the double view keeps the grid
+// below it, as it was drawn. While no grid runs (a command asks something),
+// the record pointer stays where the command has it.
+void PaintView() {
+  if (g_app.layout == nullptr) {
+    return;
+  }
+  BrowseLayout& layout = *g_app.layout;
+  FitLayout(layout);
+  const bool double_view = g_browse.RedrawHook != nullptr;
+  tb_PushColors();
+  if (g_app.in_form && !double_view) {
+    DrawFormScreen(g_app.form_title, g_app.form_key_line);
+    DoubleViewPaint();
+    tb_PopColors();
+    return;
+  }
+  if (double_view) {
+    // The form's frame around the grid.
+    void (*hook)() = g_browse.RedrawHook;
+    g_browse.RedrawHook = nullptr;
+    DrawFormScreen(g_app.form_title, g_app.form_key_line);
+    g_browse.RedrawHook = hook;
+  }
+  tb_PopColors();
+  SetGridWindow(layout);
+  GridState& s = g_browse.grid;
+  if (s.ColCount == 0 && !s.running) {
+    return;  // no grid drawn yet
+  }
+  if (s.running) {
+    RepaintGrid(s);
+    return;
+  }
+  // The grid as it was when it last ran, with its columns; the record
+  // pointer goes back where the command has it.
+  WorkArea* wa = CurrentWorkArea();
+  const std::int32_t record = CurrentRecordNumber();
+  const bool eof = wa != nullptr && wa->eof;
+  const bool bof = wa != nullptr && wa->bof;
+  const bool found = g_table.FoundFlag;
+  if (!g_app.FieldsText.empty()) {
+    std::string failed;
+    SetGridFields(g_app.FieldsText, &failed);
+  }
+  RepaintGrid(s);
+  AddGridField("", false);
+  if (record != 0) {
+    tb_Go(record);
+  } else {
+    NoCurrentRecord();
+  }
+  if (wa != nullptr) {
+    wa->eof = eof;
+    wa->bof = bof;
+  }
+  g_table.FoundFlag = found;
 }
 
 }  // namespace
@@ -73,6 +162,9 @@ std::string DatabaseTitle() {
     for (const std::string& notice : DbfNotices(*wa->table)) {
       title += " " + notice + " ";
     }
+  }
+  if (const std::string page = CodePageTitle(); !page.empty()) {
+    title += " " + page + " ";
   }
   if (!g_app.index_names.empty()) {
     title += "  Indexes: " + g_app.index_names + " ";
@@ -94,21 +186,23 @@ void NormaliseWindow(int& left, int& top, int& right, int& bottom) {
   if (top > bottom) {
     std::swap(top, bottom);
   }
-  right = std::min(right, kScreenCols - 1);
-  bottom = std::min(bottom, kScreenRows - 1);
+  const int last_col = ScreenWidth() - 1;
+  const int last_row = ScreenHeight() - 1;
+  right = std::min(right, last_col);
+  bottom = std::min(bottom, last_row);
   if (right < left + kMinWidth) {
     right = left + kMinWidth;
-    if (right > kScreenCols - 1) {
-      left = kRightHalfLeft;
-      right = kScreenCols - 1;
+    if (right > last_col) {
+      left = last_col - kRightPartWidth;
+      right = last_col;
     }
   }
   // At least five rows, so that the grid has a header and a record row.
   if (bottom < top + kMinHeight) {
     bottom = top + kMinHeight;
-    if (bottom > kScreenRows - 1) {
-      top = kScreenRows - 1 - kMinHeight;
-      bottom = kScreenRows - 1;
+    if (bottom > last_row) {
+      top = last_row - kMinHeight;
+      bottom = last_row;
     }
   }
 }
@@ -123,15 +217,14 @@ bool RunBrowseLoop(BrowseLayout& layout) {
   DetectVideo();
   SaveScreen(g_app.StartScreen);
   g_app.start_saved = true;
-  int left = layout.left;
-  int top = layout.top;
-  int right = layout.right;
-  int bottom = layout.bottom;
-  NormaliseWindow(left, top, right, bottom);
-  layout.left = static_cast<std::uint8_t>(left);
-  layout.top = static_cast<std::uint8_t>(top);
-  layout.right = static_cast<std::uint8_t>(right);
-  layout.bottom = static_cast<std::uint8_t>(bottom);
+  g_app.asked_window = {layout.left, layout.top, layout.right, layout.bottom};
+  g_app.whole_screen = layout.left == 0 && layout.top == 0 &&
+                       layout.right == ScreenWidth() - 1 &&
+                       layout.bottom == ScreenHeight() - 1;
+  g_app.layout = &layout;
+  FitLayout(layout);
+  g_screen.view_painter = PaintView;
+  g_browse.menu_click = MenuClickKey;
 
   bool done = false;
   while (!done) {
@@ -141,6 +234,7 @@ bool RunBrowseLoop(BrowseLayout& layout) {
     for (int k = kKeyShiftF1; k <= kKeyShiftF1 + 9; ++k) {
       AddTrapKey(static_cast<KeyCode>(k));
     }
+    AddTrapKey(kKeyF11);
     AddGridField("", false);
     if (!g_app.FieldsText.empty()) {
       std::string failed;
@@ -148,11 +242,13 @@ bool RunBrowseLoop(BrowseLayout& layout) {
     }
     SetGridWindow(layout);
     if (g_screen.VideoMode != 7) SetColorSlots(layout.colours);
-    layout.title = DatabaseTitle().substr(0, kScreenCols);
+    layout.title = FitToCells(DatabaseTitle(), ScreenWidth());
     g_browse.TitleText = layout.title;
     g_browse.KeyLineText = layout.keyLine;
     if (RecordCountAsNumber() < 1) {
       EmptyTable();
+      g_screen.view_painter = nullptr;
+      g_app.layout = nullptr;
       return false;
     }
     BrowseGrid(ShowCommandMenu);
@@ -162,12 +258,47 @@ bool RunBrowseLoop(BrowseLayout& layout) {
     done = GridCommand(layout, g_app.StartScreen);
     g_error.HaltOnError = halt;
   }
+  g_screen.view_painter = nullptr;
+  g_app.layout = nullptr;
   RestoreScreen(g_app.StartScreen);
   return true;
 }
 
 int RunProgram(int argc, const char* const* argv) {
   StartUp();
+  // Options come first: --no-mouse leaves the mouse to the terminal;
+  // --codepage NAME reads every table in that code page.
+  while (argc >= 1 && std::string_view(argv[0]).starts_with("--")) {
+    const std::string_view option = argv[0];
+    if (option == "--no-mouse") {
+      g_platform.mouse = false;
+    } else if (option == "--codepage" && argc >= 2) {
+      const std::optional<CodePage> page = ParseCodePageName(argv[1]);
+      if (!page) {
+        std::fprintf(stderr,
+                     "virno: unknown code page %s; the names accepted are:\n%s",
+                     argv[1], CodePageNameList().c_str());
+        return 2;
+      }
+      SetTableCodePage(*page);
+      --argc;
+      ++argv;
+    } else if (option == "--codepage") {
+      std::fprintf(stderr,
+                   "virno: --codepage needs a code page; the names accepted "
+                   "are:\n%s",
+                   CodePageNameList().c_str());
+      return 2;
+    } else {
+      break;
+    }
+    --argc;
+    ++argv;
+  }
+  // --check TABLE [INDEXES] prints what is wrong and opens no screen.
+  if (argc >= 1 && std::string_view(argv[0]) == "--check") {
+    return RunCheck(argc - 1, argv + 1);
+  }
   if (argc < 1) {
     std::fputs(" This program browses DBF files.\n", stdout);
     std::fputs(" SYNTAX: VIRNO filenameofDBF [filenameofNDX]\n", stdout);
@@ -185,7 +316,7 @@ int RunProgram(int argc, const char* const* argv) {
     area[i] = BiosByte(static_cast<std::uint16_t>(kBiosCommArea + i));
   }
   if (area[2] - area[0] < kAreaMinWidth || area[3] - area[1] < kAreaMinHeight) {
-    const int whole[4] = {0, 0, kScreenCols - 1, kScreenRows - 1};
+    const int whole[4] = {0, 0, ScreenWidth() - 1, ScreenHeight() - 1};
     for (int i = 0; i < 4; ++i) {
       area[i] = whole[i];
       SetBiosByte(static_cast<std::uint16_t>(kBiosCommArea + i),

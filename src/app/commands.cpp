@@ -17,6 +17,7 @@
 #include "expr/expr.h"
 #include "ndx/ndx.h"
 #include "table/table.h"
+#include "util/unicode.h"
 
 namespace virno {
 
@@ -26,16 +27,18 @@ namespace {
 const KeySet kMenuKeys = MakeKeySet(
     {kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186, 187, 188, 189, 190,
      191,       192,     193,          194, 195, 211, 212, 213,
-     214,       215,     216,          217, 218, 219, 220, kKeyCtrlPgDn});
+     214,       215,     216,          217, 218, 219, 220, kKeyCtrlPgDn,
+     kKeyF11,   kKeyAltV});
 
 // Keys the form view's read ends on besides the usual exit keys.
-const KeySet kFormExitKeys =
-    MakeKeySet({kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn});
+const KeySet kFormExitKeys = MakeKeySet(
+    {kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyF11, kKeyAltV});
 
 constexpr int kFilterWidth = 240;
+constexpr int kWheelFields = 3;  // fields the wheel scrolls the form by
 
 // Where a command asks and where it answers: the prompt's top-left corner
-// and the message box's.
+// and the message box's, in the 80 x 25 layout.
 struct Place {
   int row = 10;
   int col = 10;
@@ -45,11 +48,11 @@ struct Place {
 
 constexpr Place kFormPlace{};
 
+// Below the grid window's top: on the whole screen that moves with the
+// middle like every box; a window of its own keeps the prompt at its place.
 Place GridPlace(const BrowseLayout& layout) {
-  return {.row = layout.top + 3,
-          .col = 10,
-          .message_row = layout.top + 6,
-          .message_col = 13};
+  const int top = layout.top - (g_app.whole_screen ? 0 : ShiftY());
+  return {.row = top + 3, .col = 10, .message_row = top + 6, .message_col = 13};
 }
 
 std::string Trimmed(std::string_view s) {
@@ -74,12 +77,24 @@ bool ParseRecordNumber(std::string_view text, std::int32_t* n) {
 // prompt just asked when it would cover it: the prompt is asked again at
 // once and would hide the message.
 void CommandMessage(const Place& at, std::string_view text) {
-  int row = std::clamp(at.message_row, 1, kScreenRows - 2);
+  const int last = ScreenHeight() - 1 - ShiftY();  // in the layout's rows
+  int row = std::clamp(at.message_row, 1, last - 1);
   if (row + 1 >= g_app.prompt_top && row - 1 <= g_app.prompt_bottom) {
-    row = g_app.prompt_bottom + 3 <= kScreenRows - 1 ? g_app.prompt_bottom + 2
-                                                     : g_app.prompt_top - 2;
+    row = g_app.prompt_bottom + 3 <= last ? g_app.prompt_bottom + 2
+                                          : g_app.prompt_top - 2;
   }
   MessageBox(row, at.message_col, text);
+}
+
+// The typed text as the table's bytes; false (and the message saying what
+// cannot be written) when a character has no byte.
+bool TableBytes(const Place& at, std::string_view typed, std::string* bytes) {
+  char32_t unmapped = 0;
+  if (EngineText(typed, bytes, &unmapped)) {
+    return true;
+  }
+  CommandMessage(at, UnwritableText(unmapped));
+  return false;
 }
 
 // Runs command with the screen saved, and puts the screen back after it.
@@ -122,21 +137,28 @@ std::uint16_t ControllingKeyType() {
 
 void Seek(const Place& at) {
   std::string& text = g_app.seek_text;
+  bool again = false;
   do {
     g_error.ErrorStatus = kOk;
     text = Trimmed(PromptBox(at.row, at.col, 46, "Search Key: ", text));
     if (text.empty()) {
       return;  // nothing to look for
     }
-    if (ControllingKeyType() == kKeyNumeric) {
-      tb_Seek(NumericFieldValue(text));
-    } else {
-      tb_Seek(text);
+    std::string key;
+    if (!TableBytes(at, text, &key)) {
+      again = true;
+      continue;
     }
-    if (g_error.ErrorStatus != kOk) {
+    if (ControllingKeyType() == kKeyNumeric) {
+      tb_Seek(NumericFieldValue(key));
+    } else {
+      tb_Seek(key);
+    }
+    again = g_error.ErrorStatus != kOk;
+    if (again) {
       CommandMessage(at, "Search Key Not Found");
     }
-  } while (g_error.ErrorStatus != kOk);
+  } while (again);
 }
 
 // The name of the controlling index; empty without one.
@@ -157,7 +179,8 @@ void ShowKeyExpression() {
     (void)PressAnyKeyBox(10, 33, "No Index Active");
     return;
   }
-  const std::string expression = info.expression.substr(0, kNdxExpressionSize);
+  const std::string expression =
+      DisplayText(info.expression.substr(0, kNdxExpressionSize));
   (void)PromptBox(10, 8, static_cast<int>(kNdxExpressionSize),
                   "KeyExpr for " + ControllingName() + ": ", expression);
 }
@@ -198,7 +221,7 @@ std::string BoxWords(std::string words) {
 void Filter(const Place& at) {
   const WorkArea* wa = CurrentWorkArea();
   const std::string before = wa != nullptr ? wa->filter_text : std::string();
-  std::string text = before;
+  std::string text = DisplayText(before);
   int cursor = -1;
   for (;;) {
     g_error.ErrorStatus = kOk;
@@ -208,12 +231,18 @@ void Filter(const Place& at) {
     if (g_app.prompt_cancelled) {
       return;
     }
+    std::string filter;
+    if (!TableBytes(at, text, &filter)) {
+      continue;
+    }
     ExprCheck check;
-    SetFilter(text, &check);
+    SetFilter(filter, &check);
     if (g_error.ErrorStatus != kOk) {
-      CommandMessage(at, check.message.empty() ? "Invalid Filter Expression"
-                                               : BoxWords(check.message));
-      cursor = static_cast<int>(std::min(check.position, text.size()));
+      // The words quote the table's bytes (a name, a number as typed).
+      CommandMessage(at, check.message.empty()
+                             ? "Invalid Filter Expression"
+                             : BoxWords(DisplayText(check.message)));
+      cursor = TypedCharsBefore(text, check.position);
       continue;
     }
     if (!text.empty() && !AnyRecordAccepted()) {
@@ -227,19 +256,39 @@ void Filter(const Place& at) {
 }
 
 void ChooseFields(const BrowseLayout& layout) {
-  std::string text = g_app.FieldsText;
+  std::string text = DisplayText(g_app.FieldsText);
   std::string failed;
   do {
     g_error.ErrorStatus = kOk;
-    text = UpperCase(
-        TrimRightBlanks(PromptBox(layout.top + 3, 10, 46, "Fields: ", text)));
-    g_app.PendingFields = text;
-    SetGridFields(text, &failed);
+    text = UpperCase(TrimRightBlanks(
+        PromptBox(GridPlace(layout).row, 10, 46, "Fields: ", text)));
+    std::string names;
+    if (!TableBytes(GridPlace(layout), text, &names)) {
+      g_error.ErrorStatus = kErrFailed;
+      continue;
+    }
+    g_app.PendingFields = names;
+    SetGridFields(names, &failed);
     if (g_error.ErrorStatus != kOk) {
-      CommandMessage(GridPlace(layout), "Invalid field " + failed);
+      CommandMessage(GridPlace(layout), "Invalid field " + DisplayText(failed));
     }
   } while (g_error.ErrorStatus != kOk);
   g_app.FieldsText = g_app.PendingFields;
+}
+
+// The viewer on the form's field the read ended on; a type it cannot show
+// beeps.
+void ViewFormField() {
+  const int k = g_entry.CurrentFieldNo;
+  const std::vector<int>& fields = g_browse.form_fields;
+  ColumnDescription info;
+  info.work_area = g_table.CurrentArea;
+  if (k < 1 || static_cast<std::size_t>(k) > fields.size()) {
+    Beep();
+    return;
+  }
+  info.field_number = fields[static_cast<std::size_t>(k - 1)];
+  if (!ViewColumn(info)) Beep();
 }
 
 void SwitchDoubleView(const ScreenImage& start) {
@@ -255,10 +304,26 @@ void SwitchDoubleView(const ScreenImage& start) {
   }
 }
 
+// F11. The page chosen shows at once: the titles name it, and the view,
+// the grid or the form, is drawn again in it.
+void ChooseCodePage() {
+  bool chosen = false;
+  WithSavedScreen([&] { chosen = CodePageBox(); });
+  if (!chosen) {
+    return;
+  }
+  g_app.form_title = DatabaseTitle();
+  if (g_app.layout != nullptr) {
+    g_app.layout->title = FitToCells(DatabaseTitle(), ScreenWidth());
+    g_browse.TitleText = g_app.layout->title;
+  }
+  RepaintScreen();
+}
+
 // The command menu for GridCommand and the form view: the key chosen; Esc
 // and F1 close the menu and count as no key at all (0).
 KeyCode MenuChoice() {
-  const KeyCode key = WaitForMenuKey(ShowCommandMenu, kMenuKeys);
+  const KeyCode key = WaitForMenuKey(ShowCommandMenu, kMenuKeys, MenuClickKey);
   g_entry.LastExitKey = key;
   return key == kKeyEsc || key == kKeyF1 ? KeyCode{0} : key;
 }
@@ -280,6 +345,9 @@ bool SharedCommand(KeyCode key, const Place& at) {
       return true;
     case kKeyF9:
       WithSavedScreen([&] { Filter(at); });
+      return true;
+    case kKeyF11:
+      ChooseCodePage();
       return true;
     default:
       return false;
@@ -374,6 +442,9 @@ bool GridCommand(BrowseLayout& layout, const ScreenImage& start) {
       case kKeyShiftF6:
         SwitchDoubleView(start);
         break;
+      case kKeyF10:
+        ShowStructure();
+        break;
       case kKeyEnter:
       case kKeyEsc:
         end = true;
@@ -388,6 +459,7 @@ bool GridCommand(BrowseLayout& layout, const ScreenImage& start) {
 
 void FormView() {
   g_app.form_title = DatabaseTitle();
+  g_app.in_form = true;
   DrawFormScreen(g_app.form_title, g_app.form_key_line);
   g_browse.FirstFormField = 1;
   AddKeys(kFormExitKeys, g_entry.ExitKeys);
@@ -395,7 +467,7 @@ void FormView() {
   while (!done) {
     PaintForm();
     ReadFields(0);
-    CrtWindow(1, 1, kScreenCols, kScreenRows);
+    CrtWindow(1, 1, ScreenWidth(), ScreenHeight());
     const bool halt = g_error.HaltOnError;
     g_error.HaltOnError = false;
     g_error.ShowErrors = false;
@@ -404,11 +476,20 @@ void FormView() {
     done = FormCommand();
     g_error.HaltOnError = halt;
   }
+  g_app.in_form = false;
   RemoveKeys(kFormExitKeys, g_entry.ExitKeys);
 }
 
 bool FormCommand() {
   KeyCode key = g_entry.LastExitKey;
+  if (key == kKeyClick) {
+    // An item of the key line acts as its key; any other click does nothing.
+    key = KeyLineClick(g_screen.mouse_col, g_screen.mouse_row);
+    if (key == 0) {
+      return false;
+    }
+    g_entry.LastExitKey = key;
+  }
   if (key == kKeyF1) {
     key = MenuChoice();
     if (key == 0) {
@@ -427,7 +508,26 @@ bool FormCommand() {
   const WorkArea* wa = CurrentWorkArea();
   const int count = wa != nullptr ? static_cast<int>(wa->fields.size()) : 0;
   BrowseState& b = g_browse;
+  if ((key == kKeyEnter && g_entry.TrapFired) || key == kKeyAltV) {
+    ViewFormField();  // Enter on a memo, Alt-V on any field
+    return false;
+  }
   switch (key) {
+    case kKeyResize:
+      RepaintScreen();
+      return false;
+    case kKeyWheelDown:
+      if (b.FormNextField <= count) {
+        b.FirstFormField = std::min(b.FirstFormField + kWheelFields, count);
+        ClearFormArea();
+      }
+      return false;
+    case kKeyWheelUp:
+      if (b.FirstFormField > 1) {
+        b.FirstFormField = std::max(b.FirstFormField - kWheelFields, 1);
+        ClearFormArea();
+      }
+      return false;
     case kKeyF7:
       tb_Skip(-1);
       return false;
@@ -441,6 +541,9 @@ bool FormCommand() {
     case kKeyShiftF6:
       b.RedrawHook = b.RedrawHook == nullptr ? DoubleViewPaint : nullptr;
       return true;
+    case kKeyF10:
+      ShowStructure();
+      return false;
     case kKeyDown:
     case kKeyEnter:
       if (b.FormNextField <= count) {

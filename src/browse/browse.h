@@ -3,11 +3,12 @@
 // deletion marker per row) with its key loop, and the painting of the form
 // view (one record as a page of labelled fields).
 //
-// Positions here are 0-based (row 0..24, column 0..79) unless a function
-// says otherwise. The grid window is the inner area of a framed window: row
-// Top is the column header line, rows Top + 1 .. Bottom hold one record each,
-// column Left stays blank, column Left + 1 holds the deletion marker and the
-// data columns start at column Left + 2, separated by one blank column.
+// Positions here are 0-based (row 0 .. ScreenHeight() - 1, column 0 ..
+// ScreenWidth() - 1) unless a function says otherwise. The grid window is the
+// inner area of a framed window: row Top is the column header line, rows Top +
+// 1 .. Bottom hold one record each, column Left stays blank, column Left + 1
+// holds the deletion marker and the data columns start at column Left + 2,
+// separated by one blank column.
 //
 // The browse is read-only: every field it builds for a read is read-only and
 // bound to a copy of the value kept in g_browse, never to the record.
@@ -25,16 +26,16 @@
 
 namespace virno {
 
-// Rows of GridState::RowRecords, 1-based (index 0 unused).
-constexpr int kGridRows = 25;
+// Rows of GridState::RowRecords, 1-based (index 0 unused): as many as the
+// largest screen has.
+constexpr int kGridRows = kMaxRows;
 // Columns a grid can have: one per field of a table.
 constexpr int kGridColumnsMax = 255;
 // The form view: fields start at this row and column, labels are this wide,
-// values wrap at kFormEditWidth columns.
+// values wrap at FormEditWidth() columns (62 on an 80-column screen).
 constexpr int kFormFirstRow = 2;
 constexpr int kFormCol = 3;
 constexpr int kFormLabelWidth = 11;
-constexpr int kFormEditWidth = 62;
 
 // One entry of GridColumns: a field chosen for the grid.
 struct GridColumn {
@@ -66,7 +67,8 @@ struct GridState {
   int Right = 0;
   int Bottom = 0;
   int CurRow = 0;  // screen row of the current record, Top + 1 .. Bottom
-  // RowRecords[k]: the record on screen row Top + k, k = 1..25; 0 = empty.
+  // RowRecords[k]: the record on screen row Top + k, k = 1..kGridRows;
+  // 0 = empty.
   std::array<std::int32_t, kGridRows + 1> RowRecords{};
   int ColCount = 0;  // columns: GridColumns or the table's field count
   int LeftCol = 1;   // leftmost column shown, 1-based
@@ -81,7 +83,28 @@ struct GridState {
   // column; sized before the first field is made so that they never move.
   std::vector<std::string> field_buffers;
   std::vector<Real> number_cells;
+  // The column of each field of the current row's read, by ordinal - 1
+  // (a column that shows nothing has no field).
+  std::vector<int> field_columns;
   bool trap_hit = false;  // the key that ended the read is a trap key
+  bool running = false;   // BrowseGrid runs on this state
+};
+
+// Rows of the viewer between two marks of where a row starts.
+constexpr int kViewerMarkRows = 64;
+
+// The viewer open now (RunViewer).
+struct ViewerState {
+  bool open = false;
+  bool binary = false;  // content is bytes shown as a hex dump
+  std::string title;    // UTF-8, on the top frame line
+  std::string content;  // the text as shown (UTF-8, "\n" between lines),
+                        // or the bytes
+  int width = 0;        // cells the rows were laid out for; 0 = not yet
+  std::vector<std::size_t> marks;  // text: start of rows 0, 64, 128, ...
+  std::int64_t rows = 0;           // rows of the content at width, >= 1
+  std::int64_t top = 0;            // first row shown, 0-based
+  std::size_t top_offset = 0;      // where that row starts in content
 };
 
 struct BrowseState {
@@ -107,10 +130,24 @@ struct BrowseState {
   std::vector<std::string> form_texts;
   std::vector<Real> form_numbers;
   std::vector<std::uint8_t> form_logicals;
+  // The field number of each field of the form's read, by ordinal - 1.
+  std::vector<int> form_fields;
+
+  ViewerState viewer;
 
   // Called by BrowseGrid after it has drawn the grid and after every key;
   // the double view is on exactly while one is set. Null = none.
   void (*RedrawHook)() = nullptr;
+
+  // Where the key line was drawn last (grid or form), for mouse clicks on
+  // its items: 0-based row and first column; -1 = none.
+  int key_line_row = -1;
+  int key_line_col = 0;
+  std::string key_line;
+  void (*menu_painter)() = nullptr;  // of the menu open now (one at most)
+  // The key a click on the command menu picks (registered by the program;
+  // null: clicks pick nothing).
+  KeyCode (*menu_click)(int col, int row) = nullptr;
 };
 
 extern BrowseState g_browse;
@@ -129,10 +166,11 @@ void BrowseReset();
 void SetBrowseWindow(int top, int left, int bottom, int right,
                      std::string_view frame);
 
-// The rows of the grid window's frame, as the grid draws itself: the double
-// view moves a window whose top frame line is above row 12 down to rows 12
-// to 24 (the form takes the rows above it).
-constexpr int kDoubleViewTop = 12;
+// The top frame row of the grid in the double view: the grid window whose
+// top frame line is above it moves down to it and reaches to the bottom of
+// the screen, and the form takes the rows above (row 12 of 25; the grid
+// keeps at least 5 record rows).
+int DoubleViewTop();
 
 // Empty name (after trailing blanks are removed): empties GridColumns.
 // Otherwise appends the named field of the current work area's table, or of
@@ -161,6 +199,12 @@ void LayoutColumns(GridState& state);
 // the filter accepts when it rejects that one) and puts the record pointer
 // back on the record of CurRow.
 void FillGrid(GridState& state);
+// Draws the grid again in the grid window as it is now (after the screen
+// changed size): frame, columns and rows, keeping the current record (its
+// row moves up when the window no longer reaches it), its column (the
+// leftmost column stays unless the current one would not show) and the
+// record pointer; then the record number and the RedrawHook.
+void RepaintGrid(GridState& state);
 // Paints row CurRow from the current record (DisplayOnly), or builds the
 // read-only fields of the row in the current field list.
 void PaintRow(GridState& state);
@@ -179,10 +223,51 @@ void ClearGrid();
 // empty. Returns at once for a table without records.
 void BrowseGrid(void (*menu_painter)());
 
-// Saves the screen, calls painter, waits for a key in accepted (keys typed
-// as characters 128..255 are not command keys) and puts Colors.Standard and
-// the screen back. Returns the key.
-KeyCode WaitForMenuKey(void (*painter)(), const KeySet& accepted);
+// Saves the screen, calls painter (and again after the screen changed
+// size), waits for a key in accepted (typed characters are not command
+// keys) and puts Colors.Standard and the screen back. A click goes to
+// clicked, which names the key it picks (0: none; Esc closes the menu).
+// Returns the key.
+KeyCode WaitForMenuKey(void (*painter)(), const KeySet& accepted,
+                       KeyCode (*clicked)(int col, int row) = nullptr);
+
+// ---------------------------------------------------------------------------
+// The viewer: a text word-wrapped to the screen, or bytes as a hex dump,
+// over the whole screen
+
+// Shows content under title (UTF-8) until Esc: a text (UTF-8, "\n" ends a
+// line) word-wrapped to the screen, wide characters in two cells, or with
+// binary the bytes as a hex dump (offset, hex bytes, printable characters).
+// Up, Down, PgUp, PgDn, Home, End (and Ctrl-Home, Ctrl-End, Ctrl-PgUp,
+// Ctrl-PgDn) and the wheel scroll it; a change of the screen's size draws
+// it again (it is in the painter stack), laid out for the new width with
+// the same text on top. The screen is saved first and put back at the end;
+// the content is freed.
+void RunViewer(std::string title, std::string content, bool binary);
+// The viewer on the field info.field_number of the current record of work
+// area info.work_area (the rest of info is not used): a memo
+// field's whole memo (text, or a hex dump of a binary one; a note with the
+// mark of an empty, damaged or missing memo), the characters of a C or V
+// field, or a Q field's bytes as a hex dump. False, and nothing shown, for
+// any other type or without a current record.
+bool ViewColumn(const ColumnDescription& info);
+// What a table text shows in the viewer: lines split at CR LF, LF or CR
+// (joined by "\n"; a last line end ends the text), tabs expanded to the
+// next multiple of 8, each line decoded by DisplayText (other controls show
+// as visible marks).
+std::string ViewerText(std::string_view table_bytes);
+// The row of text (UTF-8, "\n" ending lines) starting at start, word-wrapped
+// at width cells: *end is where the row's characters end, *next where the
+// next row starts (text.size() when none does). A row ends at a line end,
+// or before the word that does not fit (blanks between the rows are
+// dropped), or inside a word longer than the row; it holds at least one
+// character.
+void NextViewerRow(std::string_view text, std::size_t start, int width,
+                   std::size_t* end, std::size_t* next);
+// One row of the hex dump of bytes: the offset (8 hex digits), per_row
+// bytes in hex (a blank more after the eighth) and the same bytes as
+// printable ASCII ("." for any other byte).
+std::string HexDumpRow(std::string_view bytes, std::size_t offset, int per_row);
 
 // ---------------------------------------------------------------------------
 // Form painting
@@ -203,17 +288,27 @@ void FormPageBack();
 // Whether a field of width characters starting on row still fits on the
 // form.
 bool FitsOnForm(int row, int width);
-// Blanks the form area: rows 2 .. FormAreaBottom(), columns 3 .. 76.
+// Blanks the form area: rows 2 .. FormAreaBottom(), columns 3 .. width - 4.
 void ClearFormArea();
-// The last row of the form area: 23, or the row above the grid's top frame
-// line while the double view is on.
+// The last row of the form area: the row above the bottom frame line, or
+// the row above the grid's top frame line while the double view is on.
 int FormAreaBottom();
+// The columns at which the form's values wrap: 62 on an 80-column screen,
+// as much more as the screen is wider.
+int FormEditWidth();
 
 // ---------------------------------------------------------------------------
 // Shared helpers
 
 // Writes text at (row, col) in attr, clipped to the screen (nothing wraps).
 void WriteClipped(int row, int col, std::uint8_t attr, std::string_view text);
+// The key an item of a key line names ("F1-Menu", "ESC-End", "F9-Filt"):
+// the item of key_line (drawn from column start) under column col; 0 when
+// col is on no item.
+KeyCode KeyLineKeyAt(std::string_view key_line, int start, int col);
+// The key of the key line drawn last under the screen cell (col, row),
+// 1-based; 0 for none.
+KeyCode KeyLineClick(int col, int row);
 // " REC: " followed by the number padded with blanks to 5 characters: 11
 // characters, more for numbers of six digits or more, which show whole.
 std::string RecordLineText(std::int32_t record);

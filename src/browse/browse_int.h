@@ -37,9 +37,22 @@ bool ColumnValue(const ColumnDescription& info, FieldValue* value);
 // The text a column shows for value: the field's formatted text.
 std::string ColumnText(const ColumnDescription& info, const FieldValue& value);
 // Whether a value of this column shows as its formatted text rather than
-// through the input field of its type: a type shown only so, a NULL, a
-// value that does not read as its type, a blank number or logical.
+// through the input field of its type (FormattedValue).
 bool ShownFormatted(const ColumnDescription& info, const FieldValue& value);
+// Whether a value of field f shows as its formatted text (FormatField)
+// rather than through the input field of its type, in the grid and the
+// form alike: a type shown only so, a NULL, a value that does not read as
+// its type, a blank number or logical, and a number written otherwise than
+// the field's number picture writes it (an exponent, a "," for the point,
+// fewer decimals): numbers show as written.
+bool FormattedValue(const DBFField& f, const FieldValue& value);
+// The template of a number field of width characters: "#" for every
+// position, with the point at position width - decimals when it falls
+// between digit positions.
+std::string NumberPicture(int width, int decimals);
+// What a memo column shows in the current record of its work area: the
+// memo's first line or its mark (MemoCellText).
+std::string MemoColumnText(const ColumnDescription& info);
 
 }  // namespace virno
 

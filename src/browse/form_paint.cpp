@@ -13,6 +13,7 @@
 #include "browse/browse_int.h"
 #include "entry/entry.h"
 #include "table/table.h"
+#include "util/unicode.h"
 
 namespace virno {
 
@@ -21,12 +22,17 @@ namespace {
 constexpr std::uint8_t kFormStandard = 0x0C;  // light red on black
 constexpr std::uint8_t kFormGetColor = 0x1E;  // yellow on blue
 constexpr int kStatusCol = 9;
-constexpr int kStatusWidth = 7;    // "Deleted", "Active "
-constexpr int kFormRightCol = 77;  // the record line ends here
+constexpr int kStatusWidth = 7;  // "Deleted", "Active "
+
+// The column at which the record line ends: 77 on an 80-column screen.
+int FormRightCol() {
+  return ScreenWidth() - 3;
+}
 
 // Screen rows a text field of width characters takes on the form.
 int RowsFor(int width) {
-  return width / kFormEditWidth + (width % kFormEditWidth > 0 ? 1 : 0);
+  const int w = FormEditWidth();
+  return width / w + (width % w > 0 ? 1 : 0);
 }
 
 // Rows a field takes on the form: a text field's rows, one for a number,
@@ -41,6 +47,8 @@ int FormRows(const DBFField& f) {
     case ShownAs::kFormatted:
       return RowsFor(
           std::min(FieldDisplayWidth(f), static_cast<int>(kMaxText)));
+    case ShownAs::kMemo:
+      return 1;  // the memo's first line
     default:
       return 1;
   }
@@ -55,21 +63,38 @@ bool FieldFits(int row, const DBFField& f) {
 // the record line of any record starts there or further right.
 int FormRecordLineStart() {
   const auto count = static_cast<std::int32_t>(RecordCountAsNumber());
-  return kFormRightCol + 1 - static_cast<int>(RecordLineText(count).size());
+  return FormRightCol() + 1 - static_cast<int>(RecordLineText(count).size());
+}
+
+// The field's name and a colon, padded with blanks to the width of the
+// form's labels. A name of 11 characters (one that fills its descriptor)
+// shows whole and moves the value right for it; a longer one (dBASE 7) is
+// cut there.
+std::string FormLabel(std::string_view name) {
+  const std::string label = FitToCells(
+      DisplayText(name.substr(0, kFormLabelWidth)) + ":", kFormLabelWidth + 1);
+  return label + std::string(static_cast<std::size_t>(std::max(
+                                 kFormLabelWidth - TextCells(label), 0)),
+                             ' ');
 }
 
 }  // namespace
 
+int FormEditWidth() {
+  return ScreenWidth() - 18;
+}
+
 int FormAreaBottom() {
   if (g_browse.RedrawHook == nullptr) {
-    return kScreenRows - 2;
+    return ScreenHeight() - 2;
   }
-  return std::max(g_browse.Top - 1, kDoubleViewTop) - 1;
+  return std::max(g_browse.Top - 1, DoubleViewTop()) - 1;
 }
 
 void ClearFormArea() {
   Rect r;
-  MakeRect(r, kFormCol + 1, kFormFirstRow + 1, kScreenCols - kFormCol - 1 + 1,
+  MakeRect(r, kFormCol + 1, kFormFirstRow + 1,
+           ClampByte(ScreenWidth() - kFormCol),
            ClampByte(FormAreaBottom() + 1));
   if (r.bottom >= r.top) {
     ScrollRect(r, 0, g_entry.Colors.Standard);
@@ -81,17 +106,17 @@ bool FitsOnForm(int row, int width) {
 }
 
 void WriteFormTitle(std::string_view title) {
-  title = title.substr(0, std::min<std::size_t>(title.size(), kScreenCols));
+  const int width = ScreenWidth();
+  std::string shown = FitToCells(title, width);
   const int first = kStatusCol + kStatusWidth;  // first free column
   const int last = FormRecordLineStart() - 1;   // last free column
-  int start = (kScreenCols - static_cast<int>(title.size())) / 2;
-  if (start < first || start + static_cast<int>(title.size()) - 1 > last) {
+  int start = (width - TextCells(shown)) / 2;
+  if (start < first || start + TextCells(shown) - 1 > last) {
     const int room = std::max(last - first + 1, 0);
-    title = title.substr(
-        0, std::min<std::size_t>(title.size(), static_cast<std::size_t>(room)));
-    start = first + (room - static_cast<int>(title.size())) / 2;
+    shown = FitToCells(shown, room);
+    start = first + (room - TextCells(shown)) / 2;
   }
-  WriteClipped(0, start, g_entry.Colors.Custom1, title);
+  WriteClipped(0, start, g_entry.Colors.Custom1, shown);
 }
 
 void DrawFormScreen(std::string_view title, std::string_view key_line) {
@@ -102,14 +127,17 @@ void DrawFormScreen(std::string_view title, std::string_view key_line) {
   if (g_browse.RedrawHook != nullptr) {
     return;
   }
-  Box(0, 0, kScreenRows - 1, kScreenCols - 1, kDoubleFrame);
+  const int width = ScreenWidth();
+  const int height = ScreenHeight();
+  Box(0, 0, ClampByte(height - 1), ClampByte(width - 1), kDoubleFrame);
   WriteFormTitle(title);
-  key_line =
-      key_line.substr(0, std::min<std::size_t>(key_line.size(), kScreenCols));
-  WriteClipped(kScreenRows - 1,
-               (kScreenCols - static_cast<int>(key_line.size())) / 2,
-               g_entry.Colors.Custom2, key_line);
-  CrtWindow(2, 2, kScreenCols - 1, kScreenRows - 1);
+  const std::string keys = FitToCells(key_line, width);
+  const int start = (width - TextCells(keys)) / 2;
+  WriteClipped(height - 1, start, g_entry.Colors.Custom2, keys);
+  g_browse.key_line_row = height - 1;
+  g_browse.key_line_col = start;
+  g_browse.key_line = keys;
+  CrtWindow(2, 2, width - 1, height - 1);
   g_crt.TextAttr = 0x00;
   CrtClrScr();
   FullScreenWindow();
@@ -121,7 +149,7 @@ void PaintForm() {
     return;
   }
   const std::string line = RecordLineText(CurrentRecordNumber());
-  WriteClipped(0, kFormRightCol + 1 - static_cast<int>(line.size()),
+  WriteClipped(0, FormRightCol() + 1 - static_cast<int>(line.size()),
                g_entry.Colors.Custom1, line);
   std::string_view status = CurrentRecordDeleted() ? "Deleted" : "Active ";
   if (CurrentRecordCut()) status = "Damaged";
@@ -131,7 +159,7 @@ void PaintForm() {
   const std::uint16_t edit_width = g_entry.EditWidth;
   g_entry.Colors.Standard = kFormStandard;
   g_entry.Colors.GetColor = kFormGetColor;
-  g_entry.EditWidth = kFormEditWidth;
+  g_entry.EditWidth = static_cast<std::uint16_t>(FormEditWidth());
 
   const std::vector<DBFField>& fields = wa->fields;
   const std::uint8_t* values = wa->values->data();
@@ -139,6 +167,7 @@ void PaintForm() {
   b.form_texts.assign(fields.size(), std::string());
   b.form_numbers.assign(fields.size(), 0);
   b.form_logicals.assign(fields.size(), 0);
+  b.form_fields.clear();
   const int count = static_cast<int>(fields.size());
   int row = kFormFirstRow;
   int n = std::max(b.FirstFormField, 1);
@@ -158,32 +187,43 @@ void PaintForm() {
     const auto i = static_cast<std::size_t>(n - 1);
     const DBFField& f = fields[i];
     const std::size_t offset = ValuesSlotOffset(fields, n);
-    // The name whole up to 11 characters (a name that fills its 11 bytes);
-    // the value moves right for it.
-    const std::string name = f.name.substr(0, 11) + ":";
-    const std::string label = PadRight(
-        name, std::max<int>(kFormLabelWidth, static_cast<int>(name.size())),
-        ' ');
+    const std::string label = FormLabel(f.name);
     const ShownAs shown = FieldTypeOf(f).shown;
     FieldValue value;
     if (record != nullptr && at + f.width <= wa->saved.size()) {
       ReadField(f, record + at, flags, &value);
     }
-    const bool formatted =
-        shown == ShownAs::kFormatted || value.null || value.malformed ||
-        ((shown == ShownAs::kNumber || shown == ShownAs::kLogical) &&
-         value.empty);
+    const bool formatted = FormattedValue(f, value);
     const auto width = static_cast<std::uint8_t>(std::min<int>(f.width, 255));
     bool created = true;
     if (shown == ShownAs::kHidden) {
       created = false;
+    } else if (shown == ShownAs::kMemo && !value.null) {
+      // The memo's first line or mark, in the whole row (blanks after it
+      // cover a longer line shown before); Enter opens the memo.
+      MemoCell cell;
+      if (record != nullptr) (void)MemoCellOf(n, &cell);
+      std::string text = FitToCells(MemoCellText(cell), FormEditWidth());
+      text.append(static_cast<std::size_t>(FormEditWidth() - TextCells(text)),
+                  ' ');
+      std::u32string chars = DecodeUtf8Text(text);
+      chars.resize(std::min<std::size_t>(chars.size(), kMaxText));
+      b.form_texts[i] = EncodeUtf8Text(chars);
+      LabelTextField(
+          row, kFormCol, label, b.form_texts[i],
+          static_cast<std::uint8_t>(std::max<std::size_t>(chars.size(), 1)), 0,
+          "");
+      SetEnterTraps();
+      row += FormRows(f);
     } else if (formatted) {
       // The type's own text; a number, date or logical keeps to its row.
-      std::string text = FormatField(f, value);
-      if (shown != ShownAs::kFormatted)
-        text.resize(std::min<std::size_t>(text.size(), kFormEditWidth));
+      std::u32string text = DecodeUtf8Text(DisplayText(FormatField(f, value)));
+      if (shown != ShownAs::kFormatted) {
+        text.resize(std::min<std::size_t>(
+            text.size(), static_cast<std::size_t>(FormEditWidth())));
+      }
       text.resize(std::min<std::size_t>(text.size(), kMaxText));
-      b.form_texts[i] = text;
+      b.form_texts[i] = EncodeUtf8Text(text);
       LabelTextField(
           row, kFormCol, label, b.form_texts[i],
           static_cast<std::uint8_t>(std::max<std::size_t>(text.size(), 1)), 0,
@@ -193,15 +233,15 @@ void PaintForm() {
       // The whole value's room first: a value may take fewer cells than the
       // one shown there before (a letter where a NULL mark stood).
       if (f.null_bit >= 0) {
-        WriteClipped(row, kFormCol + static_cast<int>(label.size()),
+        WriteClipped(row, kFormCol + TextCells(label),
                      g_entry.Colors.Standard,
                      std::string(static_cast<std::size_t>(std::min(
-                                     FieldDisplayWidth(f), kFormEditWidth)),
+                                     FieldDisplayWidth(f), FormEditWidth())),
                                  ' '));
       }
       switch (shown) {
         case ShownAs::kText:
-          b.form_texts[i] = std::string(ValuesText(values, offset));
+          b.form_texts[i] = DisplayText(ValuesText(values, offset));
           LabelTextField(row, kFormCol, label, b.form_texts[i], width, 0, "");
           break;
         case ShownAs::kNumber:
@@ -210,11 +250,13 @@ void PaintForm() {
                            f.decimals, "");
           break;
         case ShownAs::kLogical:
-          b.form_logicals[i] = ValuesLogical(values, offset) ? 1 : 0;
-          LabelLogicalField(row, kFormCol, label, b.form_logicals[i]);
+          // The stored letter, as the grid shows it.
+          b.form_texts[i] = DisplayText(value.bytes.substr(0, width));
+          LabelTextField(row, kFormCol, label, b.form_texts[i], width, 0,
+                         std::string(width, '!'));
           break;
         default:  // kDate
-          b.form_texts[i] = std::string(ValuesText(values, offset));
+          b.form_texts[i] = DisplayText(ValuesText(values, offset));
           LabelDateField(row, kFormCol, label, b.form_texts[i]);
           break;
       }
@@ -226,6 +268,7 @@ void PaintForm() {
     b.FormNextRow = row;
     if (created) {
       SetReadOnly();
+      b.form_fields.push_back(n - 1);
     }
   }
   g_entry.Colors.Standard = standard;

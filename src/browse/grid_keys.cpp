@@ -7,6 +7,7 @@
 #include "browse/browse.h"
 #include "browse/browse_int.h"
 #include "entry/entry.h"
+#include "error/error.h"
 #include "table/table.h"
 
 namespace virno {
@@ -14,24 +15,30 @@ namespace virno {
 namespace {
 
 // Keys after which the next read starts on the field where this one ended.
-const KeySet kKeepColumnKeys =
-    MakeKeySet({kKeyBackspace, kKeyTab, kKeyCtrlPgUp, kKeyShiftTab, kKeyF7,
-                kKeyF8, kKeyUp, kKeyPgUp, kKeyDown, kKeyPgDn, kKeyCtrlPgDn});
+const KeySet kKeepColumnKeys = MakeKeySet(
+    {kKeyBackspace, kKeyTab, kKeyCtrlPgUp, kKeyShiftTab, kKeyF7, kKeyF8, kKeyUp,
+     kKeyPgUp, kKeyDown, kKeyPgDn, kKeyCtrlPgDn, kKeyResize, kKeyWheelUp,
+     kKeyWheelDown, kKeyClick, kKeyEnter, kKeyAltV});
+
+// Records the wheel scrolls the grid by.
+constexpr int kWheelRecords = 3;
 
 // The keys the grid's command menu accepts.
 const KeySet kGridMenuKeys = MakeKeySet(
     {kKeyCtrlD, kKeyEsc, kKeyCtrlPgUp, 186,          187,         188, 189,
      190,       191,     192,          193,          194,         195, 211,
      212,       213,     214,          215,          216,         217, 218,
-     219,       220,     kKeyCtrlEnd,  kKeyCtrlPgDn, kKeyCtrlHome});
+     219,       220,     kKeyCtrlEnd,  kKeyCtrlPgDn, kKeyCtrlHome,
+     kKeyF11,   kKeyAltV});
 
-// Takes every key waiting in the keyboard out; returns how many of them
-// were one of the two codes given (extended keys only), at most cap.
+// Takes every key waiting in the keyboard out up to the first event (which
+// stays); returns how many of them were one of the two codes given
+// (extended keys only), at most cap.
 int DrainKeys(KeyCode a, KeyCode b, int cap) {
   int counted = 0;
   KeyCode code = 0;
   bool is_char = false;
-  while (PeekKey(code, &is_char)) {
+  while (PeekKey(code, &is_char) && !(!is_char && IsEventKey(code))) {
     (void)GetKey(code, &is_char);
     if (!is_char && (code == a || code == b) && counted < cap) {
       ++counted;
@@ -41,7 +48,8 @@ int DrainKeys(KeyCode a, KeyCode b, int cap) {
 }
 
 KeyCode CommandMenu(void (*menu_painter)()) {
-  const KeyCode key = WaitForMenuKey(menu_painter, kGridMenuKeys);
+  const KeyCode key =
+      WaitForMenuKey(menu_painter, kGridMenuKeys, g_browse.menu_click);
   // Esc and F1 close the menu; 8 is a key the dispatch does nothing with.
   return key == kKeyEsc || key == kKeyF1 ? KeyCode{kKeyBackspace} : key;
 }
@@ -141,8 +149,99 @@ void ColumnRight(GridState& s) {
   FillGrid(s);
 }
 
+// The wheel: the rows scroll by kWheelRecords records (fewer at either end
+// of the table) and the highlight keeps its screen row.
+void WheelRows(GridState& s, int direction) {
+  if (s.RowRecords[1] == 0) {
+    return;
+  }
+  int n = kWheelRecords;
+  if (direction > 0) {
+    // Down only as far as records follow the last row.
+    const int rows = s.Bottom - s.Top;
+    int last = rows;
+    while (last > 1 && s.RowRecords[static_cast<std::size_t>(last)] == 0) {
+      --last;
+    }
+    if (last < rows) {
+      return;  // the last record shows already
+    }
+    tb_Go(s.RowRecords[static_cast<std::size_t>(last)]);
+    n = 0;
+    while (n < kWheelRecords) {
+      tb_Skip(1);
+      if (IsEof()) {
+        break;
+      }
+      ++n;
+    }
+    if (n == 0) {
+      tb_Go(s.RowRecords[static_cast<std::size_t>(s.CurRow - s.Top)]);
+      return;
+    }
+  }
+  tb_Go(s.RowRecords[1]);
+  tb_Skip(direction * n);
+  s.RowRecords[1] = CurrentRecordNumber();
+  FillGrid(s);
+}
+
+// A click inside the grid window: a record row becomes the current row, and
+// a click on a column of it (its header's width and the blank after it)
+// makes that field current too.
+void ClickGrid(GridState& s, int col, int row) {
+  const int k = row - s.Top;
+  if (k < 1 || row > s.Bottom || col < s.Left || col > s.Right ||
+      s.RowRecords[static_cast<std::size_t>(k)] == 0) {
+    return;
+  }
+  s.CurRow = row;
+  tb_Go(s.RowRecords[static_cast<std::size_t>(k)]);
+  for (int n = s.LeftCol; n <= s.LastCol; ++n) {
+    const int x = s.ColX[static_cast<std::size_t>(n)];
+    const int next =
+        n < s.LastCol ? s.ColX[static_cast<std::size_t>(n + 1)] : s.Right + 1;
+    if (col >= x && col < next) {
+      s.StartColumn = n - s.LeftCol + 1;
+      break;
+    }
+  }
+}
+
+// Enter on a memo cell, Alt-V on any cell: the viewer on the field the read
+// ended on (a type it cannot show beeps).
+void ViewCurrentColumn(GridState& s) {
+  const int k = g_entry.CurrentFieldNo;
+  ColumnDescription info;
+  if (k < 1 || static_cast<std::size_t>(k) > s.field_columns.size() ||
+      !ColumnInfo(s.field_columns[static_cast<std::size_t>(k - 1)], &info) ||
+      !ViewColumn(info)) {
+    Beep();
+  }
+}
+
 void Dispatch(GridState& s, KeyCode key) {
   switch (key) {
+    case kKeyEnter:
+    case kKeyAltV:
+      ViewCurrentColumn(s);
+      break;
+    case kKeyResize:
+      if (g_screen.view_painter != nullptr) {
+        RepaintScreen();
+      } else {
+        RepaintGrid(s);
+      }
+      break;
+    case kKeyWheelUp:
+      WheelRows(s, -1);
+      break;
+    case kKeyWheelDown:
+      WheelRows(s, 1);
+      break;
+    case kKeyClick:
+      ClickGrid(s, g_screen.mouse_col - 1, g_screen.mouse_row - 1);
+      break;
     case kKeyPgUp:
       Page(s, 1 - (s.Bottom - s.Top));
       break;
@@ -188,19 +287,46 @@ void Dispatch(GridState& s, KeyCode key) {
 
 }  // namespace
 
-KeyCode WaitForMenuKey(void (*painter)(), const KeySet& accepted) {
+namespace {
+
+// The painter stack's entry of an open menu: its painter, again.
+void PaintOpenMenu(const Painter& /*self*/) {
+  const std::uint8_t standard = g_entry.Colors.Standard;
+  if (g_browse.menu_painter != nullptr) {
+    g_browse.menu_painter();
+  }
+  g_entry.Colors.Standard = standard;
+}
+
+}  // namespace
+
+KeyCode WaitForMenuKey(void (*painter)(), const KeySet& accepted,
+                       KeyCode (*clicked)(int col, int row)) {
   ScreenImage screen;
   SaveScreen(screen);
   const std::uint8_t standard = g_entry.Colors.Standard;
   if (painter != nullptr) {
     painter();
+    g_browse.menu_painter = painter;
+    PushPainter(Painter{.paint = PaintOpenMenu});
   }
   KeyCode key = 0;
   bool is_char = false;
-  do {
-    while (!GetKey(key, &is_char)) {
+  char32_t typed = 0;
+  while (true) {
+    while (!GetKey(key, &is_char, &typed)) {
     }
-  } while ((is_char && key >= 128) || !InKeySet(accepted, key));
+    if (key == kKeyResize) {
+      RepaintScreen();
+      continue;
+    }
+    if (key == kKeyClick && clicked != nullptr) {
+      key = clicked(g_screen.mouse_col, g_screen.mouse_row);
+    }
+    if (!(is_char && typed >= 0x80) && InKeySet(accepted, key)) {
+      break;
+    }
+  }
   g_entry.Colors.Standard = standard;
   RestoreScreen(screen);
   return key;
@@ -217,10 +343,12 @@ void BrowseGrid(void (*menu_painter)()) {
     return;
   }
   g_entry.ConfirmDefault = false;
-  for (const KeyCode k : {kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyShiftF1}) {
+  for (const KeyCode k :
+       {kKeyCtrlD, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyShiftF1, kKeyAltV}) {
     AddTrapKey(k);
   }
   s = GridState{};
+  s.running = true;
   s.DisplayOnly = true;
   s.Left = g_browse.Left;
   s.Top = g_browse.Top;
@@ -253,6 +381,15 @@ void BrowseGrid(void (*menu_painter)()) {
     ReadFields(0);
     FullScreenWindow();
     key = g_entry.LastExitKey;
+    if (key == kKeyClick) {
+      // An item of the key line acts as its key.
+      const KeyCode named =
+          KeyLineClick(g_screen.mouse_col, g_screen.mouse_row);
+      if (named != 0) {
+        key = named;
+        g_entry.LastExitKey = key;
+      }
+    }
     if (key == kKeyF1) {
       key = CommandMenu(menu_painter);
       g_entry.LastExitKey = key;
@@ -267,6 +404,7 @@ void BrowseGrid(void (*menu_painter)()) {
     }
   } while (key != kKeyEsc && !s.trap_hit);
 
+  s.running = false;
   s.ShownWidths.clear();
   ClearTrapKeys();
   AddGridField("", false);

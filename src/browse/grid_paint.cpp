@@ -8,12 +8,14 @@
 // rows stay blank and the record line shows 0.
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 #include "browse/browse.h"
 #include "browse/browse_int.h"
 #include "entry/entry.h"
 #include "error/error.h"
 #include "table/table.h"
+#include "util/unicode.h"
 
 namespace virno {
 
@@ -27,21 +29,58 @@ void BrowseReset() {
 // Shared helpers
 
 void WriteClipped(int row, int col, std::uint8_t attr, std::string_view text) {
-  if (row < 0 || row >= kScreenRows || col >= kScreenCols) {
+  if (row < 0 || row >= ScreenHeight() || col >= ScreenWidth()) {
     return;
   }
-  if (col < 0) {
-    const auto skip = static_cast<std::size_t>(-col);
-    if (skip >= text.size()) {
-      return;
+  WriteClippedText(col + 1, row + 1, ScreenWidth(), attr, text);
+}
+
+int DoubleViewTop() {
+  return std::min(ScreenHeight() / 2, ScreenHeight() - 8);
+}
+
+KeyCode KeyLineKeyAt(std::string_view key_line, int start, int col) {
+  // Items are words of the line; each names its key before the "-".
+  const std::u32string chars = DecodeUtf8Text(key_line);
+  int x = start;
+  std::size_t i = 0;
+  while (i < chars.size()) {
+    if (chars[i] == U' ') {
+      ++x;
+      ++i;
+      continue;
     }
-    text.remove_prefix(skip);
-    col = 0;
+    std::size_t end = i;
+    int cells = 0;
+    while (end < chars.size() && chars[end] != U' ') {
+      cells += CharWidth(chars[end]);
+      ++end;
+    }
+    if (col >= x && col < x + cells) {
+      const std::string item = EncodeUtf8Text(chars.substr(i, end - i));
+      const std::string key = item.substr(0, item.find('-'));
+      if (key == "ESC") {
+        return kKeyEsc;
+      }
+      if (key.size() >= 2 && key[0] == 'F') {
+        const int n = std::atoi(key.c_str() + 1);
+        if (n >= 1 && n <= 10) {
+          return static_cast<KeyCode>(kKeyF1 + n - 1);
+        }
+      }
+      return 0;
+    }
+    x += cells;
+    i = end;
   }
-  text = text.substr(
-      0, std::min<std::size_t>(text.size(),
-                               static_cast<std::size_t>(kScreenCols - col)));
-  WriteAttrString(col + 1, row + 1, attr, text);
+  return 0;
+}
+
+KeyCode KeyLineClick(int col, int row) {
+  if (row - 1 != g_browse.key_line_row) {
+    return 0;
+  }
+  return KeyLineKeyAt(g_browse.key_line, g_browse.key_line_col, col - 1);
 }
 
 std::string RecordLineText(std::int32_t record) {
@@ -87,7 +126,7 @@ void GoToAcceptedRecord(bool forward_first) {
 }
 
 void FullScreenWindow() {
-  CrtWindow(1, 1, kScreenCols, kScreenRows);
+  CrtWindow(1, 1, ScreenWidth(), ScreenHeight());
 }
 
 std::string_view FieldTextOf(int area, std::uint16_t offset,
@@ -145,11 +184,41 @@ std::string ColumnText(const ColumnDescription& info, const FieldValue& value) {
 bool ShownFormatted(const ColumnDescription& info, const FieldValue& value) {
   const WorkArea* wa = nullptr;
   const DBFField* f = ColumnField(info, &wa);
-  if (f == nullptr) return false;
-  const ShownAs shown = FieldTypeOf(*f).shown;
-  return shown == ShownAs::kFormatted || value.null || value.malformed ||
-         ((shown == ShownAs::kNumber || shown == ShownAs::kLogical) &&
-          value.empty);
+  return f != nullptr && FormattedValue(*f, value);
+}
+
+std::string NumberPicture(int width, int decimals) {
+  std::string picture(static_cast<std::size_t>(width), '#');
+  if (decimals > 0 && decimals < width) {
+    picture[static_cast<std::size_t>(width - decimals - 1)] = '.';
+  }
+  return picture;
+}
+
+bool FormattedValue(const DBFField& f, const FieldValue& value) {
+  const ShownAs shown = FieldTypeOf(f).shown;
+  if (shown == ShownAs::kFormatted || value.null || value.malformed ||
+      ((shown == ShownAs::kNumber || shown == ShownAs::kLogical) &&
+       value.empty)) {
+    return true;
+  }
+  if (shown != ShownAs::kNumber) return false;
+  const auto trimmed = [](const std::string& s) {
+    const std::size_t first = s.find_first_not_of(' ');
+    return first == std::string::npos ? std::string()
+                                      : std::string(TrimRightBlanks(
+                                            std::string_view(s).substr(first)));
+  };
+  const int width = std::min<int>(f.width, kMaxText);
+  return trimmed(FormatField(f, value)) !=
+         trimmed(NumberToEditText(value.number,
+                                  NumberPicture(width, f.decimals), false));
+}
+
+std::string MemoColumnText(const ColumnDescription& info) {
+  MemoCell cell;
+  (void)MemoCellIn(info.work_area, info.field_number, &cell);
+  return MemoCellText(cell);
 }
 
 // ---------------------------------------------------------------------------
@@ -168,7 +237,9 @@ void SetBrowseWindow(int top, int left, int bottom, int right,
   g_browse.Right = right - 1;
   g_browse.Top = top + 1;
   g_browse.Bottom = bottom - 1;
-  g_browse.frame = std::string(frame.substr(0, 8));
+  std::u32string chars = DecodeUtf8Text(frame);
+  chars.resize(std::min<std::size_t>(chars.size(), 8));
+  g_browse.frame = EncodeUtf8Text(chars);
 }
 
 namespace {
@@ -314,24 +385,27 @@ void DrawBrowseFrame() {
   const auto centred = [&](std::string_view text, int row, std::uint8_t attr,
                            int end_before) {
     if (text.empty()) {
-      return;
+      return -1;
     }
     const int room = std::max(b.Right - b.Left - 2, 0);
-    text = text.substr(
-        0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(room)));
-    const int start =
-        (b.Left + b.Right - static_cast<int>(text.size())) / 2 + 1;
+    std::string shown = FitToCells(text, room);
+    const int start = (b.Left + b.Right - TextCells(shown)) / 2 + 1;
     const int fits = std::max(end_before - start, 0);
-    if (static_cast<int>(text.size()) > fits) {
-      text = text.substr(0, static_cast<std::size_t>(fits));
+    if (TextCells(shown) > fits) {
+      shown = FitToCells(shown, fits);
     }
-    WriteClipped(row, start, attr, text);
+    WriteClipped(row, start, attr, shown);
+    return start;
   };
   // The title ends before the record number, which ShowRecordNumber writes
   // at the right end of the same line.
   centred(b.TitleText, b.Top - 1, g_entry.Colors.Custom1,
           b.Right - RecordLineWidth() + 1);
-  centred(b.KeyLineText, b.Bottom + 1, g_entry.Colors.Custom2, b.Right + 1);
+  const int start =
+      centred(b.KeyLineText, b.Bottom + 1, g_entry.Colors.Custom2, b.Right + 1);
+  g_browse.key_line_row = start >= 0 ? b.Bottom + 1 : -1;
+  g_browse.key_line_col = start;
+  g_browse.key_line = b.KeyLineText;
 }
 
 namespace {
@@ -356,7 +430,7 @@ bool NeverCut(const ColumnDescription& info) {
 void LayoutColumns(GridState& state) {
   const std::uint8_t standard = g_entry.Colors.Standard;
   g_entry.Colors.Standard = g_entry.Colors.Custom3;
-  g_entry.EditWidth = kScreenCols;
+  g_entry.EditWidth = static_cast<std::uint16_t>(ScreenWidth());
   state.ShownWidths.clear();
   state.FirstColumnCut = false;
   int x = state.Left + 2;
@@ -377,7 +451,8 @@ void LayoutColumns(GridState& state) {
       break;
     }
     state.ColX[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(x);
-    int w = std::max<int>(info.cells, static_cast<int>(info.name.size()));
+    const std::string name = DisplayText(info.name);
+    int w = std::max<int>(info.cells, TextCells(name));
     end = x + 1 + w;
     if (end > state.Right) {
       end = state.Right;
@@ -394,9 +469,12 @@ void LayoutColumns(GridState& state) {
       stopped = true;
       break;
     }
-    SayAt(state.Top, x, PadRight(info.name, w, '-'));
+    const std::string header = FitToCells(name, w);
+    SayAt(state.Top, x,
+          header + std::string(static_cast<std::size_t>(w - TextCells(header)),
+                               '-'));
     if (cut != 0) {
-      SayAt(state.Top, x + w, "\x1A");
+      SayAt(state.Top, x + w, "→");
     }
     x = end;
     state.ShownWidths.push_back(cut != 0 ? cut : info.cells);
@@ -479,17 +557,50 @@ void FillGrid(GridState& state) {
   state.CurRow = remembered;
 }
 
-namespace {
-
-// The picture of a numeric column: "#" for every position, with the point
-// at position width - decimals when it falls between digit positions.
-std::string NumberPicture(int width, int decimals) {
-  std::string picture(static_cast<std::size_t>(width), '#');
-  if (decimals > 0 && decimals < width) {
-    picture[static_cast<std::size_t>(width - decimals - 1)] = '.';
+void RepaintGrid(GridState& state) {
+  const int k = state.CurRow - state.Top;
+  const std::int32_t current =
+      k >= 1 && k <= kGridRows ? state.RowRecords[static_cast<std::size_t>(k)]
+                               : 0;
+  const int column = state.LeftCol + std::max(state.StartColumn, 1) - 1;
+  state.Left = g_browse.Left;
+  state.Top = g_browse.Top;
+  state.Right = g_browse.Right;
+  state.Bottom = g_browse.Bottom;
+  const int rows = state.Bottom - state.Top;
+  if (current != 0 && k > rows) {
+    // The window no longer reaches the current row: the current record
+    // becomes the last row.
+    tb_Go(current);
+    tb_Skip(-(rows - 1));
+    state.RowRecords[1] = CurrentRecordNumber();
   }
-  return picture;
+  state.CurRow = state.Top + std::clamp(k, 1, std::max(rows, 1));
+  DrawBrowseFrame();
+  LayoutColumns(state);
+  // The current column shows: the leftmost column moves right until it does.
+  while (column > state.LastCol && state.LeftCol < column &&
+         state.LeftCol < state.ColCount) {
+    ++state.LeftCol;
+    ClearGrid();
+    LayoutColumns(state);
+  }
+  state.StartColumn = std::max(column - state.LeftCol + 1, 1);
+  FillGrid(state);
+  for (int row = 1; current != 0 && row <= rows && row <= kGridRows; ++row) {
+    if (state.RowRecords[static_cast<std::size_t>(row)] == current) {
+      state.CurRow = state.Top + row;
+      tb_Go(current);
+      break;
+    }
+  }
+  ShowRecordNumber(state);
+  if (g_browse.RedrawHook != nullptr) {
+    g_browse.RedrawHook();
+  }
 }
+
+namespace {
 
 // Builds the read-only field of column n of the current row, bound to the
 // column's slot in the row's storage.
@@ -505,19 +616,35 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
   const bool cut = shown < info.cells;
   const auto cells = static_cast<std::uint8_t>(std::clamp(shown, 1, width));
   const ShownAs as = ShownAsOf(info);
-  if (ShownFormatted(info, value)) {
+  if (as == ShownAs::kMemo && !value.null) {
+    // The memo's first line or mark in the column's cells; Enter opens it.
+    buffer = FitToCells(MemoColumnText(info), info.cells);
+    buffer.append(static_cast<std::size_t>(info.cells - TextCells(buffer)),
+                  ' ');
+    const auto text_width = static_cast<int>(
+        std::min<std::size_t>(DecodeUtf8Text(buffer).size(), kMaxText));
+    if (text_width < 1) {
+      return;
+    }
+    NewTextField(
+        state.CurRow, col, buffer, static_cast<std::uint8_t>(text_width),
+        static_cast<std::uint8_t>(std::clamp(TextCells(buffer), 1, shown)),
+        std::string(static_cast<std::size_t>(text_width), 'X'));
+    SetEnterTraps();
+  } else if (ShownFormatted(info, value)) {
     // A text of the type's display width; a cut leftmost one scrolls.
-    buffer = ColumnText(info, value).substr(0, kMaxText);
-    const int text_width = static_cast<int>(buffer.size());
+    buffer = DisplayText(ColumnText(info, value).substr(0, kMaxText));
+    const int text_width = static_cast<int>(DecodeUtf8Text(buffer).size());
     if (text_width < 1) {
       return;
     }
     NewTextField(state.CurRow, col, buffer,
                  static_cast<std::uint8_t>(text_width),
-                 static_cast<std::uint8_t>(std::min(text_width, shown)),
-                 std::string(buffer.size(), 'X'));
+                 static_cast<std::uint8_t>(
+                     std::clamp(TextCells(buffer), 1, shown)),
+                 std::string(static_cast<std::size_t>(text_width), 'X'));
   } else if (as == ShownAs::kText) {
-    buffer.assign(raw.substr(0, static_cast<std::size_t>(width)));
+    buffer = DisplayText(raw.substr(0, static_cast<std::size_t>(width)));
     NewTextField(state.CurRow, col, buffer, static_cast<std::uint8_t>(width),
                  cells, std::string(static_cast<std::size_t>(width), 'X'));
   } else if (as == ShownAs::kNumber && !cut) {
@@ -526,16 +653,18 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
     NewNumberField(state.CurRow, col, cell, static_cast<std::uint8_t>(width),
                    info.decimals, NumberPicture(width, info.decimals));
   } else if (as == ShownAs::kDate && !cut) {
-    buffer = StorageToScreen(raw);
+    buffer = DisplayText(StorageToScreen(raw));
     NewDateField(state.CurRow, col, buffer);
   } else if (as == ShownAs::kLogical) {
-    buffer.assign(raw.substr(0, static_cast<std::size_t>(width)));
+    buffer = DisplayText(raw.substr(0, static_cast<std::size_t>(width)));
     NewTextField(state.CurRow, col, buffer, static_cast<std::uint8_t>(width),
                  cells, std::string(static_cast<std::size_t>(width), '!'));
   } else {
     // A cut leftmost number or date scrolls inside its display width.
-    buffer = as == ShownAs::kDate ? StorageToScreen(raw) : std::string(raw);
-    const int field_width = static_cast<int>(buffer.size());
+    const std::u32string chars = DecodeUtf8Text(DisplayText(
+        as == ShownAs::kDate ? StorageToScreen(raw) : std::string(raw)));
+    const int field_width = static_cast<int>(chars.size());
+    buffer = EncodeUtf8Text(chars);
     if (field_width < 1) {
       return;
     }
@@ -550,28 +679,28 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
 // Paints the value of one cell, never wider than shown.
 void PaintCell(int row, int col, const ColumnDescription& info,
                std::string_view raw, int shown) {
-  const auto clip = [shown](std::string_view s) {
-    return s.substr(
-        0, std::min<std::size_t>(s.size(), static_cast<std::size_t>(shown)));
-  };
   FieldValue value;
   if (!ColumnValue(info, &value)) {
     return;
   }
   if (ShownAsOf(info) == ShownAs::kDate && !value.null) {
-    const std::string date = StorageToScreen(raw);
+    const std::string date = DisplayText(StorageToScreen(raw));
     if (shown >= static_cast<int>(kDateTemplate.size())) {
       SayDate(row, col, date);
     } else {
-      SayAt(row, col, clip(date));
+      SayAt(row, col, FitToCells(date, shown));
     }
     return;
   }
   if (ShownAsOf(info) == ShownAs::kText && !value.null) {
-    SayAt(row, col, clip(raw));
+    SayAt(row, col, FitToCells(DisplayText(raw), shown));
     return;
   }
-  SayAt(row, col, clip(ColumnText(info, value)));
+  if (ShownAsOf(info) == ShownAs::kMemo && !value.null) {
+    SayAt(row, col, FitToCells(MemoColumnText(info), shown));
+    return;
+  }
+  SayAt(row, col, FitToCells(DisplayText(ColumnText(info, value)), shown));
 }
 
 }  // namespace
@@ -590,6 +719,7 @@ void PaintRow(GridState& state) {
     state.field_buffers.assign(static_cast<std::size_t>(std::max(count, 0)),
                                std::string());
     state.number_cells.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
+    state.field_columns.clear();
   }
   for (int n = state.LeftCol; n <= state.LastCol; ++n) {
     const auto slot = static_cast<std::size_t>(n - state.LeftCol);
@@ -615,7 +745,11 @@ void PaintRow(GridState& state) {
     if (state.DisplayOnly) {
       PaintCell(state.CurRow, col, info, raw, shown);
     } else {
+      const std::size_t fields = CurrentList().fields.size();
       BuildCellField(state, slot, col, info, raw, shown);
+      if (CurrentList().fields.size() > fields) {
+        state.field_columns.push_back(n);
+      }
     }
   }
 }

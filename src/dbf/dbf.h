@@ -57,6 +57,7 @@
 
 #include "error/error.h"
 #include "platform/platform.h"
+#include "util/codepage.h"
 #include "util/util.h"
 
 namespace virno {
@@ -173,6 +174,7 @@ enum class ShownAs : std::uint8_t {
   kDate,       // date field
   kLogical,    // the stored character
   kFormatted,  // the formatted text
+  kMemo,       // what the memo it names holds (the table layer's memo cell)
   kHidden,     // not shown (_NullFlags)
 };
 
@@ -284,6 +286,8 @@ struct RecordMap {
   std::int32_t sequential = 0;  // of them in a row, each next to the last
 };
 
+struct MemoFile;  // the memo file beside a table (memo section below)
+
 struct DBFTable {
   std::int16_t OpenMark = 0;  // 505 while properly open
   DosFile file;
@@ -311,8 +315,16 @@ struct DBFTable {
   int null_flags_field = -1;  // index of _NullFlags in fields; -1 none
   std::array<std::uint8_t, 32> header{};  // the file's first 32 bytes
   std::string language_driver;            // dBASE 7: the driver's name
+  // The code page the table's text is read in: code page 437 as opened; the
+  // table layer sets the page it chooses (tb_Use) or is told. The letters of
+  // UPPER, LOWER and the IS... functions follow it.
+  CodePage code_page;
   RecordWindow window;
   RecordMap map;
+  // The memo file the table layer opened beside the table, for the
+  // evaluator's memo values; null when there is none. Not owned: the table
+  // layer clears it before it closes the memo file.
+  const MemoFile* memo = nullptr;
 };
 
 // Opens the named file (complete name with extension, resolved as
@@ -494,14 +506,19 @@ struct MemoFile {
   // damaged): "empty memo file", "memo file shorter than its header",
   // "memo block size 0"; null for a sound header.
   const char* damage = nullptr;
+  // Memos looked up in the file since it was opened (MemoRead and MemoStat
+  // of a block other than 0), so that a caller can tell that a piece of
+  // work read none.
+  mutable std::uint64_t lookups = 0;
 };
 
 enum class MemoKind : std::uint8_t {
   kEmpty,   // no memo (block 0, a blank field) or a memo of 0 bytes
   kText,    // text: shown in the table's code page
-  kBinary,  // binary: an FPT picture or OLE block, a G/P/W/B field, a
-            // binary-flagged field, or NUL bytes among its first
-            // kMemoSniffSize bytes
+  kBinary,  // binary: an FPT picture or OLE block, a G/P/W/B field, NUL
+            // bytes among its first kMemoSniffSize bytes, or in a
+            // binary-flagged M field any control byte there but TAB, LF,
+            // FF and CR (a flagged field that holds text is text)
 };
 
 struct MemoInfo {

@@ -13,9 +13,10 @@
 //               number with the field's decimals; the stored text when it
 //               does not read as a number (an overflow mark "*****")
 //   D           MM/DD/YY
-//   L           the stored character
-//   M           the block number, 10 wide (the stored digits as they are)
+//   L           the stored character, in upper case
+//   M           the block number (the stored digits as they are)
 //   G P W B     "binary, block N" (memo blocks)
+//   (the browse shows a memo field's memo instead: ShownAs::kMemo)
 //   I +         the integer, 11 wide
 //   Y           4 decimals, 21 wide
 //   B O         the double: the field's decimals, or its shortest exact text
@@ -174,11 +175,10 @@ int OwnWidth(const DBFField& f) {
 int DateWidth(const DBFField&) {
   return 8;  // MM/DD/YY
 }
-int MemoWidth(const DBFField& f) {
-  return f.width == 4 ? 10 : f.width;
-}
-int BinaryMemoWidth(const DBFField&) {
-  return 24;  // "binary, 16,777,216 bytes", the largest memo read
+// Memo columns show the start of a text or the binary mark of the largest
+// memo read, "binary, 16,777,216 bytes".
+int MemoWidth(const DBFField&) {
+  return 24;
 }
 int IntegerWidth(const DBFField&) {
   return 11;  // -2147483648
@@ -389,6 +389,18 @@ void FormatStored(const DBFField& f, const FieldValue& v, std::string* t) {
   *t = LeftAligned(v.bytes, FieldTypeOf(f).display_width(f));
 }
 
+// The stored letter, as the browse shows it: T F Y N in upper case; any
+// other byte as stored.
+void FormatLogical(const DBFField& f, const FieldValue& v, std::string* t) {
+  std::string letters(v.bytes);
+  if (!v.malformed) {
+    for (char& c : letters) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  *t = LeftAligned(letters, OwnWidth(f));
+}
+
 void FormatMemo(const DBFField& f, const FieldValue& v, std::string* t) {
   if (f.width != 4 || v.malformed) {
     FormatStored(f, v, t);
@@ -399,10 +411,10 @@ void FormatMemo(const DBFField& f, const FieldValue& v, std::string* t) {
 
 void FormatBinaryMemo(const DBFField& f, const FieldValue& v, std::string* t) {
   if (v.malformed) {
-    *t = LeftAligned(v.bytes, BinaryMemoWidth(f));
+    *t = LeftAligned(v.bytes, MemoWidth(f));
   } else {
     *t = LeftAligned(v.empty ? "" : "binary, block " + std::to_string(v.block),
-                     BinaryMemoWidth(f));
+                     MemoWidth(f));
   }
 }
 
@@ -526,17 +538,17 @@ constexpr FieldType kTypes[] = {
     {K::kDate, 'D', "Date", C::kDate, S::kDate, 0, DateWidth, ReadDate,
      FormatDate, BlankBlanks},
     {K::kLogical, 'L', "Logical", C::kLogical, S::kLogical, 0, OwnWidth,
-     ReadLogical, FormatStored, BlankLogical},
-    {K::kMemo, 'M', "Memo", C::kText, S::kFormatted, 0, MemoWidth, ReadMemo,
+     ReadLogical, FormatLogical, BlankLogical},
+    {K::kMemo, 'M', "Memo", C::kText, S::kMemo, 0, MemoWidth, ReadMemo,
      FormatMemo, BlankMemo},
-    {K::kGeneral, 'G', "General (OLE)", C::kText, S::kFormatted, 0,
-     BinaryMemoWidth, ReadMemo, FormatBinaryMemo, BlankMemo},
-    {K::kPicture, 'P', "Picture", C::kText, S::kFormatted, 0, BinaryMemoWidth,
+    {K::kGeneral, 'G', "General (OLE)", C::kText, S::kMemo, 0, MemoWidth,
      ReadMemo, FormatBinaryMemo, BlankMemo},
-    {K::kBlob, 'W', "Blob", C::kText, S::kFormatted, 0, BinaryMemoWidth,
-     ReadMemo, FormatBinaryMemo, BlankMemo},
-    {K::kBinaryMemo, 'B', "Binary", C::kText, S::kFormatted, 0, BinaryMemoWidth,
-     ReadMemo, FormatBinaryMemo, BlankMemo},
+    {K::kPicture, 'P', "Picture", C::kText, S::kMemo, 0, MemoWidth, ReadMemo,
+     FormatBinaryMemo, BlankMemo},
+    {K::kBlob, 'W', "Blob", C::kText, S::kMemo, 0, MemoWidth, ReadMemo,
+     FormatBinaryMemo, BlankMemo},
+    {K::kBinaryMemo, 'B', "Binary", C::kText, S::kMemo, 0, MemoWidth, ReadMemo,
+     FormatBinaryMemo, BlankMemo},
     {K::kInteger, 'I', "Integer", C::kNumber, S::kFormatted, 4, IntegerWidth,
      ReadInteger, FormatInteger, BlankZeros},
     {K::kLong, 'I', "Long", C::kNumber, S::kFormatted, 4, IntegerWidth,

@@ -245,12 +245,24 @@ bool Grow(std::string* data, std::size_t n) {
   return true;
 }
 
+// Whether bytes (some of a memo's first kMemoSniffSize) say the memo is not
+// text: a NUL byte; in a field flagged binary also any other control byte
+// but TAB, LF, FF and CR (the field may still hold text, such as the file
+// name of a picture, but pictures and objects are full of controls).
+bool NotText(const std::uint8_t* bytes, std::size_t n, bool flagged) {
+  if (!flagged) return std::memchr(bytes, 0, n) != nullptr;
+  return std::any_of(bytes, bytes + n, [](std::uint8_t b) {
+    return b < 0x20 && b != '\t' && b != '\n' && b != '\f' && b != '\r';
+  });
+}
+
 // Scans a dBASE III text from offset start up to its first 0x1A, the end of
 // the file or kMemoCap + 1 bytes. Its first min(size, limit) bytes go to
-// *data when data is not null; *nul tells whether its first kMemoSniffSize
-// bytes hold a NUL.
+// *data when data is not null; *binary tells whether its first
+// kMemoSniffSize bytes are not text (NotText).
 ErrorCode ScanText(const MemoFile& m, const Place& p, std::uint64_t limit,
-                   std::string* data, MemoInfo* info, bool* nul) {
+                   bool flagged, std::string* data, MemoInfo* info,
+                   bool* binary) {
   const std::int64_t start = p.data;
   std::unique_ptr<std::uint8_t[]> scratch;
   std::uint64_t total = 0;  // text bytes found so far
@@ -283,7 +295,7 @@ ErrorCode ScanText(const MemoFile& m, const Place& p, std::uint64_t limit,
     if (total < kMemoSniffSize) {
       const auto look = static_cast<std::size_t>(
           std::min<std::uint64_t>(used, kMemoSniffSize - total));
-      *nul = *nul || std::memchr(into, 0, look) != nullptr;
+      *binary = *binary || NotText(into, look, flagged);
     }
     total += used;
     pos += static_cast<std::int64_t>(got);
@@ -314,6 +326,7 @@ ErrorCode ReadMemo(const MemoFile& m, std::uint64_t block, char field_type,
     if (data != nullptr) data->clear();
     return Done(kErrDbtNotOpen);
   }
+  if (block != 0) ++m.lookups;
   Place p;
   ErrorCode rc = Locate(m, block, &p);
   if (rc != kOk) {
@@ -323,9 +336,10 @@ ErrorCode ReadMemo(const MemoFile& m, std::uint64_t block, char field_type,
   info->damage = p.damage;
   info->block_type = p.type;
   limit = std::min(limit, kMemoCap);
-  bool nul = false;
+  const bool flagged = (field_flags & kBinaryFlag) != 0;
+  bool not_text = false;
   if (p.scan) {
-    rc = ScanText(m, p, limit, data, info, &nul);
+    rc = ScanText(m, p, limit, flagged, data, info, &not_text);
     if (rc != kOk) {
       if (data != nullptr) data->clear();
       return Done(rc);
@@ -351,22 +365,24 @@ ErrorCode ReadMemo(const MemoFile& m, std::uint64_t block, char field_type,
       if (dos != 0) return Done(dos);
     }
     if (data != nullptr && data->size() >= sniff) {
-      nul = std::memchr(data->data(), 0, sniff) != nullptr;
+      not_text = NotText(reinterpret_cast<const std::uint8_t*>(data->data()),
+                         sniff, flagged);
     } else if (sniff > 0) {
       std::uint8_t head[kMemoSniffSize];
       const int dos = ReadExactly(m, p, p.data, head, sniff);
       if (dos != 0) return Done(dos);
-      nul = std::memchr(head, 0, sniff) != nullptr;
+      not_text = NotText(head, sniff, flagged);
     }
   }
+  // G, P, W and the dBASE B hold pictures, objects and blobs whatever their
+  // bytes; an M field is what its bytes are, binary flag or not.
   const bool binary_field = field_type == 'G' || field_type == 'P' ||
-                            field_type == 'W' || field_type == 'B' ||
-                            (field_flags & kBinaryFlag) != 0;
+                            field_type == 'W' || field_type == 'B';
   const bool binary_block = m.layout == MemoLayout::kFpt && !p.scan &&
                             p.damage == nullptr && p.type != kFptTextBlock;
   if (info->size == 0) {
     info->kind = MemoKind::kEmpty;
-  } else if (binary_field || binary_block || nul) {
+  } else if (binary_field || binary_block || not_text) {
     info->kind = MemoKind::kBinary;
   } else {
     info->kind = MemoKind::kText;

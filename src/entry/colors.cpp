@@ -37,16 +37,16 @@ void RestoreCrtPlace(const CrtPlace& place) {
 
 int WrapRight(int col) {
   const int width = std::max<int>(g_entry.EditWidth, 1);
-  return std::min(col + width - 1, kScreenCols);
+  return std::min(col + width - 1, ScreenWidth());
 }
 
 void WriteWrapped(int col, int row, std::uint8_t attr, std::string_view s) {
   g_crt.TextAttr = attr;
-  if (col < 1 || col > kScreenCols || row < 1 || row > kScreenRows) {
+  if (col < 1 || col > ScreenWidth() || row < 1 || row > ScreenHeight()) {
     return;
   }
   const CrtPlace saved = SaveCrtPlace();
-  CrtWindow(col, row, WrapRight(col), kScreenRows);
+  CrtWindow(col, row, WrapRight(col), ScreenHeight());
   WriteInWindow(1, 1, attr, s);
   RestoreCrtPlace(saved);
 }
@@ -84,6 +84,10 @@ void tb_PopColors() {
       g_entry.color_stack[static_cast<std::size_t>(g_entry.color_depth)];
 }
 
+std::uint8_t SelectionAttr(std::uint8_t attr) {
+  return static_cast<std::uint8_t>(((attr & 0x07) << 4) | ((attr >> 4) & 0x07));
+}
+
 std::uint8_t MakeAttr(std::uint8_t fore, std::uint8_t back) {
   return static_cast<std::uint8_t>((back << 4) | (fore & 0x0F));
 }
@@ -116,14 +120,14 @@ void Box(std::uint8_t top, std::uint8_t left, std::uint8_t bottom,
   // the window then in force would wipe cells outside the box.
   const int x1 = left + 1;
   const int y1 = top + 1;
-  const int x2 = std::min(right + 1, kScreenCols);
-  const int y2 = std::min(bottom + 1, kScreenRows);
+  const int x2 = std::min(right + 1, ScreenWidth());
+  const int y2 = std::min(bottom + 1, ScreenHeight());
   if (g_entry.ClearBoxes && x1 <= x2 && y1 <= y2) {
     CrtWindow(x1, y1, x2, y2);
     CrtClrScr();
   }
   g_crt.TextAttr = g_entry.Colors.FrameColor;
-  CrtWindow(1, 1, kScreenCols, kScreenRows);
+  CrtWindow(1, 1, ScreenWidth(), ScreenHeight());
   DrawFrame(left + 1, top + 1, right + 1, bottom + 1, g_entry.Colors.FrameColor,
             frame.empty() ? "        " : frame);
   RestoreCrtPlace(saved);

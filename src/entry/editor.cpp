@@ -8,32 +8,59 @@
 // navigation mode and Enter switches to edit mode; outside it Right, Delete
 // and the word keys switch to edit mode.
 //
-// Positions below are 0-based indexes into Text and the template; the
-// cursor stands on Text index offset + cursor. The field's visible cells show
-// Text from offset on, and the template's literals (or blanks) past its end;
-// after every key only the cells that differ from what they show are
-// rewritten.
+// A field with LineEditing (a prompt's) edits as a line editor does: it is
+// in edit mode from the first key, never runs off or skips on when full,
+// only Enter (and Esc) leave it, and the text it offers is selected at
+// first: a typed character replaces it, Ctrl-Y clears it, and any other
+// editing key keeps it and acts as it always does.
+//
+// Positions below are 0-based indexes into Text and the template; Text is a
+// string of Unicode characters (the variable holds it as UTF-8), one per
+// template position. The cursor stands on Text index offset + cursor. The
+// field's visible cells show Text from offset on, and the template's
+// literals (or blanks) past its end; a wide character takes two cells, so
+// the cells are laid out from the characters (LayoutFieldCells) and the
+// offset follows the cursor so that its character is always shown. After
+// every key only the cells that differ from what they show are rewritten.
 #include <algorithm>
 
 #include "entry/entry.h"
 #include "entry/entry_int.h"
 #include "platform/platform.h"
+#include "util/unicode.h"
 
 namespace virno {
 
 namespace {
 
-// A character 128..255 typed on the keyboard shares its code with an
-// extended key; inside the editor it is kept apart as kTypedChar + code.
+// A character typed beyond ASCII has key code 0; inside the editor it is
+// kept apart as kTypedChar + its Unicode character.
 constexpr int kTypedChar = 256;
 constexpr int kStay = kKeyBackspace;  // a key that never leaves the field
 
-bool IsDigit(int c) {
-  return c >= '0' && c <= '9';
+bool IsDigit(char32_t c) {
+  return c >= U'0' && c <= U'9';
 }
 
-char Upper(int c) {
-  return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+char32_t Upper(char32_t c) {
+  return (c >= U'a' && c <= U'z') ? c - U'a' + U'A' : c;
+}
+
+// The text without its trailing run of blanks and code-0 characters.
+std::u32string TrimRight32(std::u32string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && (s[n - 1] == U' ' || s[n - 1] == 0)) {
+    --n;
+  }
+  return std::u32string(s.substr(0, n));
+}
+
+std::u32string TrimRightBlanks32(std::u32string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && s[n - 1] == U' ') {
+    --n;
+  }
+  return std::u32string(s.substr(0, n));
 }
 
 struct Editor {
@@ -41,29 +68,32 @@ struct Editor {
   bool cut;            // the cut last field of a grid row
   bool& start_at_end;  // owned by the read
 
-  std::string templ{};       // Template
-  std::string blank{};       // BlankTemplate: literals, blanks elsewhere
-  std::string text{};        // Text
-  std::string start_text{};  // Text as built at entry, for Undo
-  int full = 0;              // FullLength
-  int first_pos = 1;         // FirstPos, 1-based
-  int last_pos = 0;          // LastPos, 1-based; 0 = nothing editable
-  int content = 0;           // ContentLength, never above text.size()
-  int dw = 1;                // DisplayWidth, at least 1
-  int cells = 0;             // cells the field occupies on the screen
+  std::string templ{};          // Template
+  std::u32string blank{};       // BlankTemplate: literals, blanks elsewhere
+  std::u32string text{};        // Text
+  std::u32string start_text{};  // Text as built at entry, for Undo
+  int full = 0;                 // FullLength
+  int first_pos = 1;            // FirstPos, 1-based
+  int last_pos = 0;             // LastPos, 1-based; 0 = nothing editable
+  int content = 0;              // ContentLength, never above text.size()
+  int dw = 1;                   // DisplayWidth, at least 1
+  int cells = 0;                // cells the field occupies on the screen
   bool scrolls = false;
   int offset = 0;
   int cursor = 0;
   bool in_edit = false;
-  int key_count = 0;  // only 0, 1 and "more" matter
+  bool selected = false;  // LineEditing: the text offered is still selected
+  bool shown_selected = false;  // the cells show it selected
+  int key_count = 0;            // only 0, 1 and "more" matter
   int home_count = 0;
 
   int x0 = 1;  // first cell, 1-based screen column and row
   int y0 = 1;
-  int width = 80;         // columns of the edit window
-  std::uint8_t attr = 0;  // colour while edited
-  std::string shown{};    // what the visible cells show
-  bool drawn = false;     // the cells have been drawn once
+  int width = 80;          // columns of the edit window
+  std::uint8_t attr = 0;   // colour while edited
+  std::u32string shown{};  // what the visible cells show (0 in the second
+                           // cell of a wide character)
+  bool drawn = false;      // the cells have been drawn once
 
   int key = 0;  // the key being handled
 };
@@ -78,7 +108,7 @@ bool Editable(const Editor& e, int i) {
 }
 
 // The character at index i, a blank past the end of Text.
-char CharAt(const Editor& e, int i) {
+char32_t CharAt(const Editor& e, int i) {
   return i >= 0 && i < static_cast<int>(e.text.size())
              ? e.text[static_cast<std::size_t>(i)]
              : ' ';
@@ -119,7 +149,7 @@ void ClampContent(Editor& e) {
 
 // Text without trailing blanks and code-0 characters.
 void TrimText(Editor& e) {
-  e.text = std::string(TrimRight(e.text));
+  e.text = TrimRight32(e.text);
   ClampContent(e);
 }
 
@@ -152,45 +182,150 @@ void FitCursor(Editor& e) {
 // ---------------------------------------------------------------------------
 // Screen
 
+// The character of index i as the field shows it: Text, then the blank
+// template, then blanks.
+char32_t ShownAt(const Editor& e, int i) {
+  if (i < static_cast<int>(e.text.size())) {
+    return e.text[static_cast<std::size_t>(i)];
+  }
+  return i < e.full ? e.blank[static_cast<std::size_t>(i)] : U' ';
+}
+
+// The characters from offset on that the visible cells can show.
+std::u32string VisibleChars(const Editor& e) {
+  std::u32string chars;
+  int used = 0;
+  for (int i = e.offset; used < e.cells && i < e.offset + e.cells; ++i) {
+    const char32_t c = ShownAt(e, i);
+    chars.push_back(c);
+    used += FieldCells(c, e.width);
+  }
+  return chars;
+}
+
+// Cells the characters offset .. i - 1 take, as the field lays them out
+// (a wide character moved to the next row counts the cells it skips).
+int CellsBefore(const Editor& e, int i) {
+  int k = 0;
+  for (int j = e.offset; j < i; ++j) {
+    const int w = FieldCells(ShownAt(e, j), e.width);
+    if (k % e.width + w > e.width) {
+      k += e.width - k % e.width;
+    }
+    k += w;
+  }
+  return k;
+}
+
+// Whether the character at index i is shown whole in the visible cells.
+bool ShownWhole(const Editor& e, int i) {
+  const int w = FieldCells(ShownAt(e, i), e.width);
+  int k = CellsBefore(e, i);
+  if (k % e.width + w > e.width) {
+    k += e.width - k % e.width;
+  }
+  return k + w <= e.cells;
+}
+
+// Moves the offset, keeping the cursor's index, until the cursor's
+// character is shown whole (wide characters can take more cells than the
+// character positions count); a field that does not scroll shows from its
+// start whenever that shows the cursor's character.
+void FitCells(Editor& e) {
+  const int p = P(e);
+  if (!e.scrolls && e.offset > 0) {
+    const int offset = e.offset;
+    e.offset = 0;
+    if (!ShownWhole(e, p)) {
+      e.offset = offset;
+    }
+  }
+  while (e.offset < p && !ShownWhole(e, p)) {
+    ++e.offset;
+  }
+  e.cursor = p - e.offset;
+}
+
 // Screen column and row of visible cell c.
 void CellPosition(const Editor& e, int c, int* col, int* row) {
   *col = e.x0 + c % e.width;
   *row = e.y0 + c / e.width;
 }
 
-char CellChar(const Editor& e, int c) {
-  const int i = e.offset + c;
-  if (i < static_cast<int>(e.text.size())) {
-    return e.text[static_cast<std::size_t>(i)];
-  }
-  return i < e.full ? e.blank[static_cast<std::size_t>(i)] : ' ';
-}
-
 // Rewrites the cells whose character changed (every cell the first time).
 void Show(Editor& e) {
-  for (int c = 0; c < e.cells; ++c) {
-    const char ch = CellChar(e, c);
-    const auto i = static_cast<std::size_t>(c);
-    if (e.drawn && e.shown[i] == ch) {
-      continue;
-    }
-    e.shown[i] = ch;
-    int col = 0;
-    int row = 0;
-    CellPosition(e, c, &col, &row);
-    if (row <= kScreenRows) {
-      WriteAttrString(col, row, e.attr, std::string_view(&ch, 1));
+  const std::u32string chars = VisibleChars(e);
+  std::vector<int> starts;
+  LayoutFieldCells(chars, e.cells, e.width, &starts);
+  std::u32string want(static_cast<std::size_t>(e.cells), U' ');
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const auto k = static_cast<std::size_t>(starts[i]);
+    want[k] = chars[i];
+    if (FieldCells(chars[i], e.width) == 2) {
+      want[k + 1] = 0;
     }
   }
+  bool changed = !e.drawn;
+  for (int c = 0; c < e.cells && !changed; ++c) {
+    changed = e.shown[static_cast<std::size_t>(c)] !=
+              want[static_cast<std::size_t>(c)];
+  }
+  if (changed) {
+    // Rows that changed are written whole, so that a wide character is
+    // never written over half of another.
+    for (int first = 0; first < e.cells; first += e.width) {
+      const int n = std::min(e.width, e.cells - first);
+      const auto from = static_cast<std::size_t>(first);
+      const auto count = static_cast<std::size_t>(n);
+      if (e.drawn && e.shown.compare(from, count, want, from, count) == 0) {
+        continue;
+      }
+      int col = 0;
+      int row = 0;
+      CellPosition(e, first, &col, &row);
+      std::u32string line;
+      for (int c = first; c < first + n; ++c) {
+        if (want[static_cast<std::size_t>(c)] != 0) {
+          line.push_back(want[static_cast<std::size_t>(c)]);
+        }
+      }
+      WriteFieldCells(col, row, e.width, e.attr, line, n);
+    }
+  }
+  e.shown = want;
   e.drawn = true;
+  if (e.selected || e.shown_selected != e.selected) {
+    // The selected characters (all of the content) in the selection colour,
+    // the others back in the field's.
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const int index = e.offset + static_cast<int>(i);
+      const std::uint8_t attr =
+          e.selected && index < e.content ? SelectionAttr(e.attr) : e.attr;
+      const int cells = FieldCells(chars[i], e.width);
+      for (int k = starts[i]; k < starts[i] + cells; ++k) {
+        int col = 0;
+        int row = 0;
+        CellPosition(e, k, &col, &row);
+        if (Cell* cell = VideoCell(row - 1, col - 1)) {
+          cell->attr = attr;
+        }
+      }
+    }
+    e.shown_selected = e.selected;
+  }
 }
 
 // Puts the hardware cursor on the cursor's cell (relative to the edit
 // window, which starts at column x0 of row 1).
 void PlaceCursor(const Editor& e) {
+  int k = CellsBefore(e, P(e));
+  const int w = FieldCells(ShownAt(e, P(e)), e.width);
+  if (k % e.width + w > e.width) {
+    k += e.width - k % e.width;
+  }
   int col = 0;
   int row = 0;
-  CellPosition(e, e.cursor, &col, &row);
+  CellPosition(e, k, &col, &row);
   CrtGotoXY(col - e.x0 + 1, row);
 }
 
@@ -202,6 +337,7 @@ void Observe(const Editor& e) {
   view.field = &e.field;
   view.text = e.text;
   view.blank_template = e.blank;
+  view.shown = e.shown;
   view.offset = e.offset;
   view.cursor = e.cursor;
   view.cells = e.cells;
@@ -210,6 +346,8 @@ void Observe(const Editor& e) {
   view.width = e.width;
   view.attr = e.attr;
   view.in_edit = e.in_edit;
+  view.selected_end = e.selected ? e.content : 0;
+  view.selection_attr = SelectionAttr(e.attr);
   g_entry.edit_observer(view);
 }
 
@@ -245,7 +383,7 @@ void StoreVariable(Editor& e, bool date_keys) {
   EntryField& f = e.field;
   switch (f.Kind) {
     case kKindNumber: {
-      std::string t = e.text;
+      std::string t = Narrow(e.text);
       if (!t.empty() && t.back() == '.') {
         t += '0';
       }
@@ -253,24 +391,25 @@ void StoreVariable(Editor& e, bool date_keys) {
       break;
     }
     case kKindLogical: {
-      const char c = e.text.empty() ? ' ' : e.text[0];
-      *f.Variable.logical = (c == 'T' || c == 'Y' || c == 't' || c == 'y');
+      const char32_t c = e.text.empty() ? U' ' : e.text[0];
+      *f.Variable.logical = (c == U'T' || c == U'Y' || c == U't' || c == U'y');
       break;
     }
     default: {
       if (date_keys && (e.key == kKeyAltD || e.key == kKeyAltT)) {
         g_entry.FieldChanged = true;
         if (e.key == kKeyAltD) {
-          e.text = TodayText();
+          e.text = Widen(TodayText());
         } else if (f.Kind == kKindText) {
-          e.text = NowText();
+          e.text = Widen(NowText());
         }
       }
-      std::string value = e.text.substr(0, static_cast<std::size_t>(e.full));
+      std::u32string value = e.text.substr(0, static_cast<std::size_t>(e.full));
       while (value.size() < static_cast<std::size_t>(e.full)) {
         value += e.blank[value.size()];
       }
-      *f.Variable.text = CutText(value);
+      value.resize(std::min(value.size(), kMaxText));
+      *f.Variable.text = EncodeUtf8Text(value);
       break;
     }
   }
@@ -282,7 +421,7 @@ void StoreVariable(Editor& e, bool date_keys) {
 // The cursor passes the end of the field: it leaves with Tab (grid) or
 // Enter, unless it has Confirm or scrolls.
 void RunOff(Editor& e) {
-  if (e.field.Confirm || e.scrolls) {
+  if (e.field.Confirm || e.scrolls || e.field.LineEditing) {
     return;
   }
   e.start_at_end = false;
@@ -311,6 +450,9 @@ void RightOp(Editor& e) {
     return;
   }
   const int p = P(e);
+  if (e.field.LineEditing && p >= e.content) {
+    return;  // a line ends where its text ends
+  }
   if (p < e.content && e.cursor < e.dw - 1) {
     StepRight(e);
   } else if (p >= e.content && e.cursor < e.dw - 1 &&
@@ -342,7 +484,7 @@ void LeftOp(Editor& e) {
     --e.offset;
     return;
   }
-  if (!e.field.Confirm) {
+  if (!e.field.Confirm && !e.field.LineEditing) {
     e.start_at_end = true;
     e.key = kKeyShiftTab;
   }
@@ -441,9 +583,9 @@ void DeleteWord(Editor& e) {
   // Each Delete either shortens the content or moves a blank towards the
   // cursor, so the loop ends; the bound only guards that.
   for (int guard = 0; P(e) < e.content && guard <= e.full; ++guard) {
-    const char c = CharAt(e, P(e));
+    const char32_t c = CharAt(e, P(e));
     DeleteOp(e);
-    if (c == ' ') {
+    if (c == U' ') {
       break;
     }
   }
@@ -470,7 +612,7 @@ void Undo(Editor& e) {
   e.offset = 0;
   g_entry.FieldChanged = false;
   e.in_edit = false;
-  e.text = std::string(TrimRightBlanks(e.start_text));
+  e.text = TrimRightBlanks32(e.start_text);
   e.content = static_cast<int>(e.text.size());
   if (e.start_at_end) {
     PlaceAtEnd(e);
@@ -478,6 +620,10 @@ void Undo(Editor& e) {
     e.cursor = e.first_pos - 1;
   }
   e.key_count = e.field.ClearOnFirstKey ? 0 : 1;
+  if (e.field.LineEditing) {
+    e.in_edit = true;  // the text offered is back, selected
+    e.selected = e.content > 0;
+  }
 }
 
 void HomeOp(Editor& e) {
@@ -514,7 +660,7 @@ void EndOp(Editor& e) {
 }
 
 // Puts c at index i of Text, lengthening it when i is at or past its end.
-void WriteAt(Editor& e, int i, char c) {
+void WriteAt(Editor& e, int i, char32_t c) {
   ExtendTo(e, i);
   if (i < static_cast<int>(e.text.size())) {
     e.text[static_cast<std::size_t>(i)] = c;
@@ -524,8 +670,8 @@ void WriteAt(Editor& e, int i, char c) {
 }
 
 // Whether template character t takes the typed character c, and as what.
-bool Accepts(char t, int c, char* typed) {
-  *typed = static_cast<char>(c);
+bool Accepts(char t, char32_t c, char32_t* typed) {
+  *typed = c;
   switch (t) {
     case 'X':
       return true;
@@ -533,18 +679,17 @@ bool Accepts(char t, int c, char* typed) {
       *typed = Upper(c);
       return true;
     case '#':
-      return c == '+' || c == '-' || c == '.' || IsDigit(c);
+      return c == U'+' || c == U'-' || c == U'.' || IsDigit(c);
     case '9':
-      return c == ' ' || IsDigit(c);
+      return c == U' ' || IsDigit(c);
     case 'A':
-      return c == ' ' || c == ',' || c == '-' || c == '.' ||
-             IsLetter(static_cast<std::uint8_t>(c));
+      return c == U' ' || c == U',' || c == U'-' || c == U'.' || IsLetter(c);
     case 'Y':
       *typed = Upper(c);
-      return c == 'Y' || c == 'N' || c == 'y' || c == 'n';
+      return c == U'Y' || c == U'N' || c == U'y' || c == U'n';
     case 'L':
       *typed = Upper(c);
-      return c == 'T' || c == 'F' || c == 't' || c == 'f';
+      return c == U'T' || c == U'F' || c == U't' || c == U'f';
     default:
       return false;
   }
@@ -561,7 +706,7 @@ void StepOverLiteral(Editor& e) {
 
 // Finds the position for a typed character in a text, date or logical
 // field, writing the literals the cursor passes; false when refused.
-bool FindTextPosition(Editor& e, int c, char* typed) {
+bool FindTextPosition(Editor& e, char32_t c, char32_t* typed) {
   while (P(e) < e.full) {
     const int p = P(e);
     const char t = e.templ[static_cast<std::size_t>(p)];
@@ -572,7 +717,7 @@ bool FindTextPosition(Editor& e, int c, char* typed) {
         e.cut) {
       return false;
     }
-    WriteAt(e, p, t);
+    WriteAt(e, p, static_cast<unsigned char>(t));
     if (!g_entry.Overwrite || p == e.content) {
       ++e.content;
     }
@@ -585,8 +730,8 @@ bool FindTextPosition(Editor& e, int c, char* typed) {
 // The typed point lines a number up at the template's point: the integer
 // part is laid out before it and the cursor goes to the first decimal.
 void AlignAtPoint(Editor& e, std::size_t point) {
-  const Real value = EditTextToNumber(e.text, e.templ);
-  e.text = IntegerToEditText(value, e.templ).substr(0, point + 1);
+  const Real value = EditTextToNumber(Narrow(e.text), e.templ);
+  e.text = Widen(IntegerToEditText(value, e.templ).substr(0, point + 1));
   e.content = static_cast<int>(point + 1);
   e.offset = 0;
   e.cursor = static_cast<int>(point + 1);
@@ -594,13 +739,13 @@ void AlignAtPoint(Editor& e, std::size_t point) {
 
 // As FindTextPosition for a number field; the point either aligns the
 // number, steps over the template's point or (without one) leaves the field.
-bool FindNumberPosition(Editor& e, int c, char* typed) {
-  *typed = static_cast<char>(c);
+bool FindNumberPosition(Editor& e, char32_t c, char32_t* typed) {
+  *typed = c;
   while (P(e) < e.full) {
     const int p = P(e);
     const char t = e.templ[static_cast<std::size_t>(p)];
     if (t == '#') {
-      if (c == '.') {
+      if (c == U'.') {
         const std::size_t point = e.templ.find('.');
         if (point == std::string::npos) {
           e.key = kKeyEnter;
@@ -609,15 +754,15 @@ bool FindNumberPosition(Editor& e, int c, char* typed) {
         }
         return false;
       }
-      return c == '-' || IsDigit(c);
+      return c == U'-' || IsDigit(c);
     }
     if (t == '9') {
-      return c == ' ' || IsDigit(c);
+      return c == U' ' || IsDigit(c);
     }
     if (t == '.') {
-      WriteAt(e, p, '.');
+      WriteAt(e, p, U'.');
       ++e.cursor;
-      if (c == '.') {
+      if (c == U'.') {
         return false;
       }
       continue;
@@ -627,13 +772,13 @@ bool FindNumberPosition(Editor& e, int c, char* typed) {
     if (static_cast<int>(e.text.size()) > e.dw || e.cursor >= e.dw) {
       return false;
     }
-    WriteAt(e, p, t);
+    WriteAt(e, p, static_cast<unsigned char>(t));
     ++e.cursor;
   }
   return false;
 }
 
-void TypeOverwrite(Editor& e, char typed) {
+void TypeOverwrite(Editor& e, char32_t typed) {
   const int p = P(e);
   WriteAt(e, p, typed);
   if (p >= e.content) {
@@ -658,7 +803,7 @@ void TypeOverwrite(Editor& e, char typed) {
   }
 }
 
-void TypeInsert(Editor& e, char typed) {
+void TypeInsert(Editor& e, char32_t typed) {
   const int p = P(e);
   const int lit = LiteralAfter(e, p);
   if (lit >= 0) {
@@ -688,7 +833,7 @@ void TypeInsert(Editor& e, char typed) {
   }
 }
 
-void TypeChar(Editor& e, int c) {
+void TypeChar(Editor& e, char32_t c) {
   if (e.field.ReadOnly) {
     return;
   }
@@ -700,12 +845,16 @@ void TypeChar(Editor& e, int c) {
     e.content = static_cast<int>(e.text.size());
     TrimText(e);
   }
-  char typed = 0;
+  char32_t typed = 0;
   const bool accepted = e.field.Kind == kKindNumber
                             ? FindNumberPosition(e, c, &typed)
                             : FindTextPosition(e, c, &typed);
   if (e.key == kKeyEnter) {
     return;  // the point typed into a number without one leaves the field
+  }
+  if (accepted && e.field.LineEditing && !g_entry.Overwrite &&
+      e.content >= e.last_pos) {
+    return;  // a full line takes no more
   }
   if (accepted) {
     g_entry.FieldChanged = true;
@@ -717,7 +866,7 @@ void TypeChar(Editor& e, int c) {
   }
   // Auto-skip: the field is full and the cursor stands after it.
   if (static_cast<int>(e.text.size()) >= e.last_pos && e.cursor == e.last_pos &&
-      !e.field.Confirm && !e.scrolls) {
+      !e.field.Confirm && !e.scrolls && !e.field.LineEditing) {
     e.key = g_entry.BrowseStyle ? kKeyTab : kKeyEnter;
     if (e.cut) {
       g_entry.ResumeColumn = static_cast<std::uint8_t>(e.cursor);
@@ -816,8 +965,55 @@ void Act(Editor& e) {
       break;
     default:
       if ((e.key >= 32 && e.key <= 127) || e.key >= kTypedChar) {
-        TypeChar(e, e.key >= kTypedChar ? e.key - kTypedChar : e.key);
+        TypeChar(e, static_cast<char32_t>(
+                        e.key >= kTypedChar ? e.key - kTypedChar : e.key));
       }
+      break;
+  }
+}
+
+// A key in a field with LineEditing while its text may be selected: a
+// typed character replaces the selected text, Ctrl-Y clears it (and
+// becomes a key that stays), and every other editing key keeps it and only
+// ends the selection.
+void LineEditKey(Editor& e) {
+  if (!e.selected) {
+    return;
+  }
+  const bool typed = (e.key >= 32 && e.key <= 127) || e.key >= kTypedChar;
+  if (typed || e.key == kKeyCtrlY) {
+    e.selected = false;
+    if (e.field.ReadOnly) {
+      return;
+    }
+    e.text = TrimRight32(e.blank);
+    g_entry.FieldChanged = true;
+    e.offset = 0;
+    e.cursor = e.first_pos - 1;
+    e.content = static_cast<int>(e.text.size());
+    if (e.key == kKeyCtrlY) {
+      e.key = kStay;
+    }
+    return;
+  }
+  switch (e.key) {
+    case kKeyLeft:
+    case kKeyCtrlS:
+    case kKeyRight:
+    case kKeyCtrlD:
+    case kKeyHome:
+    case kKeyEnd:
+    case kKeyCtrlLeft:
+    case kKeyCtrlA:
+    case kKeyCtrlRight:
+    case kKeyCtrlF:
+    case kKeyDel:
+    case kKeyCtrlG:
+    case kKeyBackspace:
+    case kKeyCtrlT:
+      e.selected = false;
+      break;
+    default:
       break;
   }
 }
@@ -827,7 +1023,7 @@ bool LeavesField(int key) {
     return false;
   }
   const auto k = static_cast<KeyCode>(key);
-  return k == kKeyEsc || InKeySet(g_entry.PrevKeys, k) ||
+  return k == kKeyEsc || IsEventKey(k) || InKeySet(g_entry.PrevKeys, k) ||
          InKeySet(g_entry.NextKeys, k) || InKeySet(g_entry.FirstKeys, k) ||
          InKeySet(g_entry.LastKeys, k) || InKeySet(g_entry.ExitKeys, k);
 }
@@ -840,26 +1036,28 @@ void Prepare(Editor& e) {
   e.full = static_cast<int>(e.templ.size());
   switch (f.Kind) {
     case kKindNumber:
-      e.text = NumberToEditText(*f.Variable.number, e.templ, f.BlankZero);
+      e.text =
+          Widen(NumberToEditText(*f.Variable.number, e.templ, f.BlankZero));
       break;
     case kKindLogical:
-      e.text = LogicalText(*f.Variable.logical);
+      e.text = Widen(LogicalText(*f.Variable.logical));
       break;
     default:
-      e.text = CutText(*f.Variable.text);
+      e.text = DecodeUtf8Text(*f.Variable.text);
+      e.text.resize(std::min(e.text.size(), kMaxText));
       break;
   }
-  e.blank = e.templ;
+  e.blank = Widen(e.templ);
   for (int i = 0; i < e.full; ++i) {
     const auto u = static_cast<std::size_t>(i);
     const bool editable = Editable(e, i);
     if (editable) {
-      e.blank[u] = ' ';
+      e.blank[u] = U' ';
     }
     if (u >= e.text.size()) {
       e.text += e.blank[u];
     } else if (!editable) {
-      e.text[u] = e.templ[u];
+      e.text[u] = static_cast<unsigned char>(e.templ[u]);
     }
     if (editable) {
       e.last_pos = i + 1;
@@ -876,11 +1074,11 @@ void Prepare(Editor& e) {
   }
   e.text.resize(std::min(e.text.size(), static_cast<std::size_t>(e.last_pos)));
   e.start_text = e.text;
-  e.text = std::string(TrimRightBlanks(e.text));
+  e.text = TrimRightBlanks32(e.text);
   e.content = static_cast<int>(e.text.size());
   e.dw = std::max<int>(f.DisplayWidth, 1);
   e.cells = std::min(e.dw, e.full);
-  e.shown.assign(static_cast<std::size_t>(e.cells), ' ');
+  e.shown.assign(static_cast<std::size_t>(e.cells), U' ');
   e.scrolls = e.last_pos > e.dw && !e.cut;
 }
 
@@ -903,12 +1101,28 @@ KeyCode EditField(EntryField& field, bool cut, bool& start_at_end) {
   } else {
     e.cursor = e.first_pos - 1;
   }
-  if (g_entry.StartCursor >= 0) {
+  // A cursor asked for (the place of a fault) puts the text up for editing
+  // there, not selected for replacing.
+  const bool placed = g_entry.StartCursor >= 0;
+  if (placed) {
     e.offset = 0;
     e.cursor = std::clamp(g_entry.StartCursor, e.first_pos - 1, e.content);
     g_entry.StartCursor = -1;
   }
   e.key_count = field.ClearOnFirstKey ? 0 : 1;
+  if (field.LineEditing) {
+    e.in_edit = true;
+    e.selected = e.content > 0 && !placed;
+  }
+  if (g_entry.Resume.cursor >= 0) {
+    // The same read asked again: on where the last edit ended.
+    e.offset = 0;
+    e.cursor = std::min(g_entry.Resume.cursor, std::max(e.last_pos - 1, 0));
+    e.in_edit = g_entry.Resume.in_edit;
+    e.selected = g_entry.Resume.selected && e.content > 0;
+    e.key_count = 2;
+    g_entry.Resume = EditResume{};
+  }
   if (g_entry.ResumeColumn > 0) {
     e.cursor = g_entry.ResumeColumn + 1;
     e.key_count = 1;
@@ -922,13 +1136,14 @@ KeyCode EditField(EntryField& field, bool cut, bool& start_at_end) {
   g_entry.AdjustCoords = false;
   e.width = WrapRight(e.x0) - e.x0 + 1;
   Show(e);
-  CrtWindow(e.x0, 1, e.x0 + e.width - 1, kScreenRows);
+  CrtWindow(e.x0, 1, e.x0 + e.width - 1, ScreenHeight());
   g_crt.TextAttr = e.attr;
 
   if (e.cursor >= e.last_pos) {
     --e.cursor;
   }
   FitCursor(e);
+  FitCells(e);
   Show(e);
   PlaceCursor(e);
   if (g_entry.BrowseStyle) {
@@ -944,28 +1159,41 @@ KeyCode EditField(EntryField& field, bool cut, bool& start_at_end) {
     }
     KeyCode code = 0;
     bool is_char = false;
-    while (!GetKey(code, &is_char)) {
+    char32_t typed = 0;
+    while (!GetKey(code, &is_char, &typed)) {
     }
-    e.key = is_char && code >= 128 ? kTypedChar + code : code;
+    e.key =
+        is_char && typed >= 0x80 ? kTypedChar + static_cast<int>(typed) : code;
     if (e.key != kKeyHome) {
       e.home_count = 0;
     }
     if (e.key_count < 2) {
       ++e.key_count;
     }
-    if (e.key < kTypedChar && IsTrapKey(static_cast<KeyCode>(e.key))) {
+    if (e.key < kTypedChar && (IsTrapKey(static_cast<KeyCode>(e.key)) ||
+                               (e.key == kKeyEnter && field.EnterTraps))) {
       // A trap key ends the edit at once, keeping what was typed.
       g_entry.LastExitKey = static_cast<KeyCode>(e.key);
+      g_entry.LastEdit = EditResume{
+          .cursor = P(e), .in_edit = e.in_edit, .selected = e.selected};
       g_entry.TrapFired = true;
       StoreVariable(e, false);
       ShowFromVariable(e, field.GetColor);
       g_entry.Colors.Standard = standard;
       g_entry.AdjustCoords = adjust;
-      CrtWindow(e.x0, 1, e.x0 + e.width - 1, kScreenRows);
+      CrtWindow(e.x0, 1, e.x0 + e.width - 1, ScreenHeight());
       return g_entry.LastExitKey;
     }
+    if (field.LineEditing) {
+      LineEditKey(e);
+    }
     Act(e);
+    if (field.LineEditing && LeavesField(e.key) && e.key != kKeyEnter &&
+        e.key != kKeyEsc && !IsEventKey(static_cast<KeyCode>(e.key))) {
+      e.key = kStay;  // only Enter confirms a line
+    }
     FitCursor(e);
+    FitCells(e);
     Show(e);
     PlaceCursor(e);
     Observe(e);
@@ -976,6 +1204,8 @@ KeyCode EditField(EntryField& field, bool cut, bool& start_at_end) {
 
   const auto k = static_cast<KeyCode>(e.key);
   g_entry.LastExitKey = k;
+  g_entry.LastEdit =
+      EditResume{.cursor = P(e), .in_edit = e.in_edit, .selected = e.selected};
   if (!field.ReadOnly) {
     StoreVariable(e, true);
   }

@@ -9,11 +9,13 @@
 // field editor works with 1-based screen positions (it turns AdjustCoords off
 // while it runs).
 //
-// Texts are code page 437 bytes. A field's variable is a reference to the
-// caller's storage: kinds S (text) and D (date text MM/DD/YY) refer to a
-// std::string, kind N to a Real, kind L to a std::uint8_t (0 false, else
-// true). The caller keeps it alive until the field's list is cleared; the
-// editor writes it only when the edit of the field ends (or on a trap key).
+// Texts are UTF-8. A field's variable is a reference to the caller's
+// storage: kinds S (text) and D (date text MM/DD/YY) refer to a std::string
+// of UTF-8, kind N to a Real, kind L to a std::uint8_t (0 false, else
+// true). A text field's width and positions count characters; on the screen
+// a wide character takes two of the field's cells. The caller keeps it alive
+// until the field's list is cleared; the editor writes it only when the edit of
+// the field ends (or on a trap key).
 #ifndef VIRNO_ENTRY_ENTRY_H_
 #define VIRNO_ENTRY_ENTRY_H_
 
@@ -91,10 +93,16 @@ struct EntryField {
   std::uint8_t Decimals = 0;           // digits after the point (kind N)
   bool Confirm = true;                 // no auto-skip and no run-off
   bool ReadOnly = false;
-  bool CursorAtEnd = false;         // @E or CursorAtEndDefault
-  bool ClearOnFirstKey = false;     // @K or ClearOnFirstKeyDefault
-  bool BlankZero = false;           // @Z in a numeric picture
-  std::uint8_t GetColor = 0x70;     // Colors.GetColor at creation
+  bool CursorAtEnd = false;      // @E or CursorAtEndDefault
+  bool ClearOnFirstKey = false;  // @K or ClearOnFirstKeyDefault
+  bool BlankZero = false;        // @Z in a numeric picture
+  bool LineEditing = false;      // a prompt's field: the editing keys edit from
+                                 // the first key, only Enter confirms, and the
+                                 // text offered is selected at first (a typed
+                                 // character replaces it)
+  bool EnterTraps = false;       // Enter ends the read at once, as a trap
+                                 // key does (a memo cell: its viewer opens)
+  std::uint8_t GetColor = 0x70;  // Colors.GetColor at creation
   std::uint8_t ActiveColor = 0x70;  // Colors.ActiveGet at creation
   std::uint16_t EditWidth = 80;     // EditWidth at creation
 };
@@ -108,21 +116,36 @@ struct FieldList {
 constexpr int kFieldLists = 255;  // lists 1..255
 
 // What the field editor shows after it has handled a key: the visible cells
-// of the field show text from offset on (blank_template past its end). The
-// cell of visible position c is at linear position 1 + width * (y0 - 1) + c
-// of the window that starts at column x0 and is width columns wide.
+// of the field show text from offset on (blank_template past its end), laid
+// out as LayoutFieldCells does (a wide character takes two cells). Visible
+// cell c is at linear position 1 + width * (y0 - 1) + c of the window that
+// starts at column x0 and is width columns wide.
 struct EditView {
   const EntryField* field = nullptr;
-  std::string_view text;            // Text being edited
-  std::string_view blank_template;  // the template with blanks for editables
-  int offset = 0;                   // characters scrolled out at the left
-  int cursor = 0;                   // 0-based cursor cell
-  int cells = 0;                    // visible cells of the field
-  int x0 = 1;                       // first cell, 1-based screen column and row
+  std::u32string_view text;            // Text being edited
+  std::u32string_view blank_template;  // the template with blanks for
+                                       // editables
+  std::u32string_view shown;  // the character of each visible cell (0 in
+                              // the second cell of a wide one)
+  int offset = 0;             // characters scrolled out at the left
+  int cursor = 0;             // 0-based cursor cell
+  int cells = 0;              // visible cells of the field
+  int x0 = 1;                 // first cell, 1-based screen column and row
   int y0 = 1;
   int width = 80;         // columns of the edit window
   std::uint8_t attr = 0;  // attribute of the field while it is edited
   bool in_edit = false;   // edit mode (else navigation mode)
+  int selected_end = 0;   // Text positions below it show selected (in
+                          // selection_attr); 0 = no selection
+  std::uint8_t selection_attr = 0;
+};
+
+// Where an edit stood when it ended, so that a read asked again (after the
+// screen changed size) goes on where it was.
+struct EditResume {
+  int cursor = -1;  // index of the cursor's character; -1 = none
+  bool in_edit = false;
+  bool selected = false;  // the text offered was still selected
 };
 
 // ---------------------------------------------------------------------------
@@ -155,6 +178,9 @@ struct EntryState {
   bool FieldValid = false;
   bool TrapFired = false;
   bool Overwrite = false;  // overwrite mode (else insert), kept between edits
+  EditResume LastEdit;     // where the last edit ended
+  EditResume Resume;       // the next edit starts there (set by the caller,
+                           // used once)
 
   KeySet PrevKeys = MakeKeySet({kKeyCtrlE, kKeyShiftTab, kKeyUp});
   KeySet NextKeys =
@@ -208,10 +234,11 @@ void SetColorSlots(const ColorSlots& slots);
 // and cursor are left as they were; CRT's attribute stays FrameColor.
 void Box(std::uint8_t top, std::uint8_t left, std::uint8_t bottom,
          std::uint8_t right, FrameChars frame);
-// Writes s in Colors.Standard at (row, col), wrapping at EditWidth columns
-// (never past column 80) onto the next rows at the same column; what would
-// fall below row 25 is dropped, and nothing is written when (row, col) is
-// off the screen. The CRT window and cursor are left as they were.
+// Writes the UTF-8 text s in Colors.Standard at (row, col), wrapping at
+// EditWidth columns (never past the screen's right edge) onto the next rows
+// at the same column; what would fall below the screen is dropped, and
+// nothing is written when (row, col) is off the screen. The CRT window and
+// cursor are left as they were.
 void SayAt(int row, int col, std::string_view s);
 // Moves the cursor through CRT (1-based, relative to the CRT window).
 void OutputAt(int col, int row);
@@ -265,6 +292,9 @@ int DestroyLastField(FieldList& list);
 EntryField* CurrentLastField();
 // Makes the last field of the current list read-only (none: nothing).
 void SetReadOnly();
+// Makes Enter on the last field of the current list end the read at once,
+// as a trap key does: LastExitKey Enter, TrapFired set (none: nothing).
+void SetEnterTraps();
 // Gives the last field of the current list the validator p (none: nothing).
 void SetValidator(FieldValidator p);
 
@@ -301,6 +331,10 @@ void LabelLogicalField(int row, int col, std::string_view label,
 // (LastExitKey, TrapFired). keep = 1 leaves the fields in the list, any other
 // value clears it (LastError = -1). StartField is 1 afterwards.
 void ReadFields(int keep);
+
+// The colour of selected text in a field edited in attr: its foreground and
+// background swapped (intensity and blink dropped).
+std::uint8_t SelectionAttr(std::uint8_t attr);
 
 // Edits one field: cut tells that the field is the cut last field of a grid
 // row; start_at_end (owned by the read) puts the cursor after the content.

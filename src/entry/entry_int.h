@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "entry/entry.h"
 
@@ -17,8 +18,8 @@ namespace virno {
 struct CrtPlace {
   std::uint8_t left = 0;
   std::uint8_t top = 0;
-  std::uint8_t right = 79;
-  std::uint8_t bottom = 24;
+  std::uint8_t right = 0;
+  std::uint8_t bottom = 0;
   std::uint8_t row = 0;
   std::uint8_t col = 0;
 };
@@ -28,13 +29,37 @@ CrtPlace SaveCrtPlace();
 void RestoreCrtPlace(const CrtPlace& place);
 
 // Rightmost column (1-based) of output that starts at column col: col +
-// EditWidth - 1, never past 80. An EditWidth of 0 counts as 1.
+// EditWidth - 1, never past the screen's right edge. An EditWidth of 0
+// counts as 1.
 int WrapRight(int col);
 // Writes s at the 1-based screen position (col, row) in attr inside the
-// window of columns col .. WrapRight(col) and rows row .. 25; nothing when
-// the position is off the screen. Window and cursor are left as they were;
-// CRT's attribute becomes attr.
+// window of columns col .. WrapRight(col) and rows row .. the last; nothing
+// when the position is off the screen. Window and cursor are left as they
+// were; CRT's attribute becomes attr.
 void WriteWrapped(int col, int row, std::uint8_t attr, std::string_view s);
+
+// The cells of a field: cells cells counted from cell 0 at (col, row) on,
+// width to a screen row (the row below goes on at col). Each character of
+// chars takes FieldCells cells; one that would cross the end of a row is
+// moved to the next row, and one that would pass the last cell is not shown.
+// *starts receives the first cell of each character shown.
+void LayoutFieldCells(std::u32string_view chars, int cells, int width,
+                      std::vector<int>* starts);
+// The cells c takes in a field whose rows are width cells wide: its
+// CharWidth, 1 for a zero-width character (shown on a dotted circle), and 1
+// for a wide character in rows of one cell (shown as a blank).
+int FieldCells(char32_t c, int width);
+// Writes chars into the cells of a field laid out as LayoutFieldCells does,
+// in attr; cells no character takes become blanks. Cells below the screen
+// are not written.
+void WriteFieldCells(int col, int row, int width, std::uint8_t attr,
+                     std::u32string_view chars, int cells);
+
+// Text between UTF-8 and the characters a field edits (a byte that does not
+// decode becomes U+FFFD); ASCII texts of numbers and templates widened and
+// narrowed (characters beyond ASCII narrow to blanks).
+std::u32string Widen(std::string_view ascii);
+std::string Narrow(std::u32string_view chars);
 // (row, col) as the operations of the layer take them: 0-based, plus 1 each
 // while AdjustCoords is on.
 int AdjustedRow(int row);
@@ -42,11 +67,13 @@ int AdjustedCol(int col);
 
 // A template character at which a value character can be typed.
 bool IsEditableChar(char t);
-// A letter: A-Z, a-z, or an accented or Greek letter of code page 437.
-bool IsLetter(std::uint8_t c);
+// A letter: A-Z, a-z, or a letter of Latin-1, Latin Extended-A and -B,
+// Greek or Cyrillic.
+bool IsLetter(char32_t c);
 // The character shown for value character c under template character t;
-// past_end: the value has no character at this position.
-char DisplayChar(char t, char c, bool past_end);
+// past_end: the value has no character at this position (shown as code 0,
+// a blank).
+char32_t DisplayChar(char t, char32_t c, bool past_end);
 // The template of a text picture for width positions: "@!" and "@A" make
 // "!" or "A" repeated width times; any other picture is the template itself,
 // cut to width; an empty template is "X" repeated width times.

@@ -9,6 +9,7 @@
 #include "entry/entry_int.h"
 #include "error/error.h"
 #include "platform/platform.h"
+#include "util/unicode.h"
 
 namespace virno {
 
@@ -95,15 +96,16 @@ bool Validate(const EntryField& field) {
 }
 
 // A read without a field to edit still reads one key, so that a caller that
-// loops over reads always advances with the keyboard. A character 128..255
-// typed on the keyboard is no command key and is dropped.
+// loops over reads always advances with the keyboard. A character typed
+// beyond ASCII is no command key and is dropped.
 void ReadOneKey() {
   KeyCode code = 0;
   bool is_char = false;
+  char32_t typed = 0;
   do {
-    while (!GetKey(code, &is_char)) {
+    while (!GetKey(code, &is_char, &typed)) {
     }
-  } while (is_char && code >= 128);
+  } while (is_char && typed >= 0x80);
   g_entry.LastExitKey = code;
   g_entry.TrapFired = IsTrapKey(code);
 }
@@ -171,7 +173,7 @@ void ReadLoop(FieldList& list, int c) {
     if (exit_key && !prev_key && !next_key && Validate(field)) {
       done = true;
     }
-    if (k == kKeyEsc) {
+    if (k == kKeyEsc || IsEventKey(k)) {
       done = true;
     }
   }
@@ -217,6 +219,12 @@ EntryField* CurrentLastField() {
 void SetReadOnly() {
   if (EntryField* field = CurrentLastField()) {
     field->ReadOnly = true;
+  }
+}
+
+void SetEnterTraps() {
+  if (EntryField* field = CurrentLastField()) {
+    field->EnterTraps = true;
   }
 }
 
@@ -298,7 +306,7 @@ namespace {
 
 int LabelEnd(int row, int col, std::string_view label) {
   SayAt(row, col, label);
-  return col + static_cast<int>(label.size());
+  return col + TextCells(label);
 }
 
 }  // namespace

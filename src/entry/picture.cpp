@@ -13,6 +13,7 @@
 #include "entry/entry.h"
 #include "entry/entry_int.h"
 #include "platform/platform.h"
+#include "util/unicode.h"
 
 namespace virno {
 
@@ -24,8 +25,12 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+char32_t UpperAscii(char32_t c) {
+  return (c >= U'a' && c <= U'z') ? c - U'a' + U'A' : c;
+}
+
+bool IsDigit32(char32_t c) {
+  return c >= U'0' && c <= U'9';
 }
 
 // How LayNumber fills the digit positions of a template.
@@ -109,37 +114,111 @@ bool IsEditableChar(char t) {
   return t != '\0' && kEditableChars.find(t) != std::string_view::npos;
 }
 
-bool IsLetter(std::uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         (c >= 128 && c <= 154) ||  // Ç ü é ... Ö Ü
-         (c >= 160 && c <= 165) ||  // á í ó ú ñ Ñ
-         (c >= 224 && c <= 235) ||  // α ß Γ π Σ σ µ τ Φ Θ Ω δ
-         c == 237 || c == 238;      // φ ε
+bool IsLetter(char32_t c) {
+  return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+         c == 0xB5 ||                                               // µ
+         (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||     // Latin
+         (c >= 0x386 && c <= 0x3FF && c != 0x387) ||                // Greek
+         (c >= 0x400 && c <= 0x481) || (c >= 0x48A && c <= 0x52F);  // Cyrillic
 }
 
-char DisplayChar(char t, char c, bool past_end) {
+char32_t DisplayChar(char t, char32_t c, bool past_end) {
   switch (t) {
     case 'X':
-      return past_end ? '\0' : c;
+      return past_end ? U'\0' : c;
     case '!':
-      return past_end ? '\0' : UpperAscii(c);
+      return past_end ? U'\0' : UpperAscii(c);
     case '#':
-      return (c == ' ' || c == '-' || c == '.' || IsDigit(c)) ? c : ' ';
+      return (c == U' ' || c == U'-' || c == U'.' || IsDigit32(c)) ? c : U' ';
     case '9':
-      return (c == ' ' || IsDigit(c)) ? c : ' ';
+      return (c == U' ' || IsDigit32(c)) ? c : U' ';
     case 'A':
-      return (c == ' ' || c == '-' || c == '.' ||
-              IsLetter(static_cast<std::uint8_t>(c)))
-                 ? c
-                 : ' ';
+      return (c == U' ' || c == U'-' || c == U'.' || IsLetter(c)) ? c : U' ';
     case 'Y':
-      return (c == 'Y' || c == 'N' || c == 'y' || c == 'n') ? UpperAscii(c)
-                                                            : ' ';
+      return (c == U'Y' || c == U'N' || c == U'y' || c == U'n') ? UpperAscii(c)
+                                                                : U' ';
     case 'L':
-      return (c == 'T' || c == 'F' || c == 't' || c == 'f') ? UpperAscii(c)
-                                                            : ' ';
+      return (c == U'T' || c == U'F' || c == U't' || c == U'f') ? UpperAscii(c)
+                                                                : U' ';
     default:
-      return t;
+      return static_cast<unsigned char>(t);
+  }
+}
+
+std::u32string Widen(std::string_view ascii) {
+  std::u32string out;
+  out.reserve(ascii.size());
+  for (const char c : ascii) {
+    out.push_back(static_cast<unsigned char>(c));
+  }
+  return out;
+}
+
+std::string Narrow(std::u32string_view chars) {
+  std::string out;
+  out.reserve(chars.size());
+  for (const char32_t c : chars) {
+    out.push_back(c < 0x80 ? static_cast<char>(c) : ' ');
+  }
+  return out;
+}
+
+int FieldCells(char32_t c, int width) {
+  const int w = CharWidth(c);
+  return std::min(w == 0 ? 1 : w, std::max(width, 1));
+}
+
+void LayoutFieldCells(std::u32string_view chars, int cells, int width,
+                      std::vector<int>* starts) {
+  starts->clear();
+  width = std::max(width, 1);
+  int k = 0;
+  for (const char32_t c : chars) {
+    const int w = FieldCells(c, width);
+    if (k % width + w > width) {
+      k += width - k % width;  // to the next row
+    }
+    if (k + w > cells) {
+      break;
+    }
+    starts->push_back(k);
+    k += w;
+  }
+}
+
+void WriteFieldCells(int col, int row, int width, std::uint8_t attr,
+                     std::u32string_view chars, int cells) {
+  std::vector<int> starts;
+  LayoutFieldCells(chars, cells, width, &starts);
+  width = std::max(width, 1);
+  const auto put = [&](int k, char32_t c) {
+    const int r = row + k / width;
+    const int x = col + k % width;
+    if (r > ScreenHeight() || r < 1) {
+      return;
+    }
+    CellRun run{.row = r - 1,
+                .col = x - 1,
+                .left = x - 1,
+                .right = std::min(col + width - 1, ScreenWidth()) - 1,
+                .bottom = r - 1,
+                .attr = attr};
+    if (CharWidth(c) == 0) {
+      RunChar(run, kDottedCircle);
+      run.full = false;  // the mark joins the circle
+    }
+    RunChar(run, c);
+  };
+  int k = 0;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    for (; k < starts[i]; ++k) {
+      put(k, U' ');
+    }
+    put(k, chars[i]);
+    k += FieldCells(chars[i], width);
+  }
+  for (; k < cells; ++k) {
+    put(k, U' ');
   }
 }
 
@@ -172,14 +251,21 @@ std::string NumberTemplate(int width, int decimals) {
 void SayText(int row, int col, std::string_view text, int width,
              std::string_view picture) {
   const std::string templ = TextTemplate(picture, width);
-  std::string out(templ.size(), ' ');
+  const std::u32string chars = DecodeUtf8Text(text);
+  std::u32string out(templ.size(), U' ');
   for (std::size_t j = 0; j < templ.size(); ++j) {
-    const bool past_end = j >= text.size();
-    out[j] = DisplayChar(templ[j], past_end ? '\0' : text[j], past_end);
+    const bool past_end = j >= chars.size();
+    out[j] = DisplayChar(templ[j], past_end ? U'\0' : chars[j], past_end);
   }
   CursorOff();
-  WriteWrapped(AdjustedCol(col), AdjustedRow(row), g_entry.Colors.Standard,
-               out);
+  const int x = AdjustedCol(col);
+  const int y = AdjustedRow(row);
+  g_crt.TextAttr = g_entry.Colors.Standard;
+  if (x < 1 || x > ScreenWidth() || y < 1 || y > ScreenHeight()) {
+    return;
+  }
+  WriteFieldCells(x, y, WrapRight(x) - x + 1, g_entry.Colors.Standard, out,
+                  static_cast<int>(out.size()));
 }
 
 void SayNumber(int row, int col, Real value, int width, int decimals,

@@ -24,6 +24,9 @@ namespace {
 constexpr int kFatalStatus = 1;
 constexpr std::uint8_t kFatalAttr = 0x3F;  // white on cyan
 constexpr unsigned kMessagePauseMs = 1000;
+// The window size the fatal box was laid out for.
+constexpr int kLayoutCols = 80;
+constexpr int kLayoutRows = 25;
 
 struct Message {
   int code;
@@ -132,20 +135,21 @@ std::string CodeAndMessage(int code, std::string_view file) {
   return line + ": " + std::string(file);
 }
 
-// Writes a line of the box at column 32 of row, or further left when it
-// would not fit there, cut to the width of the screen.
-void BoxLine(int row, std::string_view text) {
-  constexpr int kColumn = 32;
-  text = text.substr(0, std::min<std::size_t>(text.size(), kScreenCols));
+// Writes a line of the box at column of row (window-relative), or further
+// left when it would not fit there, cut to the window's width.
+void BoxLine(int row, int column, int width, std::string_view text) {
+  text = text.substr(0, std::min<std::size_t>(
+                            text.size(), static_cast<std::size_t>(width)));
   const int start =
-      std::min(kColumn, kScreenCols + 1 - static_cast<int>(text.size()));
+      std::min(column, width + 1 - static_cast<int>(text.size()));
   CrtGotoXY(std::max(start, 1), row);
   CrtWriteLn(std::string(text));
 }
 
 // The fatal box: the whole CRT window in white on cyan with the work area's
 // names, "FATAL ERROR", the code with its message and the file it concerns,
-// the words that say what is wrong, and the location.
+// the words that say what is wrong, and the location, placed as on an
+// 80 x 25 window and moved with the window's middle.
 void ShowFatalBox() {
   std::string alias;
   std::string index_names;
@@ -154,23 +158,26 @@ void ShowFatalBox() {
     alias.clear();
     index_names.clear();
   }
+  const int dx = (g_crt.win_right - g_crt.win_left + 1 - kLayoutCols) / 2;
+  const int dy = (g_crt.win_bottom - g_crt.win_top + 1 - kLayoutRows) / 2;
+  const int width = g_crt.win_right - g_crt.win_left + 1;
   g_crt.TextAttr = kFatalAttr;
   CrtClrScr();
-  CrtGotoXY(32, 7);
+  CrtGotoXY(32 + dx, 7 + dy);
   CrtWriteLn("DBF: " + alias);
-  CrtGotoXY(32, 8);
+  CrtGotoXY(32 + dx, 8 + dy);
   CrtWriteLn("NDX: " + index_names);
-  CrtGotoXY(32, 10);
+  CrtGotoXY(32 + dx, 10 + dy);
   CrtWriteLn("FATAL ERROR");
   std::string line = CodeAndMessage(g_error.LastError, ErrorFile());
-  if (line.size() > kScreenCols) {
+  if (static_cast<int>(line.size()) > width) {
     line = CodeAndMessage(g_error.LastError, BaseOf(ErrorFile()));
   }
-  BoxLine(12, line);
-  if (!ErrorWords().empty()) BoxLine(13, ErrorWords());
-  CrtGotoXY(40 - static_cast<int>(g_error.ErrorWhere.size() / 2), 14);
+  BoxLine(12 + dy, 32 + dx, width, line);
+  if (!ErrorWords().empty()) BoxLine(13 + dy, 32 + dx, width, ErrorWords());
+  CrtGotoXY(40 + dx - static_cast<int>(g_error.ErrorWhere.size() / 2), 14 + dy);
   CrtWriteLn(g_error.ErrorWhere);
-  CrtGotoXY(1, 24);
+  CrtGotoXY(1, g_crt.win_bottom - g_crt.win_top);
 }
 
 // "virno: FATAL ERROR <code> <message>[: <file>][ in <location>][: <words>]"

@@ -68,20 +68,99 @@ constexpr std::array<char, kMaxText> kBlanks = [] {
   return b;
 }();
 
-// field: pushes the field's value (ReadFieldOperand) on the stack of its
-// kind in expressions:
+// Reads field k of record as its type reads it (with the record's NULL
+// flags); false for a field that runs past the record length.
+bool ReadRecordField(const DBFTable& table, std::size_t k,
+                     const std::uint8_t* record, FieldValue* v) {
+  const DBFField& f = table.fields[k];
+  const std::size_t offset = table.offsets[k];
+  if (offset + f.width > table.record_length) {
+    return false;
+  }
+  NullFlags flags;
+  if (table.null_flags_field >= 0) {
+    const auto n = static_cast<std::size_t>(table.null_flags_field);
+    flags = {record + table.offsets[n], table.fields[n].width};
+  }
+  ReadField(f, record + offset, flags, v);
+  return true;
+}
+
+// Whether a function number is LEN's.
+bool IsLen(std::int16_t number) {
+  const FunctionDef* f = FunctionOf(number);
+  return f != nullptr && f->name == "LEN";
+}
+
+// A memo field (M G P W, the dBASE B): its value is the memo's bytes, read
+// from table.memo (none: no memo file, a blank or damaged reference, a NULL:
+// the empty text; a damaged memo: what is there of it). As a text value it
+// is the memo's first kMaxText bytes, width their count. Two uses see the
+// whole memo instead, when the field is the whole operand (next is the
+// element after the field):
+//   text $ MEMO   "$" searches the whole memo (up to kMemoCap bytes)
+//   LEN(MEMO)     the memo's length in bytes (MemoStat: a dBASE III memo is
+//                 counted up to kMemoCap)
+// Then *took_next is set: the field has done the next element's work.
+// A failed read of the memo file returns its code.
+ErrorCode FetchMemo(const DBFTable& table, const DBFField& f,
+                    const FieldValue& v, ExprElement* e, ExprElement* next,
+                    bool* took_next) {
+  ExprState& g = g_expr;
+  e->type = STNG;
+  const bool contains = next != nullptr && next->kind == kOperatorElement &&
+                        next->code == kOpContains;
+  const bool length =
+      next != nullptr && next->kind == kFunctionElement && IsLen(next->code);
+  const std::uint64_t block = v.null || v.malformed ? 0 : v.block;
+  g.memo_bytes.clear();
+  MemoInfo info;
+  if (table.memo != nullptr && block != 0) {
+    // Field flags are Visual FoxPro's; in other tables byte 18 means nothing.
+    const std::uint8_t flags = IsVisualFoxPro(table.header[0]) ? f.flags : 0;
+    const ErrorCode rc =
+        length ? MemoStat(*table.memo, block, f.type, flags, &info)
+               : MemoRead(*table.memo, block, f.type, flags,
+                          contains ? kMemoCap : kMaxText, &g.memo_bytes, &info);
+    if (rc != kOk) return rc;
+  }
+  if (length) {
+    PushNumber(static_cast<Real>(info.size));
+    next->type = NUMB;
+    g.LastType = NUMB;
+    g.LastKind = kStackNumber;
+    *took_next = true;
+  } else if (contains) {
+    if (NeedValues(0, 1, 0)) {
+      const bool inside = Contains(TextView(TextAt(0)), g.memo_bytes);
+      --g.text_top;
+      PushLogical(inside);
+    }
+    g.LastKind = kStackLogical;
+    *took_next = true;
+  } else {
+    PushText(g.memo_bytes, static_cast<std::int32_t>(
+                               std::min(g.memo_bytes.size(), kMaxText)));
+    g.LastKind = kStackText;
+  }
+  return kOk;
+}
+
+// field: pushes the field's value (ReadFieldOperand; a memo FetchMemo) on
+// the stack of its kind in expressions:
 //   number  the number; the element's type becomes NUMB (N F I + B O Y)
 //   date    the day number (0 for an empty or invalid date), the date of a
 //           date and time; type DATE, LastType DATE (D T @)
 //   text    the characters (C: the whole field; V: its value), width = the
-//           field's width; memo kinds their shown block reference
+//           field's width; a memo its bytes (FetchMemo)
 //   logical true for T, t, Y, y (L)
 // A NULL, and a value that does not read as its type, push the blank value
 // of the type (0, the empty date, blanks, false). Other types push nothing
 // and leave the element's type VRBL, as compiled (a code evaluated over
-// another table does not keep a type from the first).
+// another table does not keep a type from the first). next and *took_next
+// are FetchMemo's.
 ErrorCode FetchField(const DBFTable* table, const std::uint8_t* record,
-                     ExprElement* e) {
+                     ExprElement* e, ExprElement* next, bool* took_next) {
   ExprState& g = g_expr;
   if (table == nullptr || record == nullptr) {
     g_error.LastError = kErrDbfNotOpen;
@@ -93,6 +172,14 @@ ErrorCode FetchField(const DBFTable* table, const std::uint8_t* record,
     return rc;
   }
   e->type = VRBL;
+  const DBFField& f = table->fields[k];
+  if (IsMemoField(*table, f)) {
+    FieldValue memo;
+    if (!ReadRecordField(*table, k, record, &memo)) {
+      return kOk;  // beyond the record: nothing to read
+    }
+    return FetchMemo(*table, f, memo, e, next, took_next);
+  }
   FieldOperand v;
   ReadFieldOperand(*table, k, record, &v);
   switch (v.value) {
@@ -128,17 +215,10 @@ void ReadFieldOperand(const DBFTable& table, std::size_t k,
   FieldOperand& out = *operand;
   out.value = ValueClass::kNone;
   const DBFField& f = table.fields[k];
-  const std::size_t offset = table.offsets[k];
-  if (offset + f.width > table.record_length) {
+  FieldValue v;
+  if (!ReadRecordField(table, k, record, &v)) {
     return;  // beyond the record: nothing to read
   }
-  NullFlags flags;
-  if (table.null_flags_field >= 0) {
-    const auto n = static_cast<std::size_t>(table.null_flags_field);
-    flags = {record + table.offsets[n], table.fields[n].width};
-  }
-  FieldValue v;
-  ReadField(f, record + offset, flags, &v);
   const bool blank = v.null || v.malformed;
   const FieldType& row = FieldTypeOf(f);
   out.value = row.value;
@@ -153,12 +233,6 @@ void ReadFieldOperand(const DBFTable& table, std::size_t k,
       out.width = static_cast<std::int32_t>(f.width);
       if (v.null) {
         out.text = {kBlanks.data(), std::min<std::size_t>(f.width, kMaxText)};
-      } else if (row.shown == ShownAs::kFormatted &&
-                 row.kind != StoredAs::kVarchar &&
-                 row.kind != StoredAs::kVarbinary) {
-        out.shown = FormatField(f, v);  // a memo's reference
-        out.text = out.shown;
-        out.width = static_cast<std::int32_t>(out.shown.size());
       } else {
         out.text = v.bytes;
       }
@@ -388,9 +462,15 @@ ErrorCode ex_evaluate(const DBFTable* table, const std::uint8_t* record,
         g.LastKind = kStackText;
         break;
       case kFieldElement: {
-        ErrorCode rc = FetchField(table, record, &e);
+        ExprElement* next =
+            n + 1 < code->elements.size() ? &code->elements[n + 1] : nullptr;
+        bool took_next = false;
+        ErrorCode rc = FetchField(table, record, &e, next, &took_next);
         if (rc != kOk) {
           return rc;
+        }
+        if (took_next) {
+          ++n;  // the memo field did the work of the element after it
         }
         break;
       }

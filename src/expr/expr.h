@@ -16,7 +16,9 @@
 //   primary := "(" or ")" | name "(" args ")" | field | 'text' | "text"
 //            | number
 // Blanks outside text constants are dropped and letters upper-cased before
-// compiling, so "last name" is the field LASTNAME. A text constant is exactly
+// compiling, so "last name" is the field LASTNAME. A field name begins with
+// a letter or a byte above 127 (a name in the letters of the table's code
+// page, which are not upper-cased). A text constant is exactly
 // the characters between its quotes and is closed only by the quote that
 // opened it ("O'Brien" is one constant). Function names may be abbreviated to
 // four or more characters (SUBS for SUBSTR, the first in table order wins).
@@ -189,6 +191,8 @@ struct ExprState {
   std::array<Real, kExprStackDepth> numbers{};
   std::array<ExprTextValue, kExprStackDepth> texts{};
   std::array<bool, kExprStackDepth> logicals{};
+  std::string memo_bytes;  // the memo a memo field read (its capacity is
+                           // kept from one evaluation to the next)
 };
 
 extern ExprState g_expr;
@@ -252,13 +256,17 @@ bool ExprDateMark(const ExprCode& code);
 // A character key is the text filled with blanks up to its width, at most
 // kMaxText bytes. Numbers and dates give 8-byte numeric keys.
 // Fields are read with DbfFieldText; its code is left in g_error.LastError.
+// A memo field's value is its memo, read from table->memo: as a text, its
+// first kMaxText bytes; on the right of "$" (text $ MEMO) the whole memo is
+// searched, and LEN(MEMO) is its whole length. An expression that names no
+// memo field reads no memo file.
 // The outputs are meaningful only for 0. Allocates nothing, apart from *text
 // growing beyond its capacity (a caller that reserves kMaxText never sees
-// that).
+// that) and g_expr.memo_bytes growing to the longest memo read.
 // Returns 0; 517 when the code does not leave exactly one value or an
 // operator or function finds no operand of its kind; the code of a failed
 // field lookup (515), or 506 when table or record is null and a field is
-// read.
+// read; a DOS code when reading a memo fails.
 // REQUIRES: key has room for kMaxText bytes. size is not used: the code ends
 // at its first free element.
 ErrorCode ex_evaluate(const DBFTable* table, const std::uint8_t* record,
@@ -328,14 +336,19 @@ struct PlanStep {
 
 struct ExprPlan {
   const DBFTable* table = nullptr;  // the table the plan reads records of
-  std::vector<PlanStep> steps;      // in postfix order; they leave one value
+  // The table's code page when the plan was made: constants of UPPER, LOWER
+  // and the IS... functions were computed in its letters, so a plan is made
+  // again when the table's code page changes.
+  CodePage code_page;
+  std::vector<PlanStep> steps;  // in postfix order; they leave one value
 };
 
 // Makes the plan of code, compiled against table, into *plan. False (and
 // *plan empty) when the code has a part a plan does not take: arithmetic or
 // a function on a field, a function that reads the record or the world
-// (RECNO, DELETED, FILE ...), a relation whose kind of comparison the code
-// does not fix, a result that is not logical. Constant parts are computed
+// (RECNO, DELETED, FILE ...), a memo field (its value is read from the memo
+// file), a relation whose kind of comparison the code does not fix, a
+// result that is not logical. Constant parts are computed
 // with ex_evaluate, so g_expr's evaluation state changes.
 bool ex_Plan(const ExprCode& code, const DBFTable& table, ExprPlan* plan);
 
@@ -343,6 +356,11 @@ bool ex_Plan(const ExprCode& code, const DBFTable& table, ExprPlan* plan);
 // REQUIRES: plan was made by ex_Plan for the table; record holds its record
 // length bytes.
 bool ex_Test(const ExprPlan& plan, const std::uint8_t* record);
+
+// Upper-cases n bytes of text in place as UPPER does: in the letters of the
+// code page of the table's text (code page 437 when table is null), never
+// changing its length. For a seek on an index whose key is UPPER(...).
+void ExprUpperText(const DBFTable* table, char* s, std::size_t n);
 
 }  // namespace virno
 

@@ -81,14 +81,26 @@ inline std::uint8_t ArgumentGroup(const FunctionDef& f) {
 
 // ---------------------------------------------------------------------------
 // Letter case: the one place where the expression functions (UPPER, LOWER,
-// ISALPHA, ISUPPER, ISLOWER) decide a character's case. Only a-z and A-Z
-// have one.
+// ISALPHA, ISUPPER, ISLOWER) decide a character's case. The letters are
+// those of the code page the table's text is read in (code page 437 without
+// a table): in code page 1252 \xE9 (é) upper-cases to \xC9 (É), in UTF-8
+// "é" to "É". A text never changes length. Table look-ups for single-byte
+// pages; nothing is allocated once the page's tables are built.
 
-inline char UpperChar(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+inline CodePage LetterPage(const DBFTable* table) {
+  return table != nullptr ? table->code_page : CodePage{kCp437};
 }
-inline char LowerChar(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+inline void UpperChars(const DBFTable* table, char* s, std::size_t n) {
+  UpperInPlace(LetterPage(table), s, n);
+}
+inline void LowerChars(const DBFTable* table, char* s, std::size_t n) {
+  LowerInPlace(LetterPage(table), s, n);
+}
+// LetterFlags (kLetterAlpha, kLetterUpper, kLetterLower) of the first
+// character of s; 0 for an empty text.
+inline std::uint8_t FirstLetterFlags(const DBFTable* table,
+                                     std::string_view s) {
+  return FirstCharFlags(LetterPage(table), s);
 }
 
 // ---------------------------------------------------------------------------
@@ -284,12 +296,21 @@ struct FieldOperand {
   bool logical = false;    // kLogical
   std::string_view text;   // kText: at most kMaxText characters
   std::int32_t width = 0;  // kText: the nominal width
-  std::string shown;       // kText of a memo kind: its shown reference,
-                           // which text views
 };
+
+// Whether field f of table is a memo (M G P W, the dBASE B): its value in
+// expressions is its memo's text, which the evaluator reads from the memo
+// file (FetchMemo), not the bytes of the record.
+inline bool IsMemoField(const DBFTable& table, const DBFField& f) {
+  return FieldTypeOf(f).value == ValueClass::kText &&
+         IsMemoType(f.type, table.header[0]);
+}
 
 // Reads field k (0-based) of record, a record image of table. A field that
 // runs past the record length gives nothing (kNone).
+// A memo field gives the bytes of its block reference as text: its value in
+// expressions is its memo, which the evaluator reads itself (FetchMemo) and
+// which no plan takes.
 // REQUIRES: k < table.fields.size(); record holds record_length bytes.
 void ReadFieldOperand(const DBFTable& table, std::size_t k,
                       const std::uint8_t* record, FieldOperand* operand);

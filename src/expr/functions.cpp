@@ -1,6 +1,7 @@
 // functions.cpp - the 66 built-in functions of the expression language, one
 // row each in kFunctions (name, argument kinds, result type,
-// implementation), and RunFunction, which runs a function element.
+// implementation), RunFunction, which runs a function element, and
+// ExprUpperText, the upper case of UPPER for the callers of the engine.
 //
 // Arguments were evaluated before the call, so they lie on the tops of the
 // typed stacks (the last argument on top); a function pops them and pushes
@@ -181,15 +182,18 @@ void InPlace(const FunctionCall&) {
   }
 }
 
-void Upper(ExprTextValue& v) {
-  for (std::size_t k = 0; k < v.length; ++k) {
-    v.chars[k] = UpperChar(v.chars[k]);
+// UPPER and LOWER: letters in the table's code page (see UpperChars).
+void Upper(const FunctionCall& call) {
+  if (NeedValues(0, 1, 0)) {
+    ExprTextValue& v = TextAt(0);
+    UpperChars(call.table, v.chars.data(), v.length);
   }
 }
 
-void Lower(ExprTextValue& v) {
-  for (std::size_t k = 0; k < v.length; ++k) {
-    v.chars[k] = LowerChar(v.chars[k]);
+void Lower(const FunctionCall& call) {
+  if (NeedValues(0, 1, 0)) {
+    ExprTextValue& v = TextAt(0);
+    LowerChars(call.table, v.chars.data(), v.length);
   }
 }
 
@@ -247,17 +251,16 @@ void TextToLogical(const FunctionCall&) {
   }
 }
 
-// The first character is a letter of that case (see UpperChar).
-bool IsUpper(std::string_view s) {
-  return !s.empty() && LowerChar(s[0]) != s[0];
-}
-
-bool IsLower(std::string_view s) {
-  return !s.empty() && UpperChar(s[0]) != s[0];
-}
-
-bool IsAlpha(std::string_view s) {
-  return IsUpper(s) || IsLower(s);
+// ISUPPER, ISLOWER, ISALPHA: the first character is a letter (of that case)
+// in the table's code page; false for an empty text.
+template <std::uint8_t kFlag>
+void IsLetter(const FunctionCall& call) {
+  if (NeedValues(0, 1, 0)) {
+    const bool v =
+        (FirstLetterFlags(call.table, TextView(TextAt(0))) & kFlag) != 0;
+    --g_expr.text_top;
+    PushLogical(v);
+  }
 }
 
 // FILE: a file of that name (the text exactly as it stands) can be opened.
@@ -606,7 +609,7 @@ void FnMessage(const FunctionCall&) {
 // evaluator knows what it can be combined with.
 // clang-format off
 const std::array<FunctionDef, kFunctionCount> kFunctions = {{
-    {"UPPER",     "C",   'C', STNG, InPlace<Upper>},
+    {"UPPER",     "C",   'C', STNG, Upper},
     {"CMONTH",    "D",   'C', STNG, FnCmonth},
     {"DAY",       "D",   'N', NUMB, FnDay},
     {"DOW",       "D",   'N', NUMB, FnDow},
@@ -618,7 +621,7 @@ const std::array<FunctionDef, kFunctionCount> kFunctions = {{
     {"VAL",       "C",   'N', NUMB, TextToNumber<Val>},
     {"ASC",       "C",   'N', NUMB, TextToNumber<Asc>},
     {"CHR",       "N",   'C', STNG, FnChr},
-    {"LOWER",     "C",   'C', STNG, InPlace<Lower>},
+    {"LOWER",     "C",   'C', STNG, Lower},
     {"CDOW",      "D",   'C', STNG, FnCdow},
     {"AT",        "CC",  'N', NUMB, FnAt},
     {"LEN",       "C",   'N', NUMB, TextToNumber<Len>},
@@ -648,10 +651,10 @@ const std::array<FunctionDef, kFunctionCount> kFunctions = {{
     {"GETENV",    "a",   'A', STNG, nullptr},
     {"IIF",       "LA=", '=', STNG, FnIif},
     {"INKEY",     "a",   'A', STNG, nullptr},
-    {"ISALPHA",   "C",   'L', LOGC, TextToLogical<IsAlpha>},
+    {"ISALPHA",   "C",   'L', LOGC, IsLetter<kLetterAlpha>},
     {"ISCOLOR",   "a",   'A', STNG, nullptr},
-    {"ISLOWER",   "C",   'L', LOGC, TextToLogical<IsLower>},
-    {"ISUPPER",   "C",   'L', LOGC, TextToLogical<IsUpper>},
+    {"ISLOWER",   "C",   'L', LOGC, IsLetter<kLetterLower>},
+    {"ISUPPER",   "C",   'L', LOGC, IsLetter<kLetterUpper>},
     {"LEFT",      "CN",  'C', STNG, LeftRight<true>},
     {"LTRIM",     "C",   'C', STNG, InPlace<Ltrim>},
     {"LUPDATE",   "",    'A', DATE, FnLupdate},
@@ -674,6 +677,10 @@ const std::array<FunctionDef, kFunctionCount> kFunctions = {{
     {"DTOS",      "D",   'C', STNG, FnDtos},
 }};
 // clang-format on
+
+void ExprUpperText(const DBFTable* table, char* s, std::size_t n) {
+  UpperChars(table, s, n);
+}
 
 void RunFunction(const DBFTable* table, const std::uint8_t* record,
                  ExprElement* e) {

@@ -743,7 +743,10 @@ ExprKind CompilePrimary(Compile& c, std::size_t s, std::size_t e) {
   if (t[e] == ')') {
     return CompileCall(c, s, e);
   }
-  if (first >= 'A' && first <= 'Z') {
+  // A name: a letter, or a byte above 127 (a field name in the letters of
+  // the table's code page: ГОРОД in cp866, two bytes a letter in UTF-8).
+  if ((first >= 'A' && first <= 'Z') ||
+      static_cast<unsigned char>(first) >= 0x80) {
     return CompileField(c, s, e);
   }
   if (IsQuote(first)) {

@@ -163,6 +163,9 @@ class Planner {
         }
         const auto k = static_cast<std::size_t>(ref.number - 1);
         const DBFField& f = table_.fields[k];
+        if (IsMemoField(table_, f)) {
+          return false;  // its value is read from the memo file
+        }
         if (FieldStack(f) == kStackNone ||
             table_.offsets[k] + f.width > table_.record_length) {
           return false;  // the evaluator would push nothing for it
@@ -405,6 +408,7 @@ bool TestRelation(const DBFTable& table, const PlanStep& s,
 bool ex_Plan(const ExprCode& code, const DBFTable& table, ExprPlan* plan) {
   *plan = ExprPlan{};
   plan->table = &table;
+  plan->code_page = table.code_page;
   Planner planner(code, table, plan);
   if (!planner.Run()) {
     *plan = ExprPlan{};

@@ -189,6 +189,83 @@ ErrorCode NdxScan(NDXIndex& index, bool forward, NdxVisit visit, void* context);
 // no entries.
 ErrorCode NdxCurrent(NDXIndex& index, std::string* key, std::int32_t* record);
 
+// ---------------------------------------------------------------------------
+// Checking an index file
+//
+// NdxCheck reads an index page by page, without the cache and without
+// stopping at the first fault, walks its tree from the root and says what
+// is wrong with it: the header, every page met, the child pointers, the
+// depth of the leaves, the order of the keys, and the record numbers the
+// leaf entries name. It hands every leaf entry naming a record of the table
+// to a visitor in key order, so that the table engine can compare the keys
+// with the records (table.h, CheckTable).
+//
+// Memory: the pages of the path from the root (at most kNdxMaxLevels of
+// 512 bytes with the bounds of their keys) and one bit per page of the
+// file; nothing per entry.
+
+enum class NdxFault : std::uint8_t {
+  kHeader,  // a header field that cannot be, or a file shorter than it says
+  kPage,    // a page cut by the end of the file, whose count does not fit,
+            // or a leaf entry that has a child page
+  kChild,   // a child pointer outside the file's pages, to the header or the
+            // root, or to a page reached already (a cycle or a shared page)
+  kDepth,   // a leaf at another depth than the first leaf, or a path of more
+            // than kNdxMaxLevels levels
+  kOrder,   // keys out of order in a page, or outside the range the entry
+            // above gives them
+  kRecord,  // leaf entries naming no record of the table
+  kMore,    // page faults beyond the first kNdxPageFindings
+};
+
+constexpr std::size_t kNdxPageFindings = 20;  // page faults listed one by one
+
+struct NdxFinding {
+  NdxFault fault = NdxFault::kHeader;
+  std::int32_t page = 0;  // the page concerned; 0 = the header or the file
+  std::string words;      // one line, e.g. "keys out of order: entry 3 is
+                          // below entry 2"
+};
+
+// Record numbers of one kind of fault: how many, and the first few.
+constexpr std::size_t kSampleRecords = 20;
+struct RecordSample {
+  std::int64_t count = 0;
+  std::vector<std::int64_t> first;  // at most kSampleRecords, as met
+};
+// Counts record and keeps it while fewer than kSampleRecords are kept.
+void SampleAdd(RecordSample* sample, std::int64_t record);
+// The numbers kept, "3, 7, 12", followed by ", ..." when more were counted.
+std::string SampleText(const RecordSample& sample);
+
+// Called for each leaf entry in key order with its record number (inside
+// 1..the record count given to NdxCheck) and its key (key length bytes,
+// valid during the call only).
+using NdxEntryVisit = void (*)(void* context, std::int32_t record,
+                               const std::uint8_t* key);
+
+struct NdxCheckReport {
+  NdxHeaderInfo header;      // as the header reads, sound or not
+  bool numeric = false;      // header key type 1
+  bool walked = false;       // the header was sound enough to walk the tree
+  std::int64_t entries = 0;  // leaf entries met
+  std::int64_t pages = 0;    // pages met in the walk
+  int depth = 0;             // levels below the root, as the first leaf is
+  RecordSample beyond;       // entries naming record numbers outside
+                             // 1..record count (0 and negatives too)
+  std::vector<NdxFinding> findings;  // the header's and the pages' faults
+};
+
+// Checks the index file name (resolved as DosOpen does; opened for reading
+// and closed again). record_count is the table's (negative: unknown, then
+// only numbers below 1 count as beyond it). visit (when not null) receives
+// every entry naming a record of the table.
+// Returns 0 when the file could be read to the end of the walk (the
+// findings say what is wrong); the DOS code when it cannot be opened or a
+// read fails (not for a file that merely ends early: that is a finding).
+ErrorCode NdxCheck(std::string_view name, std::int32_t record_count,
+                   NdxEntryVisit visit, void* context, NdxCheckReport* report);
+
 }  // namespace virno
 
 #endif  // VIRNO_NDX_NDX_H_

@@ -52,19 +52,6 @@ constexpr std::array<Alias, 5> kAliases = {{
     {0x2205, 0xED},  // empty set for phi
 }};
 
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t byte) {
@@ -111,45 +98,6 @@ std::string Cp437ToUtf8(std::string_view text) {
     AppendUtf8(byte == 0 ? U' ' : Cp437ToUnicode(byte), &out);
   }
   return out;
-}
-
-int DecodeUtf8(std::string_view s, std::size_t i, char32_t* ch) {
-  const auto lead = static_cast<std::uint8_t>(s[i]);
-  std::size_t extra = 0;
-  char32_t c = 0;
-  if (lead < 0x80) {
-    *ch = lead;
-    return 1;
-  }
-  if ((lead & 0xE0) == 0xC0 && lead >= 0xC2) {
-    extra = 1;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0 && lead <= 0xF4) {
-    extra = 3;
-    c = lead & 0x07;
-  } else {
-    return -1;
-  }
-  for (std::size_t k = 1; k <= extra; ++k) {
-    if (i + k >= s.size()) {
-      return 0;
-    }
-    const auto cont = static_cast<std::uint8_t>(s[i + k]);
-    if ((cont & 0xC0) != 0x80) {
-      return -1;
-    }
-    c = (c << 6) | (cont & 0x3F);
-  }
-  // Overlong forms and surrogates are not characters.
-  if ((extra == 2 && c < 0x800) || (extra == 3 && c < 0x10000) ||
-      (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-    return -1;
-  }
-  *ch = c;
-  return static_cast<int>(extra + 1);
 }
 
 bool Utf8ToCp437(std::string_view text, std::string* out) {

@@ -3,6 +3,7 @@
 // extended key is read as 0 and then its scan code), tones and delays. The
 // cursor is the BIOS cursor of page 0; window corners are 0-based absolute.
 #include "platform/platform.h"
+#include "util/unicode.h"
 
 namespace virno {
 
@@ -17,20 +18,14 @@ constexpr int kReadKeyWaitMs = 50;
 constexpr unsigned kBellHz = 800;
 constexpr unsigned kBellMs = 200;
 
-// The cell at (row, col), 0-based; null off the screen (the BIOS cursor may
-// have been put anywhere).
-std::uint8_t* CellAt(int row, int col) {
-  if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) {
-    return nullptr;
-  }
-  return ScreenMemory() + (row * kScreenCols + col) * 2;
-}
-
-void PutCell(int row, int col, std::uint8_t ch) {
-  if (std::uint8_t* cell = CellAt(row, col)) {
-    cell[0] = ch;
-    cell[1] = g_crt.TextAttr;
-  }
+// A run of one row at the cursor, up to the window's right edge.
+CellRun RunAtCursor() {
+  return CellRun{.row = g_machine.cursor_row,
+                 .col = g_machine.cursor_col,
+                 .left = g_crt.win_left,
+                 .right = g_crt.win_right,
+                 .bottom = g_machine.cursor_row,
+                 .attr = g_crt.TextAttr};
 }
 
 void SetCursor(int row, int col) {
@@ -61,13 +56,13 @@ void CrtInit() {
   g_crt.LastMode = g_machine.mode;
   g_crt.win_left = 0;
   g_crt.win_top = 0;
-  g_crt.win_right = kScreenCols - 1;
-  g_crt.win_bottom = kScreenRows - 1;
+  g_crt.win_right = static_cast<std::uint8_t>(VideoCols() - 1);
+  g_crt.win_bottom = static_cast<std::uint8_t>(VideoRows() - 1);
   g_crt.TextAttr = 0x07;
 }
 
 void CrtWindow(int x1, int y1, int x2, int y2) {
-  if (x1 < 1 || y1 < 1 || x2 > kScreenCols || y2 > kScreenRows || x1 > x2 ||
+  if (x1 < 1 || y1 < 1 || x2 > VideoCols() || y2 > VideoRows() || x1 > x2 ||
       y1 > y2) {
     return;
   }
@@ -102,14 +97,29 @@ void CrtClrScr() {
 }
 
 void CrtClrEol() {
-  const int row = g_machine.cursor_row;
-  for (int col = g_machine.cursor_col; col <= g_crt.win_right; ++col) {
-    PutCell(row, col, ' ');
+  CellRun run = RunAtCursor();
+  while (!run.full && run.col <= run.right) {
+    RunChar(run, U' ');
   }
 }
 
 void CrtWrite(std::string_view s) {
-  for (const char c : s) {
+  int last_row = -1;  // the cell of the character written last, for a
+  int last_col = -1;  // zero-width character that follows it
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char32_t c = 0;
+    const int n = DecodeUtf8(s, i, &c);
+    if (n <= 0) {
+      c = kReplacementChar;
+      ++i;
+    } else {
+      i += static_cast<std::size_t>(n);
+    }
+    const int width = CharWidth(c);
+    if (c == '\r' || c == '\n' || c == '\b' || c == '\a') {
+      last_row = -1;
+    }
     switch (c) {
       case '\r':
         SetCursor(g_machine.cursor_row, g_crt.win_left);
@@ -128,13 +138,31 @@ void CrtWrite(std::string_view s) {
         }
         break;
       default: {
-        PutCell(g_machine.cursor_row, g_machine.cursor_col,
-                static_cast<std::uint8_t>(c));
-        if (g_machine.cursor_col >= g_crt.win_right) {
+        CellRun run = RunAtCursor();
+        if (width == 0) {
+          run.last_row = last_row;
+          run.last_col = last_col;
+          RunChar(run, c);
+          break;
+        }
+        if (g_machine.cursor_col <= g_crt.win_right &&
+            g_machine.cursor_col + width - 1 > g_crt.win_right) {
+          // A wide character at the window's edge goes on the next line.
+          while (!run.full && run.col <= run.right) {
+            RunChar(run, U' ');
+          }
+          SetCursor(g_machine.cursor_row, g_crt.win_left);
+          LineFeed();
+          run = RunAtCursor();
+        }
+        RunChar(run, c);
+        last_row = g_machine.cursor_row;
+        last_col = g_machine.cursor_col;
+        if (g_machine.cursor_col + width > g_crt.win_right) {
           SetCursor(g_machine.cursor_row, g_crt.win_left);
           LineFeed();
         } else {
-          SetCursor(g_machine.cursor_row, g_machine.cursor_col + 1);
+          SetCursor(g_machine.cursor_row, g_machine.cursor_col + width);
         }
       }
     }
@@ -161,13 +189,16 @@ std::uint8_t CrtReadKey() {
     g_crt.scan_pending = false;
     return g_crt.pending_scan;
   }
-  std::uint16_t word = 0;
-  while (!KbdRingPop(&word)) {
+  KeyEvent event;
+  while (!KbdRingPopEvent(&event)) {
     if (!ConsoleOpen()) {
+      g_crt.last_event = KeyEvent{};
       return 0;  // nothing can ever arrive
     }
     g_platform.console->poll(kReadKeyWaitMs);
   }
+  g_crt.last_event = event;
+  const std::uint16_t word = event.word;
   const auto ch = static_cast<std::uint8_t>(word & 0xFF);
   const auto scan = static_cast<std::uint8_t>(word >> 8);
   if (ch == 0 && scan != 0) {

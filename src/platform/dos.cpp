@@ -106,6 +106,23 @@ std::string ResolveComponents(const std::string& path) {
 
 }  // namespace
 
+std::vector<std::string> DosListFolder(std::string_view folder) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(folder.empty() ? "." : std::string(folder).c_str());
+  if (d == nullptr) {
+    return names;
+  }
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view entry = e->d_name;
+    if (entry != "." && entry != "..") {
+      names.emplace_back(entry);
+    }
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 int DosErrorFromErrno(int err) {
   switch (err) {
     case 0:

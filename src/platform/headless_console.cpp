@@ -7,6 +7,11 @@
 // program looks ahead; a group enters the keyboard at once. When the program
 // waits for a key after the script ran out, the screen is recorded and the
 // program ends with status 3.
+//
+// The terminal is VIRNO_SIZE (80x25 unless set) and changes size at each
+// Resize step; while it is smaller than the program runs at, the notice is
+// what Snap records, and the keys delivered meanwhile are dropped as a
+// terminal's would be. Mouse steps are dropped when the mouse is off.
 #include <cstdlib>
 
 #include "platform/platform_int.h"
@@ -72,10 +77,25 @@ void HeadlessPoll(int /*wait_ms*/) {
       HeadlessSnap();
       continue;
     }
-    for (const std::uint16_t word : step.words) {
-      KbdEnqueue(word);
+    if (step.kind == KeyStep::kResize) {
+      PlatformTerminalSize(step.cols, step.rows);
+      if (!KbdRingEmpty()) {
+        return;
+      }
+      continue;
     }
-    if (!step.words.empty()) {
+    bool delivered = false;
+    for (const KeyEvent& event : step.events) {
+      const bool mouse = event.word == kWordClick ||
+                         event.word == kWordWheelUp ||
+                         event.word == kWordWheelDown;
+      if ((mouse && !g_platform.mouse) || g_platform.too_small) {
+        continue;
+      }
+      KbdEnqueueEvent(event);
+      delivered = true;
+    }
+    if (delivered) {
       return;
     }
   }

@@ -89,7 +89,7 @@ std::vector<KeyName> BuildKeyNames() {
 // Appends the keys of a double-quoted text starting at s[*i] (the opening
 // quote) and moves *i past the closing quote.
 bool ParseQuoted(std::string_view s, std::size_t* i,
-                 std::vector<std::uint16_t>* keys, std::string* error) {
+                 std::vector<KeyEvent>* keys, std::string* error) {
   std::string text;
   std::size_t p = *i + 1;
   for (;; ++p) {
@@ -107,15 +107,48 @@ bool ParseQuoted(std::string_view s, std::size_t* i,
     text.push_back(s[p]);
   }
   *i = p + 1;
-  std::string cp437;
-  if (!Utf8ToCp437(text, &cp437)) {
-    *error = "text \"" + text + "\" holds a character code page 437 lacks";
-    return false;
-  }
-  for (const char c : cp437) {
-    keys->push_back(CharKeyWord(static_cast<std::uint8_t>(c)));
+  std::size_t k = 0;
+  while (k < text.size()) {
+    char32_t ch = 0;
+    const int n = DecodeUtf8(text, k, &ch);
+    if (n <= 0) {
+      *error = "text \"" + text + "\" is not UTF-8";
+      return false;
+    }
+    keys->push_back(TypedEvent(ch));
+    k += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// Reads the number at s[*p] (up to 9999); false when there is none.
+bool ReadNumber(std::string_view s, std::size_t* p, int* value) {
+  const std::size_t start = *p;
+  int v = 0;
+  while (*p < s.size() && s[*p] >= '0' && s[*p] <= '9' && v <= 9999) {
+    v = v * 10 + (s[*p] - '0');
+    ++*p;
+  }
+  *value = v;
+  return *p > start && v <= 9999;
+}
+
+// "Resize:COLSxROWS" and "Click:COL,ROW": the two numbers after the colon,
+// separated by sep. False when the token is not name: with two numbers.
+bool ParsePair(std::string_view token, std::string_view name, char sep, int* a,
+               int* b) {
+  if (token.size() <= name.size() + 1 ||
+      !EqualNoCase(token.substr(0, name.size()), name) ||
+      token[name.size()] != ':') {
+    return false;
+  }
+  std::size_t p = name.size() + 1;
+  if (!ReadNumber(token, &p, a) || p >= token.size() ||
+      std::tolower(static_cast<unsigned char>(token[p])) != sep) {
+    return false;
+  }
+  ++p;
+  return ReadNumber(token, &p, b) && p == token.size();
 }
 
 }  // namespace
@@ -146,6 +179,15 @@ std::uint16_t TermKeyWord(TermKey key, int mods) {
 
 std::uint16_t CharKeyWord(std::uint8_t ch) {
   return ch < 128 ? Word(kUsScanCodes[ch], ch) : ch;
+}
+
+KeyEvent TypedEvent(char32_t ch) {
+  if (ch >= 0x80) {
+    return KeyEvent{.word = kWordTyped, .ch = ch};
+  }
+  const bool printable = ch >= 0x20 && ch != 0x7F;
+  return KeyEvent{.word = CharKeyWord(static_cast<std::uint8_t>(ch)),
+                  .ch = printable ? ch : 0};
 }
 
 std::uint16_t AltKeyWord(std::uint8_t ch) {
@@ -184,14 +226,14 @@ std::uint16_t KeyWordOfName(std::string_view name) {
 bool ParseKeyScript(std::string_view s, std::vector<KeyStep>* steps,
                     std::string* error) {
   steps->clear();
-  KeyStep group{KeyStep::kGroup, {}};
+  KeyStep group{.kind = KeyStep::kGroup};
   bool in_group = false;
-  auto add_keys = [&](const std::vector<std::uint16_t>& words) {
-    for (const std::uint16_t w : words) {
+  auto add_keys = [&](const std::vector<KeyEvent>& events) {
+    for (const KeyEvent& e : events) {
       if (in_group) {
-        group.words.push_back(w);
+        group.events.push_back(e);
       } else {
-        steps->push_back(KeyStep{KeyStep::kKey, {w}});
+        steps->push_back(KeyStep{.kind = KeyStep::kKey, .events = {e}});
       }
     }
   };
@@ -206,7 +248,7 @@ bool ParseKeyScript(std::string_view s, std::vector<KeyStep>* steps,
         return false;
       }
       in_group = true;
-      group.words.clear();
+      group.events.clear();
       ++i;
     } else if (c == ']') {
       if (!in_group) {
@@ -217,7 +259,7 @@ bool ParseKeyScript(std::string_view s, std::vector<KeyStep>* steps,
       steps->push_back(group);
       ++i;
     } else if (c == '"') {
-      std::vector<std::uint16_t> keys;
+      std::vector<KeyEvent> keys;
       if (!ParseQuoted(s, &i, &keys, error)) {
         return false;
       }
@@ -231,12 +273,36 @@ bool ParseKeyScript(std::string_view s, std::vector<KeyStep>* steps,
       }
       const std::string_view token = s.substr(i, end - i);
       i = end;
-      if (EqualNoCase(token, "Snap")) {
+      int a = 0;
+      int b = 0;
+      if (EqualNoCase(token, "Snap") ||
+          ParsePair(token, "Resize", 'x', &a, &b)) {
         if (in_group) {
-          *error = "Snap inside a group";
+          *error = std::string(token) + " inside a group";
           return false;
         }
-        steps->push_back(KeyStep{KeyStep::kSnap, {}});
+        if (EqualNoCase(token, "Snap")) {
+          steps->push_back(KeyStep{.kind = KeyStep::kSnap});
+        } else {
+          steps->push_back(
+              KeyStep{.kind = KeyStep::kResize, .cols = a, .rows = b});
+        }
+        continue;
+      }
+      if (ParsePair(token, "Click", ',', &a, &b)) {
+        if (a < 1 || b < 1) {
+          *error = "a click outside the screen: \"" + std::string(token) + "\"";
+          return false;
+        }
+        add_keys({KeyEvent{.word = kWordClick,
+                           .col = static_cast<std::int16_t>(a - 1),
+                           .row = static_cast<std::int16_t>(b - 1)}});
+        continue;
+      }
+      if (EqualNoCase(token, "WheelUp") || EqualNoCase(token, "WheelDown")) {
+        add_keys(
+            {KeyEvent{.word = EqualNoCase(token, "WheelUp") ? kWordWheelUp
+                                                            : kWordWheelDown}});
         continue;
       }
       const std::uint16_t word = KeyWordOfName(token);
@@ -244,7 +310,7 @@ bool ParseKeyScript(std::string_view s, std::vector<KeyStep>* steps,
         *error = "unknown key name \"" + std::string(token) + "\"";
         return false;
       }
-      add_keys({word});
+      add_keys({KeyEvent{.word = word}});
     }
   }
   if (in_group) {

@@ -3,7 +3,8 @@
 // stays free so that head = tail means empty, which leaves room for 15 keys.
 // Keys a console produces beyond that wait in g_platform.key_queue and move
 // into the ring as the program takes keys out, so no key is lost and a look
-// into the ring never sees more than 15.
+// into the ring never sees more than 15. Beside each slot the platform keeps
+// the slot's whole event (the typed character, the mouse cell).
 #include "platform/platform.h"
 
 namespace virno {
@@ -19,6 +20,19 @@ std::uint16_t RingNext(std::uint16_t p) {
   return p > kBiosKbdLast ? kBiosKbdStart : p;
 }
 
+KeyEvent& SlotEvent(std::uint16_t p) {
+  return g_platform
+      .ring_events[static_cast<std::size_t>((p - kBiosKbdStart) / 2)];
+}
+
+// The event of the slot at p: the one kept beside it, or its word alone
+// when the word was changed behind the ring's back.
+KeyEvent EventAt(std::uint16_t p) {
+  const std::uint16_t word = BiosWord(p);
+  const KeyEvent& kept = SlotEvent(p);
+  return kept.word == word ? kept : KeyEvent{.word = word};
+}
+
 // Puts head and tail back to an empty ring when either has been set to a
 // value outside the ring, so that no access leaves the data area.
 void RingCheckPointers() {
@@ -29,14 +43,15 @@ void RingCheckPointers() {
   }
 }
 
-bool RingPushRaw(std::uint16_t word) {
+bool RingPushRaw(const KeyEvent& event) {
   RingCheckPointers();
   const std::uint16_t tail = BiosWord(kBiosKbdTail);
   const std::uint16_t new_tail = RingNext(tail);
   if (new_tail == BiosWord(kBiosKbdHead)) {
     return false;
   }
-  SetBiosWord(tail, word);
+  SetBiosWord(tail, event.word);
+  SlotEvent(tail) = event;
   SetBiosWord(kBiosKbdTail, new_tail);
   return true;
 }
@@ -51,19 +66,42 @@ void RefillFromQueue() {
 }  // namespace
 
 bool KbdRingPush(std::uint16_t word) {
-  return RingPushRaw(word);
+  return RingPushRaw(KeyEvent{.word = word});
+}
+
+bool KbdRingPushEvent(const KeyEvent& event) {
+  return RingPushRaw(event);
 }
 
 bool KbdRingPop(std::uint16_t* word) {
+  KeyEvent event;
+  if (!KbdRingPopEvent(&event)) {
+    return false;
+  }
+  *word = event.word;
+  return true;
+}
+
+bool KbdRingPopEvent(KeyEvent* event) {
   RingCheckPointers();
   RefillFromQueue();
   const std::uint16_t head = BiosWord(kBiosKbdHead);
   if (head == BiosWord(kBiosKbdTail)) {
     return false;
   }
-  *word = BiosWord(head);
+  *event = EventAt(head);
   SetBiosWord(kBiosKbdHead, RingNext(head));
   RefillFromQueue();
+  return true;
+}
+
+bool KbdRingPeekEvent(KeyEvent* event) {
+  RingCheckPointers();
+  const std::uint16_t head = BiosWord(kBiosKbdHead);
+  if (head == BiosWord(kBiosKbdTail)) {
+    return false;
+  }
+  *event = EventAt(head);
   return true;
 }
 
@@ -74,10 +112,17 @@ bool KbdRingEmpty() {
 }
 
 void KbdEnqueue(std::uint16_t word) {
-  if (g_platform.key_queue.empty() && RingPushRaw(word)) {
+  KbdEnqueueEvent(KeyEvent{.word = word});
+}
+
+void KbdEnqueueEvent(const KeyEvent& event) {
+  if (g_platform.too_small && event.word != kWordResize) {
+    return;  // typed while the notice shows
+  }
+  if (g_platform.key_queue.empty() && RingPushRaw(event)) {
     return;
   }
-  g_platform.key_queue.push_back(word);
+  g_platform.key_queue.push_back(event);
 }
 
 }  // namespace virno

@@ -1,12 +1,14 @@
 // platform.cpp - the platform's start-up (reading the environment, seeding
 // the BIOS data area), opening the console, the program's end on every
 // path, and the in-process test harness around the headless console.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/platform_int.h"
+#include "util/unicode.h"
 
 namespace virno {
 
@@ -47,8 +49,37 @@ bool ParseWindow(const char* text, std::uint8_t out[4]) {
   return *p == '\0';
 }
 
+// Reads "COLSxROWS" (numbers up to 9999); false when malformed.
+bool ParseSize(const char* text, int* cols, int* rows) {
+  if (text == nullptr) {
+    return false;
+  }
+  int v[2] = {0, 0};
+  const char* p = text;
+  for (int i = 0; i < 2; ++i) {
+    if (*p < '0' || *p > '9') {
+      return false;
+    }
+    while (*p >= '0' && *p <= '9') {
+      v[i] = v[i] * 10 + (*p++ - '0');
+      if (v[i] > 9999) {
+        return false;
+      }
+    }
+    if (i == 0 && *p != 'x' && *p != 'X') {
+      return false;
+    }
+    if (i == 0) {
+      ++p;
+    }
+  }
+  *cols = v[0];
+  *rows = v[1];
+  return *p == '\0';
+}
+
 // The machine as the BIOS leaves it after start: equipment word and EGA
-// switches for a colour or monochrome 80 x 25 screen, that mode set with a
+// switches for a colour or monochrome 80-column screen, that mode set with a
 // blank screen, an empty keyboard ring, the communication area from window.
 void SeedMachine(bool monochrome, const std::uint8_t window[4]) {
   g_machine = MachineState{};
@@ -89,6 +120,65 @@ void PlatformInit() {
   }
   SeedMachine(g_platform.monochrome, window);
   g_crt = CrtState{};
+  const char* mouse = std::getenv("VIRNO_MOUSE");
+  g_platform.mouse = mouse == nullptr || std::strcmp(mouse, "0") != 0;
+  int cols = kDefaultCols;
+  int rows = kDefaultRows;
+  if (headless && !ParseSize(std::getenv("VIRNO_SIZE"), &cols, &rows)) {
+    cols = kDefaultCols;
+    rows = kDefaultRows;
+  }
+  PlatformTerminalSize(cols, rows, true);
+}
+
+void PlatformTerminalSize(int cols, int rows, bool at_open) {
+  g_platform.term_cols = cols;
+  g_platform.term_rows = rows;
+  g_platform.too_small = cols < kMinCols || rows < kMinRows;
+  if (g_platform.too_small) {
+    if (at_open) {
+      SetVideoSize(std::max(cols, kMinCols), std::max(rows, kMinRows));
+      g_platform.pending_cols = g_machine.cols;
+      g_platform.pending_rows = g_machine.rows;
+    }
+    return;
+  }
+  g_platform.pending_cols = std::min(cols, kMaxCols);
+  g_platform.pending_rows = std::min(rows, kMaxRows);
+  if (at_open) {
+    SetVideoSize(cols, rows);
+    return;
+  }
+  const bool differs = g_platform.pending_cols != g_machine.cols ||
+                       g_platform.pending_rows != g_machine.rows;
+  if (differs && !g_platform.resize_queued) {
+    g_platform.resize_queued = true;
+    KbdEnqueueEvent(KeyEvent{.word = kWordResize});
+  }
+}
+
+bool PlatformApplyResize() {
+  g_platform.resize_queued = false;
+  if (g_platform.pending_cols == g_machine.cols &&
+      g_platform.pending_rows == g_machine.rows) {
+    return false;
+  }
+  SetVideoSize(g_platform.pending_cols, g_platform.pending_rows);
+  return true;
+}
+
+std::string NoticeText(int cols, int rows) {
+  const std::string notice = "VIRNO needs " + std::to_string(kMinCols) + " x " +
+                             std::to_string(kMinRows) + "; this terminal is " +
+                             std::to_string(cols) + " x " +
+                             std::to_string(rows) + ".";
+  std::string text;
+  for (int row = 0; row < rows; ++row) {
+    std::string line = row == 0 ? notice : std::string();
+    line.resize(static_cast<std::size_t>(std::max(cols, 0)), ' ');
+    text += line + "\n";
+  }
+  return text;
 }
 
 void PlatformOpenConsole() {
@@ -135,7 +225,11 @@ void PlatformExitShowing(int status, std::string_view line) {
   g_platform.show_screen_on_close = true;
   PlatformFinish();
   if (!line.empty()) {
-    const std::string text = Cp437ToUtf8(line) + "\n";
+    std::string text;
+    for (const char32_t c : DecodeUtf8Text(line)) {
+      AppendUtf8(ShownChar(c), &text);
+    }
+    text += "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
   }
@@ -174,20 +268,29 @@ bool HeadlessStartForTests(std::string_view script, std::string* error) {
 }
 
 std::string ScreenLine(int row) {
-  if (row < 1 || row > kScreenRows) {
+  if (row < 1 || row > g_machine.rows) {
     return {};
   }
-  const std::uint8_t* cells = ScreenMemory() + (row - 1) * kScreenCols * 2;
-  std::string bytes(kScreenCols, ' ');
-  for (int col = 0; col < kScreenCols; ++col) {
-    bytes[static_cast<std::size_t>(col)] = static_cast<char>(cells[col * 2]);
+  std::string line;
+  for (int col = 0; col < g_machine.cols; ++col) {
+    const Cell& cell = *VideoCell(row - 1, col);
+    if (cell.flags & kCellPadding) {
+      continue;
+    }
+    AppendUtf8(ShownChar(cell.ch), &line);
+    if (cell.mark != 0) {
+      AppendUtf8(cell.mark, &line);
+    }
   }
-  return Cp437ToUtf8(bytes);
+  return line;
 }
 
 std::string ScreenText() {
+  if (g_platform.too_small) {
+    return NoticeText(g_platform.term_cols, g_platform.term_rows);
+  }
   std::string text;
-  for (int row = 1; row <= kScreenRows; ++row) {
+  for (int row = 1; row <= g_machine.rows; ++row) {
     text += ScreenLine(row);
     text += '\n';
   }
@@ -195,10 +298,8 @@ std::string ScreenText() {
 }
 
 std::uint8_t ScreenAttrAt(int col, int row) {
-  if (col < 1 || col > kScreenCols || row < 1 || row > kScreenRows) {
-    return 0;
-  }
-  return ScreenMemory()[((row - 1) * kScreenCols + col - 1) * 2 + 1];
+  const Cell* cell = VideoCell(row - 1, col - 1);
+  return cell != nullptr ? cell->attr : 0;
 }
 
 const std::vector<std::string>& HeadlessSnaps() {

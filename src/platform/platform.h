@@ -21,9 +21,11 @@
 //     0088h   1     EGA switch byte (low four bits 0 on a CGA)
 //     00FAh   4     inter-application area: window left, top, right,
 //                   bottom (0-based)
-//   Video memory, segment B000h (g_machine.video, offsets 0000h..FFFFh):
-//     mode 7 text at B000h:0000h, every other mode at B000h:8000h (the
-//     same memory as B800h:0000h); 2000 cells of (character, attribute).
+//   Video memory: a grid of cells (g_machine.cells), columns x rows, one
+//     Unicode character, its attribute and flags per cell. Every video mode
+//     shows the same grid; mode 7 only changes how attributes show. The
+//     grid's size is the screen's: a console sets it from the terminal, and
+//     every layer above reads it through the screen layer.
 #ifndef VIRNO_PLATFORM_PLATFORM_H_
 #define VIRNO_PLATFORM_PLATFORM_H_
 
@@ -51,15 +53,41 @@ constexpr std::uint16_t kBiosCommArea = 0xFA;
 constexpr std::uint16_t kSegMono = 0xB000;
 constexpr std::uint16_t kSegColor = 0xB800;
 constexpr std::uint16_t kStatusPort = 0x3DA;
-constexpr int kScreenRows = 25;
-constexpr int kScreenCols = 80;
-constexpr int kScreenBytes = kScreenRows * kScreenCols * 2;  // 4000
+
+// Screen sizes. The program runs on any size from the smallest to the
+// largest; a terminal below the smallest shows a notice instead, and one
+// beyond the largest shows the screen in its top-left corner (the BIOS keeps
+// coordinates in bytes).
+constexpr int kDefaultCols = 80;
+constexpr int kDefaultRows = 25;
+constexpr int kMinCols = 80;
+constexpr int kMinRows = 24;
+constexpr int kMaxCols = 255;
+constexpr int kMaxRows = 255;
+
+// Cell flags.
+constexpr std::uint8_t kCellWide = 0x01;     // first cell of a wide character
+constexpr std::uint8_t kCellPadding = 0x02;  // second cell of a wide
+                                             // character; holds no character
+
+// One cell of the screen.
+struct Cell {
+  char32_t ch = U' ';  // the character shown (never a control); 0 in a
+                       // padding cell
+  char32_t mark = 0;   // one zero-width character joined to it; 0 = none
+  std::uint8_t attr = 0x07;
+  std::uint8_t flags = 0;  // kCellWide, kCellPadding
+  bool operator==(const Cell&) const = default;
+};
 
 struct MachineState {
-  std::array<std::uint8_t, 256> bios{};       // segment 0040h
-  std::array<std::uint8_t, 0x10000> video{};  // segment B000h
-  std::uint8_t mode = 3;                      // BIOS video mode in force
-  std::uint8_t cursor_row = 0;                // page 0, 0-based
+  std::array<std::uint8_t, 256> bios{};  // segment 0040h
+  int cols = kDefaultCols;               // the screen's size
+  int rows = kDefaultRows;
+  std::vector<Cell> cells =  // rows x cols, row by row
+      std::vector<Cell>(static_cast<std::size_t>(kDefaultCols * kDefaultRows));
+  std::uint8_t mode = 3;        // BIOS video mode in force
+  std::uint8_t cursor_row = 0;  // page 0, 0-based
   std::uint8_t cursor_col = 0;
   std::uint8_t cursor_start = 6;  // shape; bit 5 set hides the cursor
   std::uint8_t cursor_end = 7;
@@ -74,13 +102,49 @@ std::uint16_t BiosWord(std::uint16_t offset);
 void SetBiosByte(std::uint16_t offset, std::uint8_t value);
 void SetBiosWord(std::uint16_t offset, std::uint16_t value);
 
-// Address of video memory at segment:offset. REQUIRES: segment is kSegMono
-// or kSegColor; the caller keeps its accesses inside the 64 KB (B000h) or
-// 32 KB (B800h) that follow.
-std::uint8_t* VideoAt(std::uint16_t segment, std::uint16_t offset);
-// The 4000 bytes of the screen of the current mode (B000h:0000h in mode 7,
-// else B800h:0000h).
-std::uint8_t* ScreenMemory();
+// The screen's columns and rows.
+int VideoCols();
+int VideoRows();
+// The cell at (row, col), 0-based; null outside the screen.
+Cell* VideoCell(int row, int col);
+// Gives the screen a new size (clamped to kMinCols..kMaxCols x
+// kMinRows..kMaxRows): the cells both sizes share keep their contents, new
+// cells are blanks in attribute 07h; the cursor and the CRT window are kept
+// inside it (a window that was the whole screen becomes the whole new
+// screen).
+void SetVideoSize(int cols, int rows);
+
+// Writes characters into cells one after another, as a run of text: from
+// (row, col) rightwards up to column right, and, with wrap, on at column
+// left of the next row, up to row bottom (all 0-based, inclusive). Each
+// character takes CharWidth cells and shows as ShownChar; a character that
+// would cross column right shows as blanks there (and, with wrap, goes on
+// on the next row); a zero-width character joins the cell of the character
+// before it in the run (a second one is dropped), or is dropped at the
+// start of the run. Positions outside the screen take their share of the
+// run and write nothing. A cell written over half of a wide character
+// leaves the other half blank, so that the screen never holds half a
+// character.
+struct CellRun {
+  int row = 0;  // the next cell
+  int col = 0;
+  int left = 0;
+  int right = 0;
+  int bottom = 0;
+  bool wrap = false;
+  std::uint8_t attr = 0x07;
+  bool full = false;  // the run has no cell left
+  int last_row = -1;  // cell of the last character written; -1 = none
+  int last_col = -1;
+};
+void RunChar(CellRun& run, char32_t c);
+// Every character of a UTF-8 text (a byte that does not decode shows as
+// U+FFFD).
+void RunText(CellRun& run, std::string_view utf8);
+// Puts a row back in order after cells were moved or overwritten: a wide
+// character without its padding cell and a padding cell without its wide
+// character become blanks (in their own attribute).
+void RepairRow(int row);
 
 // Reads an I/O port; only the status port 3DAh is emulated (bit 3, vertical
 // retrace, toggles on every read so that waits end).
@@ -98,23 +162,54 @@ void Int10SetCursorPos(std::uint8_t row, std::uint8_t col);
 void Int10GetCursor(std::uint8_t* row, std::uint8_t* col, std::uint8_t* start,
                     std::uint8_t* end);
 // 06h (up = true) and 07h: scroll the rectangle by lines; lines = 0 blanks
-// it. Blank cells get attr. Coordinates are clipped to the 80 x 25 screen.
+// it. Blank cells get attr. Coordinates are clipped to the screen.
 void Int10Scroll(bool up, std::uint8_t lines, std::uint8_t attr,
                  std::uint8_t top, std::uint8_t left, std::uint8_t bottom,
                  std::uint8_t right);
 
 // ---------------------------------------------------------------------------
 // BIOS keyboard ring
+//
+// A console produces key events: a BIOS key word and what a word cannot
+// carry, the Unicode character typed or where the mouse was used. The ring
+// holds the words in the BIOS data area; the platform keeps each slot's
+// event beside it (an event whose word no longer matches its slot counts as
+// the word alone).
+
+// The key words of the events that are no keys of a PC keyboard (their key
+// codes are 196, 197, 201 and 203, codes no key has).
+constexpr std::uint16_t kWordClick = 0x4500;      // left button pressed
+constexpr std::uint16_t kWordResize = 0x4600;     // the screen changed size
+constexpr std::uint16_t kWordWheelUp = 0x4A00;    // wheel turned up
+constexpr std::uint16_t kWordWheelDown = 0x4C00;  // wheel turned down
+// The key word of a typed character beyond ASCII: its character is in the
+// event.
+constexpr std::uint16_t kWordTyped = 0x00FF;
+
+struct KeyEvent {
+  std::uint16_t word = 0;
+  char32_t ch = 0;       // the character typed (ASCII included); 0 for a
+                         // command key and for the other events
+  std::int16_t col = 0;  // mouse events: the cell, 0-based
+  std::int16_t row = 0;
+  bool operator==(const KeyEvent&) const = default;
+};
 
 // Appends a key word at the tail; false when the ring holds 15 keys.
 bool KbdRingPush(std::uint16_t word);
+bool KbdRingPushEvent(const KeyEvent& event);
 // Takes the key word at the head; false when the ring is empty.
 bool KbdRingPop(std::uint16_t* word);
+bool KbdRingPopEvent(KeyEvent* event);
+// The event at the head, left there; false when the ring is empty.
+bool KbdRingPeekEvent(KeyEvent* event);
 bool KbdRingEmpty();
-// Queues a key word produced by a console: into the ring when there is room,
-// else into the platform's overflow queue, from which it moves into the ring
-// as keys are taken out.
+// Queues a key event produced by a console: into the ring when there is
+// room, else into the platform's overflow queue, from which it moves into
+// the ring as keys are taken out. While the screen-size notice shows,
+// everything but a resize is dropped.
 void KbdEnqueue(std::uint16_t word);
+void KbdEnqueueEvent(const KeyEvent& event);
 
 // ---------------------------------------------------------------------------
 // CRT: the text-screen and keyboard unit.
@@ -130,6 +225,7 @@ struct CrtState {
   std::uint16_t LastMode = 3;     // video mode as the unit records it
   std::uint8_t pending_scan = 0;  // scan code of an extended key still to
   bool scan_pending = false;      // be handed out by CrtReadKey
+  KeyEvent last_event;            // the event of the key CrtReadKey took
 };
 
 extern CrtState g_crt;
@@ -149,8 +245,10 @@ void CrtGotoXY(int x, int y);
 void CrtClrScr();
 // Clears from the cursor to the end of its window row.
 void CrtClrEol();
-// Writes s at the cursor with TextAttr; wraps at the window's right edge,
-// scrolls the window up at its bottom; CR, LF, BS and BEL act as controls.
+// Writes the UTF-8 text s at the cursor with TextAttr; wraps at the window's
+// right edge, scrolls the window up at its bottom; CR, LF, BS and BEL act as
+// controls, every other character is written as the cell writers write it
+// (CellRun).
 void CrtWrite(std::string_view s);
 void CrtWriteLn(std::string_view s = {});
 // True when a key is waiting. With an empty ring it first asks the console
@@ -158,7 +256,8 @@ void CrtWriteLn(std::string_view s = {});
 // empty ring with the key script used up ends the program (status 3).
 bool CrtKeyPressed();
 // Waits for a key and returns its character; an extended key returns 0 and
-// its scan code on the next call.
+// its scan code on the next call. The key's whole event is left in
+// g_crt.last_event.
 std::uint8_t CrtReadKey();
 void CrtSound(unsigned hz);
 void CrtNoSound();
@@ -198,9 +297,10 @@ struct DosDateTime {
 struct PlatformState {
   const Console* console = nullptr;  // chosen by PlatformInit
   bool console_open = false;
-  bool monochrome = false;  // NO_COLOR or a terminal without colours
-  std::deque<std::uint16_t> key_queue;  // keys beyond the ring's 15
-  bool clock_fixed = false;             // tests: DosNow returns fixed_clock
+  bool monochrome = false;         // NO_COLOR or a terminal without colours
+  std::deque<KeyEvent> key_queue;  // keys beyond the ring's 15
+  std::array<KeyEvent, 16> ring_events{};  // the event of each ring slot
+  bool clock_fixed = false;                // tests: DosNow returns fixed_clock
   DosDateTime fixed_clock;
   bool show_screen_on_close = false;  // PlatformExitShowing is ending
   bool finished = false;          // the final screen was recorded, console shut
@@ -209,15 +309,39 @@ struct PlatformState {
   // Tests: a read reaching byte fail_reads_from of a file, or a byte of the
   // file beyond it, fails as the device would (EIO); -1 = never.
   std::int64_t fail_reads_from = -1;
+  bool mouse = true;  // the consoles report the mouse (VIRNO_MOUSE=0 and the
+                      // program's --no-mouse turn it off before the open)
+  // The terminal's size as the console last found it, and what follows
+  // from it.
+  int term_cols = kDefaultCols;
+  int term_rows = kDefaultRows;
+  bool too_small = false;      // below kMinCols x kMinRows: the notice shows
+                               // and keys are dropped
+  bool resize_queued = false;  // a resize event waits in the keyboard
+  int pending_cols = kDefaultCols;  // the size it brings
+  int pending_rows = kDefaultRows;
 };
 
 extern PlatformState g_platform;
 
-// Reads VIRNO_CONSOLE, NO_COLOR and VIRNO_WINDOW, chooses the console, seeds
-// the BIOS data area (equipment word for 80 x 25 colour, or monochrome;
-// EGA switches; keyboard ring pointers; communication area) and the CRT
-// state. Opens nothing.
+// Reads VIRNO_CONSOLE, NO_COLOR, VIRNO_WINDOW, VIRNO_MOUSE and (headless)
+// VIRNO_SIZE, chooses the console, seeds the BIOS data area (equipment word
+// for 80-column colour, or monochrome; EGA switches; keyboard ring pointers;
+// communication area), the screen's size and the CRT state. Opens nothing.
 void PlatformInit();
+// A console found the terminal at cols x rows, at its open or after a
+// change. Below kMinCols x kMinRows the notice shows instead of the screen
+// and keys are dropped until the terminal grows again. Otherwise, when the
+// size differs from the screen's, a resize event is queued for the program
+// (one at most: a queued one brings the newest size); at the open, before
+// anything is drawn, the screen takes the size at once.
+void PlatformTerminalSize(int cols, int rows, bool at_open = false);
+// Gives the screen the size the last resize event brings; false when it
+// has that size already.
+bool PlatformApplyResize();
+// The screen-size notice, as it shows on a terminal of cols x rows: rows
+// lines of cols characters, each ending "\n".
+std::string NoticeText(int cols, int rows);
 // Opens the chosen console (once).
 void PlatformOpenConsole();
 // Shows the current screen through the console, when it is open.
@@ -243,14 +367,17 @@ void PlatformResetForTests();
 // headless console with the key script `script` (the syntax of VIRNO_KEYS).
 // Snaps are kept in memory, not written to a file. When the program waits for
 // a key after the script ran out, it ends as it would headless (status 3).
+// The screen is 80 x 25 unless a Resize step of the script changes it.
 // False, with *error set, when the script is malformed.
 bool HeadlessStartForTests(std::string_view script,
                            std::string* error = nullptr);
-// The screen of the current mode as text: 25 lines of 80 characters in UTF-8
-// (code page 437 mapped to Unicode, code 0 shown as a blank), each followed
-// by "\n".
+// The screen as text: one line per row, each followed by "\n", each cell
+// one character in UTF-8 (a wide character stands for its two cells, a
+// joined mark follows its character). While the notice shows, the notice
+// at the terminal's size.
 std::string ScreenText();
-// Row row (1..25) of ScreenText without its line end; empty when out of range.
+// Row row (1-based) of the screen without its line end; empty when out of
+// range.
 std::string ScreenLine(int row);
 // Attribute byte of the cell at (col, row), 1-based; 0 when out of range.
 std::uint8_t ScreenAttrAt(int col, int row);
@@ -353,6 +480,9 @@ std::string FileNameOf(const DosFile& file);
 // Whether a file of that name (taken exactly as written) can be opened for
 // reading; it is closed again.
 bool DosCanOpen(std::string_view name);
+// The names of the entries of folder (empty: the current folder), "." and
+// ".." left out, in byte order; empty when the folder cannot be read.
+std::vector<std::string> DosListFolder(std::string_view folder);
 // Free bytes on the drive of the current directory.
 std::int64_t DosDiskFree();
 // Current date and time (the fixed clock when tests set one).

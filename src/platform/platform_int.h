@@ -15,13 +15,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "util/unicode.h"
 
 namespace virno {
-
-// Decodes the UTF-8 character starting at s[i] (REQUIRES: i < s.size()):
-// its length with *ch set; 0 when s ends inside it; -1 when the bytes are not
-// UTF-8 (overlong forms and surrogates included).
-int DecodeUtf8(std::string_view s, std::size_t i, char32_t* ch);
 
 // ---------------------------------------------------------------------------
 // Key words
@@ -72,6 +68,9 @@ constexpr int kModCtrl = 4;
 std::uint16_t TermKeyWord(TermKey key, int mods);
 // The key word of a typed ASCII character (its US key's scan code).
 std::uint16_t CharKeyWord(std::uint8_t ch);
+// The event of a typed character: ASCII with its key word, any other
+// character with kWordTyped.
+KeyEvent TypedEvent(char32_t ch);
 // The key word of Alt with an ASCII character: letters, digits, "-" and "=";
 // 0 for any other.
 std::uint16_t AltKeyWord(std::uint8_t ch);
@@ -91,13 +90,17 @@ std::uint16_t KeyWordOfName(std::string_view name);
 
 // One step of a key script.
 struct KeyStep {
-  enum Kind : std::uint8_t { kKey, kSnap, kGroup } kind = kKey;
-  std::vector<std::uint16_t> words;  // one word for kKey; the group's words
+  enum Kind : std::uint8_t { kKey, kSnap, kGroup, kResize } kind = kKey;
+  std::vector<KeyEvent> events{};  // one for kKey; the group's events
+  int cols = 0;                    // kResize: the terminal's new size
+  int rows = 0;
 };
 
 // Parses a key script: blank-separated key names, double-quoted texts (each
-// character a key; \" and \\ stand for " and \; UTF-8 is mapped to code page
-// 437), Snap, and groups [ ... ] whose keys enter the keyboard together.
+// character, in UTF-8, a typed character; \" and \\ stand for " and \),
+// Snap, Resize:COLSxROWS (the terminal changes size), Click:COL,ROW (the left
+// button on that cell, 1-based), WheelUp, WheelDown, and groups [ ... ]
+// whose keys enter the keyboard together (Snap and Resize stay outside).
 // False with *error describing the first fault.
 bool ParseKeyScript(std::string_view script, std::vector<KeyStep>* steps,
                     std::string* error);
@@ -111,18 +114,20 @@ struct TermKeySeq {
   std::uint16_t word = 0;
 };
 
-// Decodes the bytes a terminal sent into key words appended to *words, and
-// returns how many bytes it used. When more_may_follow is true, an escape
+// Decodes the bytes a terminal sent into key events appended to *events,
+// and returns how many bytes it used. When more_may_follow is true, an escape
 // sequence or UTF-8 character cut off at the end is left unused so that the
 // caller can wait for the rest; when false, a lone ESC is the Esc key and a
 // cut-off sequence is dropped. Recognises, besides the sequences in extra:
 // xterm CSI and SS3 keys with their modifier parameter (ESC [ 1 ; m X,
 // ESC [ n ; m ~), the rxvt and Linux console forms of function keys, ESC +
-// character as Alt, control characters as Ctrl-letters, and UTF-8 characters
-// mapped to code page 437. Sequences it does not know are dropped whole.
+// character as Alt, control characters as Ctrl-letters, UTF-8 characters as
+// typed characters (a byte that is not UTF-8 is dropped), and SGR mouse
+// reports (ESC [ < b ; x ; y M): the left button pressed and the wheel.
+// Sequences it does not know are dropped whole.
 std::size_t DecodeTerminalKeys(std::string_view in, bool more_may_follow,
                                const std::vector<TermKeySeq>& extra,
-                               std::vector<std::uint16_t>* words);
+                               std::vector<KeyEvent>* events);
 
 // ---------------------------------------------------------------------------
 // Consoles
@@ -140,7 +145,7 @@ extern HeadlessState g_headless;
 
 // Closes the headless console's file and empties its state.
 void HeadlessReset();
-// Writes the screen in its file form (25 lines and "--") to file.
+// Writes the screen in its file form (one line per row and "--") to file.
 void WriteScreenRecord(std::FILE* file);
 
 // Whether the terminal named by TERM shows colours, asked of its description

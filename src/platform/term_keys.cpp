@@ -16,8 +16,11 @@
 //   ESC [ Z              Shift-Tab
 //   ESC O M, ESC O j..y  keypad Enter and characters
 //   ESC c                Alt with a letter, digit, "-" or "="
+//   ESC [ < b ; x ; y M  SGR mouse report: b 0 the left button pressed, 64
+//                        and 65 the wheel up and down, at cell (x, y) from 1;
+//                        releases, motion and other buttons are dropped
 //   ESC                  alone: Esc
-// Mouse reports and every other sequence are dropped whole.
+// Other mouse reports and every other sequence are dropped whole.
 #include <algorithm>
 
 #include "platform/platform_int.h"
@@ -33,7 +36,7 @@ constexpr std::size_t kMaxSequence = 32;
 struct Input {
   std::string_view in;
   bool more_may_follow;
-  std::vector<std::uint16_t>* words;
+  std::vector<KeyEvent>* events;
 
   std::size_t size() const { return in.size(); }
   std::uint8_t at(std::size_t i) const {
@@ -41,9 +44,10 @@ struct Input {
   }
   void Emit(std::uint16_t word) const {
     if (word != 0) {
-      words->push_back(word);
+      events->push_back(KeyEvent{.word = word});
     }
   }
+  void EmitEvent(const KeyEvent& event) const { events->push_back(event); }
   // What to return for a sequence that starts at i and is cut off at the end
   // of the input: 0 (wait for more) or everything left (drop it).
   std::size_t CutOff(std::size_t i) const {
@@ -130,9 +134,53 @@ std::uint16_t CsiWord(const std::vector<int>& p, std::uint8_t final) {
   return TildeKey(p1, &key) ? TermKeyWord(key, mods) : 0;
 }
 
+// ESC [ < b ; x ; y M (or m): returns the bytes used, 0 to wait for more.
+std::size_t DecodeSgrMouse(const Input& in, std::size_t i) {
+  std::size_t j = i + 3;
+  int p[3] = {0, 0, 0};
+  int n = 0;
+  while (j < in.size() && (IsDigit(in.at(j)) || in.at(j) == ';') &&
+         j - i <= kMaxSequence) {
+    if (in.at(j) == ';') {
+      ++n;
+    } else if (n < 3) {
+      p[n] = std::min(9999, p[n] * 10 + (in.at(j) - '0'));
+    }
+    ++j;
+  }
+  if (j - i > kMaxSequence) {
+    return j - i;  // too long for a report: dropped, what follows is new
+  }
+  if (j >= in.size()) {
+    return in.CutOff(i);
+  }
+  const std::uint8_t final = in.at(j);
+  if (final != 'M' && final != 'm') {
+    return j - i;  // broken off: the byte starts something new
+  }
+  const int button = p[0];
+  if (n == 2 && final == 'M' && p[1] >= 1 && p[2] >= 1) {
+    const auto col = static_cast<std::int16_t>(p[1] - 1);
+    const auto row = static_cast<std::int16_t>(p[2] - 1);
+    if ((button & ~(4 | 8 | 16)) == 0) {  // left button, any modifiers
+      in.EmitEvent(KeyEvent{.word = kWordClick, .col = col, .row = row});
+    } else if ((button & ~(4 | 8 | 16)) == 64 ||
+               (button & ~(4 | 8 | 16)) == 65) {
+      in.EmitEvent(
+          KeyEvent{.word = (button & 1) ? kWordWheelDown : kWordWheelUp,
+                   .col = col,
+                   .row = row});
+    }
+  }
+  return j + 1 - i;
+}
+
 // ESC [ ... : returns the bytes used, 0 to wait for more.
 std::size_t DecodeCsi(const Input& in, std::size_t i) {
   std::size_t j = i + 2;
+  if (j < in.size() && in.at(j) == '<') {
+    return DecodeSgrMouse(in, i);
+  }
   if (j < in.size() && in.at(j) == '[') {  // Linux console F1..F5
     if (j + 1 >= in.size()) {
       return in.CutOff(i);
@@ -301,8 +349,8 @@ std::uint16_t ControlOrCharWord(std::uint8_t b) {
 
 std::size_t DecodeTerminalKeys(std::string_view bytes, bool more_may_follow,
                                const std::vector<TermKeySeq>& extra,
-                               std::vector<std::uint16_t>* words) {
-  const Input in{bytes, more_may_follow, words};
+                               std::vector<KeyEvent>* events) {
+  const Input in{bytes, more_may_follow, events};
   std::size_t i = 0;
   while (i < in.size()) {
     const std::uint8_t b = in.at(i);
@@ -312,17 +360,18 @@ std::size_t DecodeTerminalKeys(std::string_view bytes, bool more_may_follow,
     } else if (b >= 0x80) {
       char32_t ch = 0;
       const int n = DecodeUtf8(bytes, i, &ch);
-      std::uint8_t cp = 0;
       if (n == 0) {
         used = in.CutOff(i);
       } else if (n > 0) {
         used = static_cast<std::size_t>(n);
-        // Only characters 128..255 are typed; a symbol the code page keeps
-        // among its control codes would otherwise act as a Ctrl key.
-        if (UnicodeToCp437(ch, &cp) && cp >= 128) {
-          in.Emit(cp);
+        // A typed character, never a command key: C1 controls and the other
+        // characters that never show as themselves are not typed at all.
+        if (ShownChar(ch) == ch && ch != kReplacementChar) {
+          in.EmitEvent(TypedEvent(ch));
         }
       }
+    } else if (b >= 0x20 && b < 0x7F) {
+      in.EmitEvent(TypedEvent(b));
     } else {
       in.Emit(ControlOrCharWord(b));
     }

@@ -1,13 +1,18 @@
 // terminal_console.cpp - the console on a real terminal, through ncursesw.
 // The only file of the program that includes curses.h.
 //
-// It takes the alternate screen, draws the 80 x 25 screen of the current
-// mode at the top left (code page 437 mapped to Unicode, PC attributes to
-// colours, or to underline / bold / reverse in monochrome mode 7), puts the
-// terminal's cursor where the BIOS cursor is, and turns what the terminal
-// sends into BIOS key words for the keyboard ring. It redraws only cells
-// that changed since the last presentation, which happens whenever the
-// program polls for a key or waits.
+// It takes the alternate screen, gives the screen the terminal's size, draws
+// its cells (PC attributes as colours, or as underline / bold / reverse in
+// monochrome mode 7), puts the terminal's cursor where the BIOS cursor is,
+// and turns what the terminal sends into key events for the keyboard ring:
+// keys, typed characters, the mouse (SGR reports, unless the mouse is off)
+// and changes of the terminal's size. It redraws only cells that changed
+// since the last presentation, which happens whenever the program polls for
+// a key or waits. A cell never sends a control character: cells hold none,
+// and a character whose width the terminal's C library sees otherwise than
+// the program shows as U+FFFD. Below the smallest size the notice shows
+// instead of the screen. A terminal that cannot move its cursor (TERM=dumb,
+// an unknown TERM) is refused with a message.
 //
 // The terminal is given back on every way out: the normal end and exit()
 // through PlatformFinish; SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash
@@ -16,7 +21,9 @@
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
+#include <wchar.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <csignal>
@@ -57,10 +64,13 @@ struct TerminalState {
   int color_count = 0;
   std::array<short, 128> pairs{};  // pair of (background << 4 | foreground)
   short next_pair = 1;
-  std::array<std::uint8_t, kScreenBytes> shown{};  // cells on the terminal
+  std::vector<Cell> shown;  // cells on the terminal, the screen's size
+  int shown_cols = 0;
   bool redraw_all = true;
-  bool too_small = false;
-  int cursor_visibility = -1;              // last curs_set value
+  bool notice_shown = false;
+  std::string mouse_off;       // the sequence that ends mouse reports; empty
+                               // while they are off
+  int cursor_visibility = -1;  // last curs_set value
   std::vector<TermKeySeq> described_keys;  // from the terminal's description
   std::string input;                       // bytes read, not yet decoded
 };
@@ -208,18 +218,48 @@ void RenditionOf(std::uint8_t attr, attr_t* rendition, short* pair,
   }
 }
 
-void DrawCell(int row, int col, std::uint8_t ch, std::uint8_t attr) {
+// The character to draw for a cell, and the cells the terminal will give
+// it: the cell's own, or U+FFFD where the terminal's C library would see
+// another width than the program.
+char32_t DrawnChar(const Cell& cell, int* width) {
+  char32_t ch = ShownChar(cell.ch);
+  *width = CharWidth(ch);
+  if (*width == 0) {
+    ch = kReplacementChar;
+    *width = 1;
+  }
+  if (ch >= 0x80 && ::wcwidth(static_cast<wchar_t>(ch)) != *width) {
+    ch = kReplacementChar;
+  }
+  return ch;
+}
+
+void DrawCell(int row, int col, const Cell& cell) {
   attr_t rendition;
   short pair;
   bool blank;
-  RenditionOf(attr, &rendition, &pair, &blank);
-  const char32_t glyph = (blank || ch == 0) ? U' ' : Cp437ToUnicode(ch);
-  const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
-  cchar_t cell;
-  setcchar(&cell, text, rendition, pair, nullptr);
+  RenditionOf(cell.attr, &rendition, &pair, &blank);
+  int width = 1;
+  char32_t glyph = blank ? U' ' : DrawnChar(cell, &width);
+  const bool wide_drawn = width == 2 && glyph != kReplacementChar;
+  if (width == 2 && glyph == kReplacementChar) {
+    width = 1;  // its second cell is drawn as a blank of its own
+  }
+  wchar_t text[3] = {static_cast<wchar_t>(glyph), L'\0', L'\0'};
+  if (!blank && cell.mark != 0 && glyph == ShownChar(cell.ch) &&
+      ::wcwidth(static_cast<wchar_t>(cell.mark)) == 0) {
+    text[1] = static_cast<wchar_t>(cell.mark);
+  }
+  cchar_t c;
+  setcchar(&c, text, rendition, pair, nullptr);
   // Writing without moving the cursor: the bottom-right cell never wraps or
   // scrolls the terminal.
-  mvwadd_wchnstr(stdscr, row, col, &cell, 1);
+  mvwadd_wchnstr(stdscr, row, col, &c, 1);
+  if ((cell.flags & kCellWide) && !wide_drawn) {
+    const wchar_t space[2] = {L' ', L'\0'};
+    setcchar(&c, space, rendition, pair, nullptr);
+    mvwadd_wchnstr(stdscr, row, col + 1, &c, 1);
+  }
 }
 
 void SetCursorVisibility(int visibility) {
@@ -229,55 +269,81 @@ void SetCursorVisibility(int visibility) {
   }
 }
 
-void ShowTooSmall(int rows, int cols) {
-  const std::string notice = "VIRNO needs 80 x 25; this terminal is " +
-                             std::to_string(cols) + " x " +
-                             std::to_string(rows) + ".";
+void ShowNotice(int rows, int cols) {
+  const std::string text = NoticeText(cols, rows);
   werase(stdscr);
-  mvwaddnstr(stdscr, 0, 0, notice.c_str(), cols);
+  mvwaddnstr(stdscr, 0, 0, text.c_str(),
+             static_cast<int>(std::min(text.find('\n'), text.size())));
   SetCursorVisibility(0);
   wrefresh(stdscr);
+  g_terminal.notice_shown = true;
 }
 
 void TerminalPresent() {
   if (!g_terminal.open) {
     return;
   }
-  int rows = 0;
-  int cols = 0;
-  getmaxyx(stdscr, rows, cols);
-  if (rows < kScreenRows || cols < kScreenCols) {
-    ShowTooSmall(rows, cols);
-    g_terminal.too_small = true;
+  if (g_platform.too_small) {
+    ShowNotice(g_platform.term_rows, g_platform.term_cols);
     return;
   }
-  if (g_terminal.too_small) {
-    g_terminal.too_small = false;
+  if (g_terminal.notice_shown) {
+    g_terminal.notice_shown = false;
     werase(stdscr);
     g_terminal.redraw_all = true;
   }
-  const std::uint8_t* screen = ScreenMemory();
+  const int cols = VideoCols();
+  const int rows = VideoRows();
   auto& shown = g_terminal.shown;
-  for (std::size_t i = 0; i < kScreenBytes; i += 2) {
-    if (g_terminal.redraw_all || shown[i] != screen[i] ||
-        shown[i + 1] != screen[i + 1]) {
-      const int cell = static_cast<int>(i / 2);
-      DrawCell(cell / kScreenCols, cell % kScreenCols, screen[i],
-               screen[i + 1]);
-      shown[i] = screen[i];
-      shown[i + 1] = screen[i + 1];
+  if (shown.size() != g_machine.cells.size() || g_terminal.shown_cols != cols) {
+    shown.assign(g_machine.cells.size(), Cell{});
+    g_terminal.shown_cols = cols;
+    g_terminal.redraw_all = true;
+    werase(stdscr);
+  }
+  // Only what the terminal has room for is drawn.
+  const int draw_cols = std::min(cols, g_platform.term_cols);
+  const int draw_rows = std::min(rows, g_platform.term_rows);
+  for (int row = 0; row < draw_rows; ++row) {
+    for (int col = 0; col < draw_cols; ++col) {
+      const auto i = static_cast<std::size_t>(row * cols + col);
+      const Cell& cell = g_machine.cells[i];
+      if (!g_terminal.redraw_all && shown[i] == cell) {
+        continue;
+      }
+      shown[i] = cell;
+      if (cell.flags & kCellPadding) {
+        continue;  // drawn with its wide character
+      }
+      if ((cell.flags & kCellWide) && col + 1 >= draw_cols) {
+        DrawCell(row, col, Cell{.attr = cell.attr});
+        continue;
+      }
+      DrawCell(row, col, cell);
     }
   }
   g_terminal.redraw_all = false;
   const bool hidden = (g_machine.cursor_start & 0x20) != 0 ||
-                      g_machine.cursor_row >= kScreenRows ||
-                      g_machine.cursor_col >= kScreenCols;
+                      g_machine.cursor_row >= draw_rows ||
+                      g_machine.cursor_col >= draw_cols;
   if (!hidden) {
     wmove(stdscr, g_machine.cursor_row, g_machine.cursor_col);
   }
   SetCursorVisibility(hidden ? 0 : 1);
   wnoutrefresh(stdscr);
   doupdate();
+}
+
+// The terminal's size now, handed to the platform.
+void TakeTerminalSize() {
+  int rows = 0;
+  int cols = 0;
+  getmaxyx(stdscr, rows, cols);
+  if (rows != g_platform.term_rows || cols != g_platform.term_cols) {
+    g_terminal.redraw_all = true;
+    werase(stdscr);
+  }
+  PlatformTerminalSize(cols, rows);
 }
 
 // Reads what the terminal sent, waiting up to wait_ms for the first byte;
@@ -291,7 +357,7 @@ bool ReadInput(int wait_ms) {
   wtimeout(stdscr, 0);
   for (; c != ERR; c = wgetch(stdscr)) {
     if (c == KEY_RESIZE) {
-      g_terminal.redraw_all = true;
+      TakeTerminalSize();
     } else if (c >= 0 && c <= 0xFF) {
       g_terminal.input.push_back(static_cast<char>(c));
     }
@@ -300,12 +366,12 @@ bool ReadInput(int wait_ms) {
 }
 
 void Decode(bool more_may_follow) {
-  std::vector<std::uint16_t> words;
+  std::vector<KeyEvent> events;
   const std::size_t used = DecodeTerminalKeys(
-      g_terminal.input, more_may_follow, g_terminal.described_keys, &words);
+      g_terminal.input, more_may_follow, g_terminal.described_keys, &events);
   g_terminal.input.erase(0, more_may_follow ? used : g_terminal.input.size());
-  for (const std::uint16_t w : words) {
-    KbdEnqueue(w);
+  for (const KeyEvent& e : events) {
+    KbdEnqueueEvent(e);
   }
 }
 
@@ -356,12 +422,38 @@ void UseUtf8Locale() {
   }
 }
 
+// Whether the terminal named by TERM can move its cursor, asked of its
+// description; *known is false when it has none.
+bool CanAddressCursor(bool* known) {
+  int err = 0;
+  *known = setupterm(nullptr, STDOUT_FILENO, &err) == OK;
+  if (!*known) {
+    return false;
+  }
+  const char* cup = tigetstr("cup");
+  const bool can = cup != nullptr && cup != reinterpret_cast<char*>(-1) &&
+                   tigetflag("hc") <= 0;
+  del_curterm(cur_term);
+  return can;
+}
+
 bool TerminalOpen() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     std::fputs(
         "virno: standard input and output must be a terminal "
         "(VIRNO_CONSOLE=headless runs without one)\n",
         stderr);
+    return false;
+  }
+  bool known = false;
+  if (!CanAddressCursor(&known)) {
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr,
+                 known ? "virno: the terminal type \"%s\" cannot move its "
+                         "cursor; run VIRNO in a terminal such as xterm\n"
+                       : "virno: the terminal type \"%s\" is unknown; set "
+                         "TERM to your terminal's type, e.g. xterm\n",
+                 term ? term : "");
     return false;
   }
   UseUtf8Locale();
@@ -395,7 +487,21 @@ bool TerminalOpen() {
   g_terminal.input.clear();
   g_terminal.redraw_all = true;
   g_terminal.cursor_visibility = -1;
+  g_terminal.notice_shown = false;
+  g_terminal.shown.clear();
   werase(stdscr);
+  int rows = 0;
+  int cols = 0;
+  getmaxyx(stdscr, rows, cols);
+  PlatformTerminalSize(cols, rows, true);
+  g_terminal.mouse_off.clear();
+  if (g_platform.mouse) {
+    // Button presses and the wheel, reported in the SGR form.
+    std::fputs("\x1B[?1000h\x1B[?1006h", stdout);
+    std::fflush(stdout);
+    g_terminal.mouse_off = "\x1B[?1006l\x1B[?1000l";
+  }
+  g_terminal.reset_bytes = g_terminal.mouse_off + g_terminal.reset_bytes;
   g_terminal.open = 1;
   InstallSignalHandlers();
   TerminalPresent();
@@ -436,24 +542,36 @@ std::string PrintedRendition(std::uint8_t attr) {
   return seq;
 }
 
-// Prints the screen's 25 rows with their colours on the normal screen.
+// Prints the screen's rows with their colours on the normal screen, as
+// much of each as the terminal is wide.
 void PrintScreen() {
   std::string out;
-  const std::uint8_t* screen = ScreenMemory();
-  for (int row = 0; row < kScreenRows; ++row) {
+  const int cols = std::min(VideoCols(), std::max(g_platform.term_cols, 1));
+  for (int row = 0; row < VideoRows(); ++row) {
     int current = -1;
-    for (int col = 0; col < kScreenCols; ++col) {
-      const std::uint8_t* cell = screen + (row * kScreenCols + col) * 2;
-      if (cell[1] != current) {
-        current = cell[1];
-        out += PrintedRendition(cell[1]);
+    for (int col = 0; col < cols; ++col) {
+      const Cell& cell = *VideoCell(row, col);
+      if (cell.flags & kCellPadding) {
+        continue;
+      }
+      if (cell.attr != current) {
+        current = cell.attr;
+        out += PrintedRendition(cell.attr);
       }
       attr_t rendition;
       short pair;
       bool blank;
-      RenditionOf(cell[1], &rendition, &pair, &blank);
-      out += blank ? std::string(" ")
-                   : Cp437ToUtf8(std::string(1, static_cast<char>(cell[0])));
+      RenditionOf(cell.attr, &rendition, &pair, &blank);
+      int width = 1;
+      const char32_t glyph = DrawnChar(cell, &width);
+      if (blank || ((cell.flags & kCellWide) && col + 1 >= cols)) {
+        out += ' ';
+      } else {
+        AppendUtf8(glyph, &out);
+        if ((cell.flags & kCellWide) && glyph == kReplacementChar) {
+          out += ' ';
+        }
+      }
     }
     out += CapString("sgr0");
     out += '\n';
@@ -468,6 +586,10 @@ void TerminalClose() {
   }
   RestoreSignalHandlers();
   TerminalPresent();
+  if (!g_terminal.mouse_off.empty()) {
+    std::fputs(g_terminal.mouse_off.c_str(), stdout);
+    std::fflush(stdout);
+  }
   endwin();
   g_terminal.open = 0;
   if (g_platform.show_screen_on_close) {

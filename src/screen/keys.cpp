@@ -4,9 +4,9 @@
 //
 // A KeyCode is one byte: the character of a key that yields one, else the
 // scan code of an extended key plus 127 (scan codes from 129 on unchanged).
-// Characters 128..255 and extended keys therefore share codes; GetKey and
-// PeekKey also say which of the two a key was, from the character byte of
-// its BIOS key word.
+// A typed character beyond ASCII has code 0 (no key has it) and comes with
+// its Unicode character; GetKey and PeekKey also say whether a key was typed
+// as a character. The events (mouse, resize) have codes no key has.
 #include "platform/platform.h"
 #include "screen/screen.h"
 
@@ -83,33 +83,64 @@ KeyCode KeyCodeFromWord(std::uint16_t word) {
   return scan < 129 ? static_cast<KeyCode>(scan + 127) : scan;
 }
 
-bool GetKey(KeyCode& code, bool* is_char) {
-  if (!CrtKeyPressed()) {
-    return false;
+bool IsEventKey(KeyCode code) {
+  return code == kKeyClick || code == kKeyResize || code == kKeyWheelUp ||
+         code == kKeyWheelDown;
+}
+
+bool GetKey(KeyCode& code, bool* is_char, char32_t* typed) {
+  while (true) {
+    if (!CrtKeyPressed()) {
+      return false;
+    }
+    const std::uint8_t ch = CrtReadKey();
+    const KeyEvent event = g_crt.last_event;
+    code = ch;
+    g_screen.last_key_char = ch != 0;
+    g_screen.last_typed = 0;
+    // The scan code of an extended key is the unit's second read; asking the
+    // unit itself whether a key waits could fetch the next key instead.
+    if (ch == 0 && g_crt.scan_pending) {
+      const std::uint8_t scan = CrtReadKey();
+      code = scan < 129 ? static_cast<KeyCode>(scan + 127) : scan;
+    }
+    if (g_screen.last_key_char && event.ch != 0) {
+      g_screen.last_typed = event.ch;
+      if (event.ch >= 0x80) {
+        code = 0;  // never a command key
+      }
+    }
+    if (code == kKeyClick || code == kKeyWheelUp || code == kKeyWheelDown) {
+      g_screen.mouse_col = event.col + 1;
+      g_screen.mouse_row = event.row + 1;
+    }
+    if (code == kKeyResize) {
+      if (!PlatformApplyResize()) {
+        continue;  // no new size: nothing happened
+      }
+      ++g_screen.resizes;
+      DetectVideo();
+    }
+    if (is_char != nullptr) {
+      *is_char = g_screen.last_key_char;
+    }
+    if (typed != nullptr) {
+      *typed = g_screen.last_typed;
+    }
+    return true;
   }
-  const std::uint8_t ch = CrtReadKey();
-  code = ch;
-  g_screen.last_key_char = ch != 0;
-  // The scan code of an extended key is the unit's second read; asking the
-  // unit itself whether a key waits could fetch the next key instead.
-  if (ch == 0 && g_crt.scan_pending) {
-    const std::uint8_t scan = CrtReadKey();
-    code = scan < 129 ? static_cast<KeyCode>(scan + 127) : scan;
-  }
-  if (is_char != nullptr) {
-    *is_char = g_screen.last_key_char;
-  }
-  return true;
 }
 
 bool PeekKey(KeyCode& code, bool* is_char) {
-  const std::uint16_t head = BiosWord(kBiosKbdHead);
-  if (head == BiosWord(kBiosKbdTail)) {
+  KeyEvent event;
+  if (!KbdRingPeekEvent(&event)) {
     return false;
   }
-  const std::uint16_t word = BiosWord(head);
-  code = KeyCodeFromWord(word);
-  g_screen.peek_key_char = (word & 0xFF) != 0;
+  code = KeyCodeFromWord(event.word);
+  g_screen.peek_key_char = (event.word & 0xFF) != 0;
+  if (g_screen.peek_key_char && event.ch >= 0x80) {
+    code = 0;
+  }
   if (is_char != nullptr) {
     *is_char = g_screen.peek_key_char;
   }

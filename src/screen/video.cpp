@@ -4,15 +4,21 @@
 // inside the CRT window, saving and restoring the screen, and the hardware
 // cursor.
 //
-// No write leaves the 2000 cells of the screen, whatever the coordinates:
-// runs of cells are cut at both ends, and frame cells off the screen are
-// dropped.
+// No write leaves the cells of the screen, whatever the coordinates: runs of
+// cells are cut at both ends, and frame cells off the screen are dropped.
+// Every text goes through the platform's cell writer (CellRun), so wide
+// characters take two cells and none is ever cut in two.
+//
+// The painter stack keeps what is open over the view so that the screen can
+// be painted again at a new size; a saved screen remembers how far the stack
+// reached, and restoring it closes what was opened since.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "util/unicode.h"
 
 namespace virno {
 
@@ -20,7 +26,6 @@ ScreenState g_screen;
 
 namespace {
 
-constexpr int kScreenCells = kScreenRows * kScreenCols;  // 2000
 constexpr std::uint8_t kCursorHidden = 0x20;  // bit 5 of the start line
 
 bool IsFortyColumnMode(int mode) {
@@ -50,23 +55,25 @@ void BiosSetMode(int mode, bool clear) {
 
 // Linear cell number (1-based) of (col, row); wide enough for any int pair.
 long long CellNumber(int col, int row) {
-  return (static_cast<long long>(row) - 1) * g_screen.ScreenCols + col;
+  return (static_cast<long long>(row) - 1) * VideoCols() + col;
 }
 
-std::uint8_t* CellAddress(long long n) {
-  return VideoAt(g_screen.VideoSeg,
-                 static_cast<std::uint16_t>(g_screen.VideoOff + 2 * (n - 1)));
+long long ScreenCells() {
+  return static_cast<long long>(VideoCols()) * VideoRows();
 }
 
 // Writes one frame cell when (x, y) is on the screen.
-void FrameCell(int x, int y, std::uint8_t ch, std::uint8_t attr) {
-  const long long n = CellNumber(x, y);
-  if (x < 1 || x > g_screen.ScreenCols || y < 1 || n > kScreenCells) {
+void FrameCell(int x, int y, char32_t ch, std::uint8_t attr) {
+  if (x < 1 || x > VideoCols() || y < 1 || y > VideoRows()) {
     return;
   }
-  std::uint8_t* cell = CellAddress(n);
-  cell[0] = ch;
-  cell[1] = attr;
+  CellRun run{.row = y - 1,
+              .col = x - 1,
+              .left = x - 1,
+              .right = x - 1,
+              .bottom = y - 1,
+              .attr = attr};
+  RunChar(run, CharWidth(ch) == 1 ? ch : U' ');
 }
 
 void SetCursorHidden(bool hidden) {
@@ -83,6 +90,22 @@ void SetCursorHidden(bool hidden) {
 
 void ScreenReset() {
   g_screen = ScreenState{};
+}
+
+int ScreenWidth() {
+  return VideoCols();
+}
+
+int ScreenHeight() {
+  return VideoRows();
+}
+
+int ShiftX() {
+  return (ScreenWidth() - kLayoutCols) / 2;
+}
+
+int ShiftY() {
+  return (ScreenHeight() - kLayoutRows) / 2;
 }
 
 void VideoInit() {
@@ -109,7 +132,8 @@ void DetectVideo() {
   if (g_screen.AdapterKind == kAdapterCga) {
     g_screen.SnowCheck = true;
   }
-  g_screen.ScreenCols = IsFortyColumnMode(g_screen.VideoMode) ? 40 : 80;
+  g_screen.ScreenCols = static_cast<std::uint16_t>(
+      IsFortyColumnMode(g_screen.VideoMode) ? 40 : VideoCols());
   g_screen.VideoPage = 0;
 }
 
@@ -135,7 +159,7 @@ void WaitRetrace() {
   }
 }
 
-void WriteCells(int col, int row, int count, const std::uint8_t* cells) {
+void WriteCells(int col, int row, int count, const Cell* cells) {
   if (count <= 0) {
     return;
   }
@@ -144,13 +168,17 @@ void WriteCells(int col, int row, int count, const std::uint8_t* cells) {
   }
   const long long first = CellNumber(col, row);
   const long long from = std::max(first, 1LL);
-  const long long to =
-      std::min(first + count - 1, static_cast<long long>(kScreenCells));
+  const long long to = std::min(first + count - 1, ScreenCells());
+  const int cols = VideoCols();
   for (long long n = from; n <= to; ++n) {
-    const std::uint8_t* src = cells + 2 * (n - first);
-    std::uint8_t* cell = CellAddress(n);
-    cell[0] = src[0];
-    cell[1] = src[1];
+    const auto r = static_cast<int>((n - 1) / cols);
+    const auto c = static_cast<int>((n - 1) % cols);
+    *VideoCell(r, c) = cells[n - first];
+  }
+  const auto first_row = static_cast<int>((from - 1) / cols);
+  const auto last_row = static_cast<int>((to - 1) / cols);
+  for (int r = first_row; r <= last_row; ++r) {
+    RepairRow(r);
   }
 }
 
@@ -158,21 +186,83 @@ void WriteAttrString(int col, int row, std::uint8_t attr, std::string_view s) {
   if (s.empty()) {
     return;
   }
-  std::vector<std::uint8_t> cells(s.size() * 2);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    cells[2 * i] = static_cast<std::uint8_t>(s[i]);
-    cells[2 * i + 1] = attr;
+  if (g_screen.SnowCheck) {
+    WaitRetrace();
   }
-  WriteCells(col, row,
-             static_cast<int>(std::min<std::size_t>(s.size(), 0x7FFFFFFF)),
-             cells.data());
+  // Columns left of the screen or beyond it count on from row to row.
+  const long long n = CellNumber(col, row);
+  const int cols = VideoCols();
+  long long start = n;
+  std::size_t skip = 0;
+  if (n < 1) {
+    // Cells before the first one take their share of the text.
+    long long before = 1 - n;
+    std::size_t i = 0;
+    while (i < s.size() && before > 0) {
+      char32_t c = 0;
+      const int len = DecodeUtf8(s, i, &c);
+      before -= len > 0 ? CharWidth(c) : 1;
+      i += len > 0 ? static_cast<std::size_t>(len) : 1;
+    }
+    skip = i;
+    start = 1 - before;
+  }
+  if (start > ScreenCells() || skip >= s.size()) {
+    return;
+  }
+  CellRun run{.row = static_cast<int>((start - 1) / cols),
+              .col = static_cast<int>((start - 1) % cols),
+              .left = 0,
+              .right = cols - 1,
+              .bottom = VideoRows() - 1,
+              .wrap = true,
+              .attr = attr};
+  RunText(run, s.substr(skip));
+}
+
+int WriteClippedText(int col, int row, int right, std::uint8_t attr,
+                     std::string_view s) {
+  right = std::min(right, VideoCols());
+  if (row < 1 || row > VideoRows() || col > right) {
+    return col;
+  }
+  std::size_t i = 0;
+  int x = col;
+  while (x < 1 && i < s.size()) {
+    char32_t c = 0;
+    const int len = DecodeUtf8(s, i, &c);
+    x += len > 0 ? CharWidth(c) : 1;
+    i += len > 0 ? static_cast<std::size_t>(len) : 1;
+  }
+  if (x > right) {
+    return x;
+  }
+  const int start = std::max(col, 1);
+  CellRun run{.row = row - 1,
+              .col = start - 1,
+              .left = start - 1,
+              .right = right - 1,
+              .bottom = row - 1,
+              .attr = attr};
+  for (; run.col < x - 1;) {
+    RunChar(run, U' ');  // the rest of a wide character cut by the edge
+  }
+  run = CellRun{.row = row - 1,
+                .col = x - 1,
+                .left = x - 1,
+                .right = right - 1,
+                .bottom = row - 1,
+                .attr = attr};
+  RunText(run, s.substr(i));
+  return run.full ? right + 1 : run.col + 1;
 }
 
 void DrawFrame(int x1, int y1, int x2, int y2, std::uint8_t attr,
                FrameChars frame) {
-  std::uint8_t f[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  for (std::size_t i = 0; i < 8 && i < frame.size(); ++i) {
-    f[i] = static_cast<std::uint8_t>(frame[i]);
+  char32_t f[8] = {U' ', U' ', U' ', U' ', U' ', U' ', U' ', U' '};
+  const std::u32string chars = DecodeUtf8Text(frame);
+  for (std::size_t i = 0; i < 8 && i < chars.size(); ++i) {
+    f[i] = chars[i];
   }
   const bool snow = g_screen.SnowCheck;
   if (snow) {
@@ -188,7 +278,9 @@ void DrawFrame(int x1, int y1, int x2, int y2, std::uint8_t attr,
   // Edges run only over the part that can be on the screen, so that huge
   // coordinates cost nothing.
   const long long w = static_cast<long long>(x2) - x1 - 1;
-  for (long long i = std::max(1LL, 1LL - x1); i <= std::min(w, 80LL - x1);
+  const long long cols = VideoCols();
+  const long long rows = VideoRows();
+  for (long long i = std::max(1LL, 1LL - x1); i <= std::min(w, cols - x1);
        ++i) {
     if (snow && i % 10 == 0) {
       WaitRetrace();
@@ -200,7 +292,7 @@ void DrawFrame(int x1, int y1, int x2, int y2, std::uint8_t attr,
     WaitRetrace();
   }
   const long long h = static_cast<long long>(y2) - y1 - 1;
-  for (long long j = std::max(1LL, 1LL - y1); j <= std::min(h, 50LL - y1);
+  for (long long j = std::max(1LL, 1LL - y1); j <= std::min(h, rows - y1);
        ++j) {
     if (snow && j % 10 == 0) {
       WaitRetrace();
@@ -242,37 +334,96 @@ std::uint8_t WindowBottom() {
 }
 
 void WriteInWindow(int col, int row, std::uint8_t attr, std::string_view s) {
-  long long x = static_cast<long long>(WindowLeft()) + col - 1;
-  if (x > WindowRight()) {
+  const long long x = static_cast<long long>(WindowLeft()) + col - 1;
+  const long long y = static_cast<long long>(WindowTop()) + row - 1;
+  // A text needs a row for every cell at worst: one starting further above
+  // the screen never reaches it.
+  if (x > WindowRight() || x < 1 || s.empty() || y > WindowBottom() ||
+      y < 1 - static_cast<long long>(s.size())) {
     return;
   }
-  long long y = static_cast<long long>(WindowTop()) + row - 1;
-  std::size_t p = 0;
   // Rows above the screen take their share of the text and write nothing.
-  while (p < s.size() && y <= WindowBottom()) {
-    const std::size_t n = std::min<std::size_t>(
-        static_cast<std::size_t>(WindowRight() - x + 1), s.size() - p);
-    if (y >= 1) {
-      WriteAttrString(static_cast<int>(x), static_cast<int>(y), attr,
-                      s.substr(p, n));
-    }
-    p += n;
-    x = WindowLeft();
-    ++y;
-  }
+  CellRun run{.row = static_cast<int>(y - 1),
+              .col = static_cast<int>(x - 1),
+              .left = WindowLeft() - 1,
+              .right = WindowRight() - 1,
+              .bottom = WindowBottom() - 1,
+              .wrap = true,
+              .attr = attr};
+  RunText(run, s);
 }
 
 void SaveScreen(ScreenImage& image) {
-  const std::uint16_t segment = g_crt.LastMode == 7 ? kSegMono : kSegColor;
-  image[0] = static_cast<std::uint8_t>(CrtWhereX());
-  image[1] = static_cast<std::uint8_t>(CrtWhereY());
-  std::memcpy(image.data() + 2, VideoAt(segment, 0), kScreenBytes);
+  image.cursor_x = CrtWhereX();
+  image.cursor_y = CrtWhereY();
+  image.cols = VideoCols();
+  image.rows = VideoRows();
+  image.cells = g_machine.cells;
+  image.painters = g_screen.painters.size();
+  image.resizes = g_screen.resizes;
 }
 
 void RestoreScreen(const ScreenImage& image) {
-  const std::uint16_t segment = g_crt.LastMode == 7 ? kSegMono : kSegColor;
-  std::memcpy(VideoAt(segment, 0), image.data() + 2, kScreenBytes);
-  CrtGotoXY(image[0], image[1]);
+  if (g_screen.painters.size() > image.painters) {
+    g_screen.painters.resize(image.painters);
+  }
+  if (image.cols == VideoCols() && image.rows == VideoRows() &&
+      image.resizes == g_screen.resizes &&
+      image.cells.size() == g_machine.cells.size()) {
+    g_machine.cells = image.cells;
+  } else if (g_screen.view_painter != nullptr) {
+    RepaintScreen();
+  } else {
+    // No view to paint: what the image and the screen share.
+    const int cols = std::min(image.cols, VideoCols());
+    const int rows = std::min(image.rows, VideoRows());
+    std::fill(g_machine.cells.begin(), g_machine.cells.end(), Cell{});
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        *VideoCell(r, c) =
+            image.cells[static_cast<std::size_t>(r * image.cols + c)];
+      }
+      RepairRow(r);
+    }
+  }
+  CrtGotoXY(image.cursor_x, image.cursor_y);
+}
+
+void PushPainter(const Painter& painter) {
+  g_screen.painters.push_back(painter);
+}
+
+void PopPainter() {
+  if (!g_screen.painters.empty()) {
+    g_screen.painters.pop_back();
+  }
+}
+
+void RepaintScreen() {
+  const std::uint8_t left = g_crt.win_left;
+  const std::uint8_t top = g_crt.win_top;
+  const std::uint8_t right = g_crt.win_right;
+  const std::uint8_t bottom = g_crt.win_bottom;
+  const std::uint8_t row = g_machine.cursor_row;
+  const std::uint8_t col = g_machine.cursor_col;
+  const std::uint8_t attr = g_crt.TextAttr;
+  std::fill(g_machine.cells.begin(), g_machine.cells.end(), Cell{});
+  if (g_screen.view_painter != nullptr) {
+    g_screen.view_painter();
+  }
+  // A painter may open entries of its own while it paints; only those that
+  // were open before are painted.
+  const std::size_t count = g_screen.painters.size();
+  for (std::size_t i = 0; i < count && i < g_screen.painters.size(); ++i) {
+    const Painter p = g_screen.painters[i];
+    if (p.paint != nullptr) {
+      p.paint(p);
+    }
+  }
+  CrtWindow(1, 1, VideoCols(), VideoRows());
+  CrtWindow(left + 1, top + 1, right + 1, bottom + 1);
+  Int10SetCursorPos(row, col);
+  g_crt.TextAttr = attr;
 }
 
 void CursorOn() {

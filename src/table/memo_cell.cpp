@@ -1,5 +1,6 @@
-// memo_cell.cpp - what a memo field of the current record shows:
-// MemoCellOf, for the grid and the form.
+// memo_cell.cpp - what a memo field of a record shows: MemoCellOf and
+// MemoCellIn for the grid and the form (with the whole memo for the
+// viewer), and MemoCellText, the text or mark a memo cell shows.
 #include "table/table_int.h"
 
 namespace virno {
@@ -9,12 +10,23 @@ namespace {
 constexpr const char* kUnreadable = "memo file unreadable";
 constexpr const char* kBadReference = "memo reference is not a block number";
 
+// n with a comma between each group of three digits: 1,234,567.
+std::string Grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) {
+    digits.insert(at - 3, 1, ',');
+  }
+  return digits;
+}
+
 }  // namespace
 
-ErrorCode MemoCellOf(int n, MemoCell* cell) {
+ErrorCode MemoCellIn(int area, int n, MemoCell* cell, std::string* whole) {
   *cell = MemoCell{};
-  WorkArea* wa = CurrentWorkArea();
-  if (wa == nullptr) return kErrDbfNotOpen;
+  if (whole != nullptr) whole->clear();
+  if (area < 1 || area > kWorkAreas) return kErrDbfNotOpen;
+  WorkArea* wa = g_table.WorkAreas[static_cast<std::size_t>(area - 1)].get();
+  if (wa == nullptr || wa->table == nullptr) return kErrDbfNotOpen;
   if (n < 1 || static_cast<std::size_t>(n) > wa->fields.size()) {
     return kErrNotFound;
   }
@@ -39,9 +51,11 @@ ErrorCode MemoCellOf(int n, MemoCell* cell) {
   }
   // Field flags are Visual FoxPro's; in other tables byte 18 means nothing.
   const std::uint8_t flags = IsVisualFoxPro(version) ? field.flags : 0;
+  std::string& bytes = whole != nullptr ? *whole : wa->memo_bytes;
   MemoInfo info;
-  const ErrorCode rc = MemoRead(*wa->memo, block, field.type, flags,
-                                kMemoLineMax + 1, &wa->memo_bytes, &info);
+  const ErrorCode rc =
+      MemoRead(*wa->memo, block, field.type, flags,
+               whole != nullptr ? kMemoCap : kMemoLineMax + 1, &bytes, &info);
   if (rc != kOk) {
     cell->mark = MemoMark::kDamaged;
     cell->damage = kUnreadable;
@@ -56,11 +70,31 @@ ErrorCode MemoCellOf(int n, MemoCell* cell) {
     cell->mark = MemoMark::kBinary;
   } else if (info.kind == MemoKind::kText) {
     cell->mark = MemoMark::kText;
-    const std::string_view bytes = wa->memo_bytes;
+    const std::string_view text = bytes;
     cell->text =
-        bytes.substr(0, std::min(bytes.find_first_of("\r\n"), kMemoLineMax));
+        text.substr(0, std::min(text.find_first_of("\r\n"), kMemoLineMax));
   }
   return kOk;
+}
+
+ErrorCode MemoCellOf(int n, MemoCell* cell) {
+  return MemoCellIn(g_table.CurrentArea, n, cell);
+}
+
+std::string MemoCellText(const MemoCell& cell) {
+  switch (cell.mark) {
+    case MemoMark::kText:
+      return DisplayText(cell.text);
+    case MemoMark::kBinary:
+      return cell.cut ? std::string(kMemoBinaryCutMark)
+                      : "binary, " + Grouped(cell.size) + " bytes";
+    case MemoMark::kDamaged:
+      return std::string(kMemoDamagedMark);
+    case MemoMark::kMissing:
+      return std::string(kMemoMissingMark);
+    default:
+      return {};
+  }
 }
 
 }  // namespace virno

@@ -596,11 +596,18 @@ void SetFilter(std::string_view text, ExprCheck* check) {
     Fail(c.code);
     return;
   }
-  auto plan = std::make_unique<ExprPlan>();
-  if (!ex_Plan(*code, *wa->table, plan.get())) plan.reset();
-  wa->filter_plan = std::move(plan);
   wa->filter_code = std::move(code);
   wa->filter_text = CutText(text);
+  PlanFilter(*wa);
+}
+
+void PlanFilter(WorkArea& wa) {
+  wa.filter_plan.reset();
+  if (!wa.filter_code || !wa.table) return;
+  auto plan = std::make_unique<ExprPlan>();
+  if (ex_Plan(*wa.filter_code, *wa.table, plan.get())) {
+    wa.filter_plan = std::move(plan);
+  }
 }
 
 TablePosition SavePosition() {

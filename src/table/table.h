@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "dbf/dbf.h"
 #include "expr/expr.h"
 #include "ndx/ndx.h"
+#include "util/codepage.h"
 #include "util/util.h"
 
 namespace virno {
@@ -111,6 +113,9 @@ struct WorkArea {
   MemoFileState memo_state = MemoFileState::kNone;
   ErrorCode memo_error = kOk;  // kUnreadable: the DOS code of the open
   std::string memo_bytes;      // buffer of the memo cells (MemoCellOf)
+  // The code page the table's text is read in and why (see Code pages
+  // below); table->code_page is code_page.page.
+  CodePageChoice code_page;
 
   std::array<std::unique_ptr<NDXIndex>, kMaxIndexes> indexes;  // opening order
   std::array<std::unique_ptr<ExprCode>, kMaxIndexes> key_codes;
@@ -123,14 +128,14 @@ struct WorkArea {
   std::string index_names;  // upper-cased base names, comma-separated
   const std::uint8_t* record = nullptr;  // current record in the table's
                                          // record window; null = none
-  std::vector<std::uint8_t> saved;  // copy of the current record (record
-                                    // length bytes), the blank record when
-                                    // there is none
-  std::string alias;                // at most 10 characters, upper case
-  std::string file_name;            // the table's name as opened
-  ValuesBuffer* values = nullptr;   // own_values or the caller's buffer
+  std::vector<std::uint8_t> saved;       // copy of the current record (record
+                                         // length bytes), the blank record when
+                                         // there is none
+  std::string alias;                     // at most 10 characters, upper case
+  std::string file_name;                 // the table's name as opened
+  ValuesBuffer* values = nullptr;        // own_values or the caller's buffer
   ValuesBuffer own_values;
-  std::size_t values_size = 0;  // size of own_values; 0 = caller's buffer
+  std::size_t values_size = 0;     // size of own_values; 0 = caller's buffer
   std::int32_t record_number = 0;  // 0 = no current record
   std::vector<DBFField> fields;
   std::uint16_t field_count = 0;
@@ -242,6 +247,12 @@ struct TableState {
   ProgressHook progress = nullptr;
   std::int64_t progress_interval = kProgressInterval;
   bool cancelled = false;
+  // The code page the user chose (--codepage, the code-page command): every
+  // table is read in it; none = each table's own choice.
+  std::optional<CodePage> chosen_code_page;
+  // Decodes table text for the screen in place of the table's code page
+  // when set (tests that need text wider than any code page makes it).
+  std::string (*display_decoder)(std::string_view table_bytes) = nullptr;
 };
 
 extern TableState g_table;
@@ -269,9 +280,11 @@ std::string BaseName(std::string_view name);
 // memo file and the indexes of index_list, replacing what the area held, and
 // goes to the first record. The memo file is looked for when TableHasMemo
 // says so, under MemoCompanionNames; one that is missing, unreadable or
-// damaged does not stop the table: memo_state says what was found. values is
-// the caller's values buffer (resized to fit) or null to have one allocated. A
-// name of blanks only closes the area. Location "tb_Use".
+// damaged does not stop the table: memo_state says what was found. The code
+// page of its text is chosen before the indexes open (see Code pages
+// below). values is the caller's values buffer (resized to fit) or null to
+// have one allocated. A name of blanks only closes the area. Location
+// "tb_Use".
 void tb_Use(std::string_view name, ValuesBuffer* values,
             std::string_view index_list);
 // Closes the current area's indexes, filter, memo file and table; the slot
@@ -368,15 +381,176 @@ struct MemoCell {
   const char* damage = nullptr;  // kDamaged: what is wrong, in a few words
 };
 
-// What field n (1-based) of the current record shows as a memo: its kind
-// and size, and for a text its first line (MemoRead of its first
-// kMemoLineMax + 1 bytes: never the whole memo). A blank reference is
+// What field n (1-based) of the current record of work area area (1..10)
+// shows as a memo: its kind and size, and for a text its first line
+// (MemoRead of its first kMemoLineMax + 1 bytes: never the whole memo). With
+// whole not null, *whole receives the whole memo instead (at most kMemoCap
+// bytes, for the viewer; empty when there is none). A blank reference is
 // kEmpty even without a memo file. Without a current record the cell is
 // kEmpty. Never calls HandleError: a read failure shows as kDamaged with the
 // damage "memo file unreadable" and its code is returned.
-// Returns 0; 506 when the area is empty; 515 when n is not a field; 501 when
-// field n is not a memo field (IsMemoType); a DOS code or 514 from reading.
+// Returns 0; 506 when the area is empty or not 1..10; 515 when n is not a
+// field; 501 when field n is not a memo field (IsMemoType); a DOS code or
+// 514 from reading.
+ErrorCode MemoCellIn(int area, int n, MemoCell* cell,
+                     std::string* whole = nullptr);
+// MemoCellIn of the current work area.
 ErrorCode MemoCellOf(int n, MemoCell* cell);
+
+// The marks a memo cell shows instead of text (the README lists them).
+constexpr std::string_view kMemoDamagedMark = "damaged memo";
+constexpr std::string_view kMemoMissingMark = "memo file missing";
+constexpr std::string_view kMemoBinaryCutMark = "binary, over 16 MB";
+// What a memo cell shows, as UTF-8 for the screen: a text's first line
+// (DisplayText: controls as visible marks), "binary, 1,234 bytes" (the size
+// with its digits grouped; kMemoBinaryCutMark past 16 MB), the damaged or
+// missing mark, nothing for an empty memo.
+std::string MemoCellText(const MemoCell& cell);
+
+// ---------------------------------------------------------------------------
+// Code pages
+//
+// tb_Use chooses the code page a table's text is read in (ChooseCodePage):
+// the page the user chose (g_table.chosen_code_page); else the .cpg file
+// beside the table (its name with the extension .cpg, in any case); the
+// language-driver byte; the dBASE 7 language driver name; a guess from a
+// sample of the table's text; code page 437. A declared single-byte page
+// gives way to UTF-8 when the text sampled is UTF-8 throughout. The sample
+// is bounded: the field names, the character and varchar values of the
+// records in the first and the last 64 KB of records, and the first 4 KB of
+// the text memos of at most 16 of those records.
+
+// The code page of the current area's text and why it is that one; code
+// page 437 by default without an open table.
+CodePageChoice TableCodePage();
+// Reads the text of every open table in page from now on, as chosen by the
+// user (source kOption), and makes the tables opened later take it too.
+void SetTableCodePage(CodePage page);
+// The code page in use in a few words for the title line: its name and
+// whether it was "declared" (a .cpg file, the language-driver byte or
+// name), "guessed" or "chosen" by the user: "cp1252 (guessed)". Empty for
+// code page 437 unless the user chose it: the DOS default, the page every
+// table was read in before code pages were chosen, whether it was declared,
+// guessed or the default (CodePageDescription says which).
+std::string CodePageTitle();
+// The code page in use and where it came from, in one line: "cp866, DOS
+// Cyrillic (Russian): declared by the language driver byte 0x65", "utf-8,
+// Unicode (UTF-8): guessed from the table's text, which is UTF-8 although
+// the .cpg file beside the table declares cp1252"; empty without a table.
+std::string CodePageDescription();
+// table_bytes upper-cased as UPPER upper-cases text of the current table
+// (the letters of its code page; the length stays): a seek on an index
+// whose key is UPPER(...) upper-cases what was typed with it.
+std::string UpperTableText(std::string_view table_bytes);
+
+// ---------------------------------------------------------------------------
+// Text between the table and the screen
+//
+// The engine works on the table's own bytes; everything above it shows and
+// types UTF-8. Text crosses between the two only here, in the code page of
+// the current table (code page 437 without one).
+
+// The bytes of the current table's text as UTF-8 for the screen
+// (DecodeShown): every byte or character shows, trailing blanks included; a
+// byte that does not decode shows as one replacement mark, NUL as a blank,
+// other controls as visible marks, never as themselves.
+std::string DisplayText(std::string_view table_bytes);
+// Typed UTF-8 text as the current table's bytes (EncodeTyped): true with
+// *table_bytes set; false when a character cannot be written, with
+// *unmapped the first such character (U+FFFD for bytes that are not UTF-8)
+// and *table_bytes what came before it.
+bool EngineText(std::string_view utf8, std::string* table_bytes,
+                char32_t* unmapped);
+// The words that say so: "'ř' cannot be written in code page 1252".
+std::string UnwritableText(char32_t unmapped);
+// How many characters of the typed text stand before byte position of the
+// table bytes EngineText makes of it (a fault the compiler names in those
+// bytes, for a prompt's cursor, which counts characters); the count of all
+// of them when position is at or past their end.
+int TypedCharsBefore(std::string_view typed, std::size_t position);
+
+// ---------------------------------------------------------------------------
+// Checks: what is wrong with a table and its indexes (virno --check).
+//
+// CheckTable opens the files itself, for reading, in no work area, and never
+// calls HandleError. It walks each index (NdxCheck), keeping per record of
+// the table the key the index files it under, then reads the records once,
+// in record order, checking each record and giving each index the key the
+// record's values give. Findings are collected, never printed.
+//
+// Memory: per index, 9 bytes per record of the table (the key the index
+// holds for it, itself when it has at most 8 bytes, else a 64-bit digest of
+// it, and a byte of bookkeeping), plus a set of key digests for a unique
+// index; the table is read through its record window. A digest can hide a
+// stale key only when two different keys share it (one in 2^64).
+
+// What a finding is about.
+enum class CheckWhat : std::uint8_t {
+  kStructure,     // the table's header, descriptors and size
+  kRecordRead,    // a record that cannot be read
+  kDeletionFlag,  // deletion flags other than blank and '*'
+  kValue,         // values of a field that do not read as its type
+  kMemo,          // the memo file, or memos that are damaged
+  kIndexFile,     // an index that cannot be read
+  kIndexTree,     // an index's header and pages
+  kIndexKey,      // an index's key expression against the table
+  kIndexEntries,  // entries beyond the table; records missing, doubled or
+                  // under stale keys
+  kForeign,       // an index that seems to belong to another table
+};
+
+enum class CheckPlace : std::uint8_t {
+  kFile,    // the file as a whole (record numbers, if any, are in the words)
+  kRecord,  // one record
+  kPage,    // one page of an index
+};
+
+struct CheckFinding {
+  std::string file;  // the file concerned, as named
+  CheckWhat what = CheckWhat::kStructure;
+  CheckPlace place = CheckPlace::kFile;
+  std::int64_t number = 0;  // the record or page number
+  std::string words;        // one line
+};
+
+// The finding as one line: "NAME.NDX page 12: keys out of order ...",
+// "PEOPLE.DBF record 9: ...", "PEOPLE.DBF: ...".
+std::string CheckFindingText(const CheckFinding& finding);
+
+// Told now and then how far the check is: done of total units (records
+// read, index entries walked).
+using CheckProgress = void (*)(void* context, std::int64_t done,
+                               std::int64_t total);
+
+struct CheckReport {
+  std::vector<CheckFinding> findings;
+  std::int64_t records = 0;  // records read
+  std::int64_t entries = 0;  // index entries walked, every index
+  // When the table cannot be read at all: what and which file, in words
+  // ("File Not Found: CUSTOMER.DBF").
+  std::string error_words;
+};
+
+// Checks table (".DBF" added when its name has no extension) and the
+// indexes named (".NDX" added likewise). progress, when not null, is called
+// at least every 65536 units with context.
+// Table findings: the header against the file, a record cut short, deletion
+// flags other than blank and '*', per field the values that do not read as
+// its type (the first kSampleRecords record numbers and the count), memo
+// references that do not read or lead to damaged memos, a memo file that is
+// missing or damaged.
+// Index findings: an index that cannot be opened or read; the header and
+// page faults of NdxCheck; a key expression that does not compile for the
+// table or whose type disagrees with the header; entries naming
+// records beyond the table; records missing from the index or in it more
+// than once; records filed under keys their values no longer give (stale
+// keys); an index that seems to belong to another table.
+// Returns 0 when the table could be read (the findings say what is wrong);
+// otherwise the code that stopped it, with report->error_words.
+ErrorCode CheckTable(std::string_view table,
+                     const std::vector<std::string>& indexes,
+                     CheckProgress progress, void* context,
+                     CheckReport* report);
 
 }  // namespace virno
 

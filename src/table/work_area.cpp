@@ -65,8 +65,7 @@ ErrorCode DropIndex(WorkArea& wa, std::size_t i) {
 }
 
 // The type the key of index i takes, from its evaluation, checked against
-// the header: a numeric header needs a number or a date, a character one a
-// text, a logical or a date (then keyed as its YYYYMMDD text).
+// the header (KeyTypeOf).
 ErrorCode TypeKey(WorkArea& wa, std::size_t i, char header_type) {
   const std::uint8_t* record = EvaluationRecord(wa);
   std::vector<std::uint8_t> blank;
@@ -75,23 +74,13 @@ ErrorCode TypeKey(WorkArea& wa, std::size_t i, char header_type) {
     BlankRecord(wa.fields, blank.data());
     record = blank.data();
   }
-  std::array<std::uint8_t, kMaxText> key{};
-  std::string text;
-  std::uint16_t length = 0;
   std::uint16_t type = 0;
-  ErrorCode rc = ex_evaluate(wa.table.get(), record, key.data(), &text,
-                             &length, &type, wa.key_codes[i].get(), kExprSize);
+  bool date_text = false;
+  const ErrorCode rc = KeyTypeOf(wa.table.get(), wa.key_codes[i].get(),
+                                 header_type, record, &type, &date_text);
   if (rc != kOk) return rc;
-  if (type == kResultNumeric && ExprDateMark(*wa.key_codes[i])) {
-    type = kKeyDate;
-  }
-  if (header_type == 'N') {
-    if (type != kKeyNumeric && type != kKeyDate) return kErrNotNdx;
-  } else {
-    if (type == kKeyNumeric) return kErrNotNdx;
-    wa.date_text_keys[i] = type == kKeyDate;
-  }
   wa.key_types[i] = type;
+  wa.date_text_keys[i] = date_text;
   return kOk;
 }
 
@@ -106,6 +95,7 @@ void OpenMemoFile(WorkArea& wa) {
   if (rc == kOk) {
     wa.memo_state = wa.memo->damage != nullptr ? MemoFileState::kDamaged
                                                : MemoFileState::kOpen;
+    wa.table->memo = wa.memo.get();  // memo values in expressions
   } else if (rc == kErrFileNotFound || rc == kErrPathNotFound) {
     wa.memo_state = MemoFileState::kMissing;
   } else {
@@ -138,6 +128,7 @@ void TableReset() {
   g_table.progress = nullptr;
   g_table.progress_interval = kProgressInterval;
   g_table.cancelled = false;
+  g_table.chosen_code_page.reset();
 }
 
 WorkArea* CurrentWorkArea() {
@@ -170,27 +161,52 @@ const std::uint8_t* EvaluationRecord(const WorkArea& wa) {
   return wa.saved.empty() ? nullptr : wa.saved.data();
 }
 
-ErrorCode IndexKeyOf(WorkArea& wa, int i, const std::uint8_t* record,
-                     std::string* key) {
-  const auto slot = static_cast<std::size_t>(i);
-  std::array<std::uint8_t, kMaxText> bytes{};
+ErrorCode KeyTypeOf(const DBFTable* table, ExprCode* code, char header_type,
+                    const std::uint8_t* record, std::uint16_t* type,
+                    bool* date_text) {
+  std::array<std::uint8_t, kMaxText> key{};
   std::string text;
   std::uint16_t length = 0;
+  *date_text = false;
+  ErrorCode rc = ex_evaluate(table, record, key.data(), &text, &length, type,
+                             code, kExprSize);
+  if (rc != kOk) return rc;
+  if (*type == kResultNumeric && ExprDateMark(*code)) *type = kKeyDate;
+  if (header_type == 'N') {
+    if (*type != kKeyNumeric && *type != kKeyDate) return kErrNotNdx;
+  } else {
+    if (*type == kKeyNumeric) return kErrNotNdx;
+    *date_text = *type == kKeyDate;
+  }
+  return kOk;
+}
+
+ErrorCode KeyOf(const DBFTable* table, ExprCode* code, std::uint16_t key_type,
+                bool date_text, const std::uint8_t* record, std::string* text,
+                std::string* key) {
+  std::array<std::uint8_t, kMaxText> bytes{};
+  std::uint16_t length = 0;
   std::uint16_t type = 0;
-  ErrorCode rc = ex_evaluate(wa.table.get(), record, bytes.data(), &text,
-                             &length, &type, wa.key_codes[slot].get(),
-                             kExprSize);
+  ErrorCode rc = ex_evaluate(table, record, bytes.data(), text, &length, &type,
+                             code, kExprSize);
   if (rc != kOk) return rc;
   const char* chars = reinterpret_cast<const char*>(bytes.data());
-  if (wa.date_text_keys[slot]) {
+  if (date_text) {
     *key = StorageOfDay(KeyValue(bytes.data()));
-  } else if (wa.key_types[slot] == kKeyNumeric ||
-             wa.key_types[slot] == kKeyDate) {
+  } else if (key_type == kKeyNumeric || key_type == kKeyDate) {
     key->assign(chars, 8);
   } else {
     key->assign(chars, std::min<std::size_t>(length, kMaxText));
   }
   return kOk;
+}
+
+ErrorCode IndexKeyOf(WorkArea& wa, int i, const std::uint8_t* record,
+                     std::string* key) {
+  const auto slot = static_cast<std::size_t>(i);
+  std::string text;
+  return KeyOf(wa.table.get(), wa.key_codes[slot].get(), wa.key_types[slot],
+               wa.date_text_keys[slot], record, &text, key);
 }
 
 ErrorCode PositionIndexOn(WorkArea& wa, std::int32_t n,
@@ -272,6 +288,7 @@ void tb_Use(std::string_view name, ValuesBuffer* values,
   g_table.opening_alias.clear();
   wa.field_count = static_cast<std::uint16_t>(wa.fields.size());
   OpenMemoFile(wa);
+  ChooseAreaCodePage(wa);
   CurrentSlot() = std::move(area);
   tb_GoTop();
   OpenIndexList(index_list);
@@ -291,6 +308,7 @@ void tb_UnUse() {
   CloseIndexes();
   SetErrorWhere("tb_UnUse");
   ErrorCode memo_rc = kOk;
+  if (wa->table) wa->table->memo = nullptr;
   if (wa->memo) memo_rc = MemoClose(&wa->memo);
   const ErrorCode table_rc = DbfClose(&wa->table);
   CurrentSlot().reset();

@@ -234,9 +234,9 @@ void FinishSingle(CodePage page, SingleTable* t) {
   for (std::size_t b = 0; b < 256; ++b) {
     // (A character beyond U+FFFF, which no single-byte page here has,
     // would not fit the packed form: it shows as a bad byte.)
-    const ShownChar s = t->cp[b] == kNoChar || t->cp[b] > 0xFFFF
-                            ? ShownChar{kBadByteMark, 1, ShownKind::kBad}
-                            : Shown(t->cp[b], 1);
+    const DecodedChar s = t->cp[b] == kNoChar || t->cp[b] > 0xFFFF
+                              ? DecodedChar{kBadByteMark, 1, ShownKind::kBad}
+                              : Shown(t->cp[b], 1);
     char u[4];
     const int n = PutUtf8(s.ch, u);
     std::uint32_t packed = static_cast<std::uint32_t>(n) << 24;
@@ -609,6 +609,9 @@ void AddToSample(std::string* sample, std::string_view value, bool is_memo,
                  std::size_t limit) {
   if (sample->size() >= limit) return;
   std::size_t n = value.size();
+  // Fields are mostly padding: eight blanks at a time first.
+  static constexpr char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (n >= 8 && std::memcmp(value.data() + n - 8, kBlanks, 8) == 0) n -= 8;
   while (n > 0 && (value[n - 1] == ' ' || value[n - 1] == '\0')) --n;
   bool cut = !is_memo && n == value.size() && n > 0;
   const std::size_t room = limit - sample->size();

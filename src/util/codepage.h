@@ -239,7 +239,7 @@ enum class ShownKind : std::uint8_t {
   kBad,      // a byte that does not decode: kBadByteMark
 };
 
-struct ShownChar {
+struct DecodedChar {
   char32_t ch = U' ';      // what to show
   std::uint8_t bytes = 1;  // source bytes it stands for, 1..4
   ShownKind kind = ShownKind::kText;
@@ -247,7 +247,7 @@ struct ShownChar {
 
 // The character that starts `text`, as shown. An empty text gives a blank of
 // 0 bytes.
-ShownChar DecodeShownChar(CodePage page, std::string_view text);
+DecodedChar DecodeShownChar(CodePage page, std::string_view text);
 
 enum DecodeFlags : unsigned {
   kDecodeKeepPadding = 0,  // trailing blanks and NULs shown (NUL as blank)

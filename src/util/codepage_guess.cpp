@@ -83,6 +83,13 @@ constexpr float kLatinWordCost = 1.0f;  // a word of ASCII letters in a
                                         // Cyrillic page's text
 constexpr float kHanByLatin = 3.0f;     // a double-byte character beside
                                         // an ASCII letter
+// ASCII counts only beside text above it: at most this many ASCII letters,
+// and a Cyrillic page's Latin words at most this many, per byte above 127.
+// A table's ASCII part (codes, numbers, English names) is often not in the
+// language of its other text, and a double-byte page, which reads ASCII as
+// itself, must not win a mostly ASCII table on its ASCII part alone.
+constexpr float kAsciiLettersPerHigh = 20.0f;
+constexpr float kLatinWordsPerHigh = 1.0f;
 // Double-byte characters, by where they lie (about the negative logarithm
 // of one character's share of Chinese text in that range).
 constexpr float kHanCommon = 7.0f;       // GB2312 level 1
@@ -244,6 +251,7 @@ struct SampleCounts {
   std::size_t ascii_words = 0;  // runs of two or more ASCII letters with no
                                 // byte above 127 beside them
   std::size_t ascii_letters = 0;
+  std::size_t high = 0;             // bytes above 127
   std::vector<std::uint32_t> next;  // [byte * kNeighbours + class]
   std::vector<std::uint32_t> prev;
 };
@@ -267,6 +275,7 @@ void CountSample(const unsigned char* s, std::size_t n, SampleCounts* c) {
     const int next = NeighbourOf(s, n, i, true);
     const int prev = NeighbourOf(s, n, i, false);
     ++c->count[s[i]];
+    ++c->high;
     ++c->next[static_cast<std::size_t>(s[i] * kNeighbours + next)];
     ++c->prev[static_cast<std::size_t>(s[i] * kNeighbours + prev)];
     if (next == kNoLetter && prev == kNoLetter) ++c->alone[s[i]];
@@ -503,9 +512,12 @@ void BuildModels() {
 
 float ScoreSingle(const GuessModel& m, const unsigned char* s, std::size_t n,
                   const SampleCounts& counts) {
-  float cost = m.cyrillic
-                   ? static_cast<float>(counts.ascii_words) * kLatinWordCost
-                   : 0.0f;
+  const auto high = static_cast<float>(counts.high);
+  const float ascii_letters = std::min(static_cast<float>(counts.ascii_letters),
+                                       kAsciiLettersPerHigh * high);
+  const float ascii_words = std::min(static_cast<float>(counts.ascii_words),
+                                     kLatinWordsPerHigh * high);
+  float cost = m.cyrillic ? ascii_words * kLatinWordCost : 0.0f;
   // A pair of letters side by side, at least one above 127.
   auto pair = [&](std::uint8_t a, std::uint8_t b, bool a_high, bool b_high) {
     if (m.cyrillic && a_high != b_high) cost += kMixCost;
@@ -584,8 +596,7 @@ float ScoreSingle(const GuessModel& m, const unsigned char* s, std::size_t n,
         }
       }
     }
-    letters += m.rarity[l] +
-               static_cast<float>(counts.ascii_letters) * m.ascii_cost[l];
+    letters += m.rarity[l] + ascii_letters * m.ascii_cost[l];
     if (l == 0 || letters < best) best = letters;
   }
   return -(cost + best) + m.prior;
@@ -633,12 +644,21 @@ struct Utf8Scan {
   std::size_t bad = 0;    // bytes that are not UTF-8
 };
 
-Utf8Scan ScanUtf8(const unsigned char* s, std::size_t n) {
+// Counts the UTF-8 sequences and the bytes that are not UTF-8; with
+// stop_at_bad it stops at the first such byte (a declared page then stays,
+// whatever follows). ASCII is passed over eight bytes at a time.
+Utf8Scan ScanUtf8(const unsigned char* s, std::size_t n,
+                  bool stop_at_bad = false) {
   Utf8Scan r;
   std::size_t i = 0;
   while (i < n) {
     if (s[i] < 0x80) {
-      ++i;
+      std::uint64_t word = 0;
+      while (i + 8 <= n && (std::memcpy(&word, s + i, 8),
+                            (word & 0x8080808080808080u) == 0)) {
+        i += 8;
+      }
+      while (i < n && s[i] < 0x80) ++i;
       continue;
     }
     char32_t c = 0;
@@ -657,6 +677,7 @@ Utf8Scan ScanUtf8(const unsigned char* s, std::size_t n) {
       continue;
     }
     ++r.bad;
+    if (stop_at_bad) break;
     ++i;
   }
   return r;
@@ -724,7 +745,7 @@ bool ChooseCodePage(const CodePageEvidence& evidence, CodePageChoice* out) {
     if (KindOf(*declared) == CodePageKind::kSingleByte) {
       const Utf8Scan u = ScanUtf8(
           reinterpret_cast<const unsigned char*>(evidence.sample.data()),
-          evidence.sample.size());
+          evidence.sample.size(), true);
       if (u.multi > 0 && u.bad == 0) {
         choice.page = CodePage{kUtf8};
         choice.source = CodePageSource::kGuessed;

@@ -213,7 +213,7 @@ inline bool IsInvisibleControl(char32_t c) {
 }
 
 // What a decoded character shows as.
-inline ShownChar Shown(char32_t c, std::uint8_t bytes) {
+inline DecodedChar Shown(char32_t c, std::uint8_t bytes) {
   if (c < 0x20) {
     return {c == 0 ? U' ' : static_cast<char32_t>(kPcGlyphs[c]), bytes,
             ShownKind::kControl};

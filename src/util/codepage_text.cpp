@@ -14,7 +14,7 @@ namespace virno {
 
 namespace {
 
-constexpr ShownChar kBad{kBadByteMark, 1, ShownKind::kBad};
+constexpr DecodedChar kBad{kBadByteMark, 1, ShownKind::kBad};
 
 std::size_t TrimmedLength(std::string_view text) {
   std::size_t n = text.size();
@@ -250,7 +250,7 @@ void CaseInPlace(CodePage page, char* s, std::size_t n, bool upper) {
 // ---------------------------------------------------------------------------
 // Decoding
 
-ShownChar DecodeShownChar(CodePage page, std::string_view text) {
+DecodedChar DecodeShownChar(CodePage page, std::string_view text) {
   if (text.empty()) return {U' ', 0, ShownKind::kText};
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   char32_t c = 0;
@@ -317,7 +317,7 @@ DecodeResult DecodeShown(CodePage page, std::string_view text, unsigned flags,
     } else {
       len = NextChar(page, p + i, n - i, &c);
     }
-    const ShownChar s =
+    const DecodedChar s =
         len > 0 ? Shown(c, static_cast<std::uint8_t>(len)) : kBad;
     const std::size_t put =
         PutIfRoom(s.ch, dst + r.written, capacity - r.written);
@@ -371,7 +371,7 @@ EncodeResult EncodeTyped(CodePage page, std::string_view utf8,
 std::string CannotWriteMessage(CodePage page, const EncodeResult& result) {
   if (result.not_utf8) return "the text typed is not UTF-8";
   std::string what;
-  const ShownChar s = Shown(result.bad, 1);
+  const DecodedChar s = Shown(result.bad, 1);
   const bool plain = s.kind == ShownKind::kText &&
                      (FlagsOf(result.bad) != 0 || result.bad >= 0xA0 ||
                       (result.bad > 0x20 && result.bad < 0x7F)) &&

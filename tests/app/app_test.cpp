@@ -64,20 +64,32 @@ TEST(NormaliseWindow, PutsAnyWindowInOrder) {
 
 TEST(RunProgram, TakesTheWindowFromTheCommunicationAreaAndWritesItBack) {
   struct Case {
+    int cols, rows;    // the terminal at the start
+    const char* keys;  // may change its size
     std::uint8_t area[4];
     std::uint8_t after[4];
   };
   const Case cases[] = {
-      {{0, 0, 0, 0}, {0, 0, 79, 24}},        // too small: the screen
-      {{10, 5, 45, 20}, {10, 5, 45, 20}},    // used as it is
-      {{70, 0, 100, 24}, {39, 0, 79, 24}},   // normalised
-      {{10, 21, 45, 30}, {10, 20, 45, 24}},  // five rows at the bottom
-      {{10, 5, 35, 20}, {0, 0, 79, 24}},     // narrower than 30 columns
+      {80, 25, "Esc", {0, 0, 0, 0}, {0, 0, 79, 24}},  // too small: the screen
+      {80, 25, "Esc", {10, 5, 45, 20}, {10, 5, 45, 20}},    // used as it is
+      {80, 25, "Esc", {70, 0, 100, 24}, {39, 0, 79, 24}},   // normalised
+      {80, 25, "Esc", {10, 21, 45, 30}, {10, 20, 45, 24}},  // five rows
+      {80, 25, "Esc", {10, 5, 35, 20}, {0, 0, 79, 24}},     // under 30 columns
+      {132, 43, "Esc", {0, 0, 0, 0}, {0, 0, 131, 42}},
+      {132, 43, "Esc", {100, 30, 250, 60}, {100, 30, 131, 42}},
+      {132, 43, "Esc", {120, 40, 200, 90}, {91, 38, 131, 42}},
+      {80, 24, "Esc", {10, 21, 45, 30}, {10, 19, 45, 23}},
+      // The screen changes size: the whole screen stays the whole screen,
+      // a window of its own is made to fit.
+      {132, 43, "Resize:100x30 Esc", {0, 0, 0, 0}, {0, 0, 99, 29}},
+      {132, 43, "Resize:100x30 Esc", {100, 30, 130, 42}, {59, 25, 99, 29}},
+      {100, 30, "Resize:200x60 Esc", {10, 5, 45, 20}, {10, 5, 45, 20}},
   };
   const std::string table = kSample + "CUSTOMER";
   const char* const argv[] = {table.c_str(), "/u"};
   for (const Case& c : cases) {
-    ASSERT_TRUE(HeadlessStartForTests("Esc"));
+    ASSERT_TRUE(HeadlessStartForTests(c.keys));
+    PlatformTerminalSize(c.cols, c.rows, true);
     for (int i = 0; i < 4; ++i) {
       SetBiosByte(static_cast<std::uint16_t>(kBiosCommArea + i), c.area[i]);
     }
@@ -85,7 +97,8 @@ TEST(RunProgram, TakesTheWindowFromTheCommunicationAreaAndWritesItBack) {
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(BiosByte(static_cast<std::uint16_t>(kBiosCommArea + i)),
                 c.after[i])
-          << int{c.area[0]} << "," << int{c.area[1]} << " [" << i << "]";
+          << c.cols << "x" << c.rows << " " << c.keys << " " << int{c.area[0]}
+          << "," << int{c.area[1]} << " [" << i << "]";
     }
     EXPECT_EQ(CurrentWorkArea(), nullptr);  // closed
     EXPECT_TRUE(g_entry.BrowseStyle);
@@ -159,25 +172,26 @@ TEST(Boxes, StayOnTheScreenWithTheirWordsInsideTheFrame) {
   StartApp();
   // A message asked for below the screen and too far right.
   MessageBox(26, 70, "Invalid Filter Expression");
-  EXPECT_EQ(Cells(23, 53, 27), "\xBAInvalid Filter Expression\xBA");
-  EXPECT_EQ(Cells(24, 53, 1), "\xC8");
+  EXPECT_EQ(Cells(23, 53, 27), "║Invalid Filter Expression║");
+  EXPECT_EQ(Cells(24, 53, 1), "╚");
   // "Press Any Key" within the corners of a box narrower than it.
   ASSERT_TRUE(HeadlessStartForTests("Enter"));
   EXPECT_EQ(PressAnyKeyBox(5, 10, "Short"), kKeyEnter);
-  EXPECT_EQ(Cells(6, 9, 7), "\xC8Press\xBC");
+  EXPECT_EQ(Cells(6, 9, 7), "╚Press╝");
   // A prompt of 240 characters asked on row 23 moves up so that its five
-  // rows and its frame fit; "ESC to Cancel" stays on its bottom line.
-  ASSERT_TRUE(HeadlessStartForTests("\"abc\" Enter"));
+  // rows and its frame fit; "ESC to Cancel" stays on its bottom line. End
+  // types after the text offered.
+  ASSERT_TRUE(HeadlessStartForTests("End \"abc\" Enter"));
   // The answer is the whole field, blank-padded.
   EXPECT_EQ(PromptBox(23, 10, 240, "Search Filter: ", "x"),
             "xabc" + std::string(236, ' '));
-  EXPECT_EQ(Cells(19, 9, 20), "\xBASearch Filter: xabc");
-  EXPECT_EQ(Cells(18, 9, 1), "\xC9");
-  EXPECT_EQ(Cells(24, 9, 1), "\xC8");
+  EXPECT_EQ(Cells(19, 9, 20), "║Search Filter: xabc");
+  EXPECT_EQ(Cells(18, 9, 1), "╔");
+  EXPECT_EQ(Cells(24, 9, 1), "╚");
   EXPECT_EQ(Cells(24, 35, 15),
-            "\xCD"
+            "═"
             "ESC to Cancel"
-            "\xCD");
+            "═");
   // Esc gives an empty answer and no exit key, and says it was Esc.
   ASSERT_TRUE(HeadlessStartForTests("\"abc\" Esc"));
   EXPECT_EQ(PromptBox(3, 10, 10, "Record Number: ", ""), "");
@@ -197,8 +211,10 @@ TEST(Boxes, APromptCanStartWithTheCursorInsideItsText) {
     int cursor;
     const char* answer;
   };
+  // A cursor asked for puts the text up for editing there; without one the
+  // text offered is selected, and typing replaces it.
   for (const Case& c : {Case{0, "Xabcd"}, Case{2, "abXcd"}, Case{4, "abcdX"},
-                        Case{-1, "abcdX"}, Case{99, "abcdX"}}) {
+                        Case{-1, "X"}, Case{99, "abcdX"}}) {
     ASSERT_TRUE(HeadlessStartForTests("\"X\" Enter"));
     EXPECT_EQ(
         TrimRightBlanks(PromptBox(10, 10, 20, "Filter: ", "abcd", c.cursor)),
@@ -206,27 +222,122 @@ TEST(Boxes, APromptCanStartWithTheCursorInsideItsText) {
         << c.cursor;
     EXPECT_EQ(g_entry.StartCursor, -1);
   }
-  // Only the prompt it was asked for starts there.
+  // Only the prompt it was asked for starts there: the next one offers its
+  // text selected again.
   ASSERT_TRUE(HeadlessStartForTests("\"X\" Enter"));
-  EXPECT_EQ(TrimRightBlanks(PromptBox(10, 10, 20, "Filter: ", "abcd")),
-            "abcdX");
+  EXPECT_EQ(TrimRightBlanks(PromptBox(10, 10, 20, "Filter: ", "abcd")), "X");
 }
 
 TEST(Boxes, TheCommandMenuFillsItsBox) {
   StartApp();
   ShowCommandMenu();
-  EXPECT_EQ(
-      Cells(7, 11, 59),
-      "\xBA F1- Menu of Commands         SF1-                       \xBA");
-  EXPECT_EQ(
-      Cells(17, 11, 59),
-      "\xBA ctrHOME- Go First Field      ctrEND- Go Last Field      \xBA");
+  EXPECT_EQ(Cells(7, 11, 59),
+            "║ F1- Menu of Commands         SF1-                       ║");
+  EXPECT_EQ(Cells(17, 11, 59),
+            "║ ctrHOME- Go First Field      ctrEND- Go Last Field      ║");
   EXPECT_EQ(test::AttrAt(7, 12), 0x1E);
   EXPECT_EQ(test::AttrAt(7, 13), 0x1F);  // the key names
   EXPECT_EQ(test::AttrAt(14, 42), 0x1F);
   EXPECT_EQ(test::AttrAt(6, 33), 0x4E);  // " BROWSE Commands "
   EXPECT_EQ(g_entry.Colors.Standard, 0x4E);
   EXPECT_EQ(g_entry.Colors.FrameColor, 0x1F);
+}
+
+// What the grid's read stood on each time a read of a row began or went on.
+struct GridRead {
+  int width;  // the screen's
+  std::int32_t record;
+  int column;  // of the grid, 1-based
+};
+std::vector<GridRead> g_reads;
+
+void RecordGridRead(const EditView& view) {
+  if (g_entry.BrowseStyle && g_browse.grid.running) {
+    g_reads.push_back({ScreenWidth(), CurrentRecordNumber(),
+                       g_browse.grid.LeftCol + view.field->Ordinal - 1});
+  }
+}
+
+// After every change of the screen's size the grid's read goes on on the
+// record and the field it was on, the leftmost column moving only so far as
+// the field needs to show.
+TEST(LiveResize, TheGridKeepsItsRecordAndField) {
+  std::string downs;
+  for (int i = 0; i < 38; ++i) {
+    downs += "Down ";
+  }
+  struct Case {
+    std::string keys;  // before the resizes
+    int column;
+  };
+  const Case cases[] = {
+      {"Down Down Down Tab Tab", 3},
+      {"C-PgDn Up Tab Tab Tab Tab Tab", 6},           // near the end
+      {"PgDn PgDn Down Tab Tab Tab Tab Tab Tab", 7},  // scrolled right
+      // Low in a tall window: at 80 x 24 the record moves up into view.
+      {"Resize:132x43 C-PgUp PgDn Tab", 2},
+      {"Resize:132x43 " + downs, 1},
+  };
+  for (const Case& c : cases) {
+    g_reads.clear();
+    StartApp(c.keys +
+             " Resize:132x43 Resize:80x24 Resize:60x20 Down \"x\" "
+             "Resize:100x30 Resize:80x25 Esc");
+    OpenSample("CUSTNAME");
+    g_entry.BrowseStyle = true;
+    g_entry.edit_observer = RecordGridRead;
+    BrowseLayout layout;
+    EXPECT_TRUE(RunBrowseLoop(layout));
+    g_entry.edit_observer = nullptr;
+    TableReset();
+    // Each first read at a new size goes on from the last one before.
+    int changes = 0;
+    for (std::size_t i = 1; i < g_reads.size(); ++i) {
+      if (g_reads[i].width == g_reads[i - 1].width) {
+        continue;
+      }
+      ++changes;
+      EXPECT_EQ(g_reads[i].record, g_reads[i - 1].record)
+          << c.keys << " at width " << g_reads[i].width;
+      EXPECT_EQ(g_reads[i].column, g_reads[i - 1].column)
+          << c.keys << " at width " << g_reads[i].width;
+    }
+    EXPECT_GE(changes, 4) << c.keys;  // 132, 80, 100, 80
+    ASSERT_FALSE(g_reads.empty());
+    EXPECT_EQ(g_reads.back().column, c.column) << c.keys;
+  }
+}
+
+// A click on a cell of the grid makes its record and its field current; a
+// click beside the cells keeps the field.
+TEST(Mouse, AClickOnACellMakesItsRecordAndFieldCurrent) {
+  struct Case {
+    std::string keys;
+    int row;     // 1-based, of the record clicked (the header is row 2)
+    int column;  // of the grid, where the read goes on
+  };
+  const Case cases[] = {
+      {"Click:31,4", 4, 2},             // CITY of the second record
+      {"Click:53,8", 8, 3},             // STATE
+      {"Tab Tab Tab Click:2,5", 5, 4},  // the deletion mark: the field stays
+      {"Click:31,24", 24, 2},           // the last row
+  };
+  for (const Case& c : cases) {
+    g_reads.clear();
+    StartApp(c.keys + " Esc");
+    OpenSample("CUSTNAME");
+    g_entry.BrowseStyle = true;
+    g_entry.edit_observer = RecordGridRead;
+    BrowseLayout layout;
+    std::int32_t clicked = 0;
+    EXPECT_TRUE(RunBrowseLoop(layout));
+    g_entry.edit_observer = nullptr;
+    clicked = g_browse.grid.RowRecords[static_cast<std::size_t>(c.row - 2)];
+    TableReset();
+    ASSERT_FALSE(g_reads.empty()) << c.keys;
+    EXPECT_EQ(g_reads.back().record, clicked) << c.keys;
+    EXPECT_EQ(g_reads.back().column, c.column) << c.keys;
+  }
 }
 
 // Random key sessions on the sample: every command, prompt, menu and view

@@ -17,6 +17,7 @@
 #include "table/table.h"
 #include "testdata/ndx_writer.h"
 #include "testdata/testdata.h"
+#include "util/unicode.h"
 
 namespace virno::test {
 
@@ -72,12 +73,15 @@ inline std::string Line(int row) {
   return ScreenLine(row + 1);
 }
 
-// The characters of n cells from 0-based (row, col), as code page 437.
+// The characters of n cells from 0-based (row, col), in UTF-8 (a wide
+// character stands for its two cells).
 inline std::string Cells(int row, int col, int n) {
   std::string text;
-  const std::uint8_t* screen = ScreenMemory();
-  for (int c = col; c < col + n && c < kScreenCols; ++c) {
-    text += static_cast<char>(screen[(row * kScreenCols + c) * 2]);
+  for (int c = col; c < col + n && c < ScreenWidth(); ++c) {
+    const Cell& cell = *VideoCell(row, c);
+    if (!(cell.flags & kCellPadding)) {
+      AppendUtf8(cell.ch, &text);
+    }
   }
   return text;
 }

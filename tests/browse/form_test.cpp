@@ -120,7 +120,7 @@ TEST_F(FormTest, DrawFormScreenFramesTheScreenUnlessTheDoubleViewIsOn) {
   const std::string title = " Database: FORM ";
   const std::string keys = " keys ";
   DrawFormScreen(title, keys);
-  EXPECT_EQ(Cells(0, 0, 1), "\xC9");
+  EXPECT_EQ(Cells(0, 0, 1), "╔");
   EXPECT_EQ(Cells(0, 32, 16), title);
   EXPECT_EQ(Cells(24, 37, 6), keys);
   EXPECT_EQ(test::AttrAt(0, 33), 0x1E);

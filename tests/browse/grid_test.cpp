@@ -83,7 +83,7 @@ TEST_F(GridTest, ACutTextColumnShowsTheArrowAndIsTheCutField) {
   GridState s = NewGrid();
   LayoutColumns(s);
   EXPECT_EQ(Cells(1, 14, 25),
-            std::string("LONGC") + std::string(19, '-') + "\x1A");
+            std::string("LONGC") + std::string(19, '-') + "→");
   EXPECT_EQ(s.ShownWidths, (std::vector<int>{10, 24}));
   EXPECT_EQ(g_entry.CutFieldNumber, 2);
   // The same column cut as the leftmost: the cut field is only ever a last
@@ -111,7 +111,7 @@ TEST_F(GridTest, ACutLeftmostNumberKeepsToItsDisplayWidth) {
   ASSERT_NE(CurrentLastField(), nullptr);
   EXPECT_EQ(CurrentLastField()->DisplayWidth, 5);
   EXPECT_EQ(Cells(2, 8, 2), "  ");
-  EXPECT_EQ(Cells(2, 10, 1), "\xBA");  // the frame
+  EXPECT_EQ(Cells(2, 10, 1), "║");  // the frame
   ClearFieldList();
 }
 
@@ -192,7 +192,7 @@ TEST_F(GridTest, TheRecordNumberIsShownWholeEndingAtTheRightColumn) {
     ShowRecordNumber(s);
     const int n = static_cast<int>(std::string(c.text).size());
     EXPECT_EQ(Cells(0, 79 - n, n), c.text);
-    EXPECT_EQ(Cells(0, 79, 1), "\xBB") << c.record;  // the corner stays
+    EXPECT_EQ(Cells(0, 79, 1), "╗") << c.record;  // the corner stays
   }
 }
 
@@ -203,9 +203,13 @@ TEST_F(GridTest, TheTitleEndsBeforeTheRecordNumber) {
   DrawBrowseFrame();
   // Cut to 75 characters and centred at column 3, it would run to column
   // 77; it stops before the record number's 11 columns at 68..78.
-  EXPECT_EQ(Cells(0, 0, 3), "\xC9\xCD\xCD");
+  EXPECT_EQ(Cells(0, 0, 3), "╔══");
   EXPECT_EQ(Cells(0, 3, 65), " " + std::string(64, 'T'));
-  EXPECT_EQ(Cells(0, 68, 11), std::string(11, '\xCD'));
+  EXPECT_EQ(Cells(0, 68, 11), [] {
+    std::string s;
+    for (int i = 0; i < 11; ++i) s += "═";
+    return s;
+  }());
   EXPECT_EQ(Cells(24, 37, 6), " keys ");
 }
 
@@ -271,7 +275,9 @@ TEST_F(GridTest, AddGridFieldRefusesWhatIsNoFieldOfAnOpenTable) {
 
 TEST(GridNumbers, TheCurrentRowShowsTheDigitsTheFieldHolds) {
   // 1901.84 is 1901.8399... in binary; the field of the current row and
-  // the form show the stored digits, not the cut binary expansion.
+  // the form show the stored digits, not the cut binary expansion. A
+  // number stored with fewer decimals than its field's shows as written,
+  // on every row.
   test::StartBrowse();
   TableFolder tables;
   testdata::TableSpec t;
@@ -287,7 +293,7 @@ TEST(GridNumbers, TheCurrentRowShowsTheDigitsTheFieldHolds) {
     PaintRow(s);
     ClearFieldList();
     EXPECT_EQ(Cells(2, 3, 17),
-              r == 1 ? "   1901.84  0.290" : " -15851.71 -1.001");
+              r == 1 ? "   1901.84   0.29" : " -15851.71 -1.001");
     PaintForm();
     ClearFieldList();
     EXPECT_EQ(Cells(2, 14, 10), r == 1 ? "   1901.84" : " -15851.71");

@@ -126,7 +126,7 @@ TEST(FieldTypeTest, EveryTypeReadsAndShowsItsValue) {
       {"D", Field('D', 8), "20240229", leap_day, 0, false, false, "02/29/24"},
       {"D blank", Field('D', 8), "        ", 0, 0, true, false, "  /  /  "},
       {"D garbage", Field('D', 8), "2024-1-1", 0, 0, false, true, "-1/-1/24"},
-      {"L", Field('L', 1), "y", 0, 0, false, false, "y"},
+      {"L", Field('L', 1), "y", 0, 0, false, false, "Y"},  // upper case
       {"L unknown", Field('L', 1), "?", 0, 0, true, false, "?"},
       {"L garbage", Field('L', 1), "x", 0, 0, false, true, "x"},
       {"I", Field('I', 4), Little32(-7), -7, 0, false, false, "         -7"},
@@ -170,12 +170,14 @@ TEST(FieldTypeTest, EveryTypeReadsAndShowsItsValue) {
        false, false, "01/01/00 00:00:00"},
       {"@ zeros", Field('@', 8, 0, DbfFamily::kDbase7), std::string(8, '\0'), 0,
        0, true, false, std::string(17, ' ')},
+      // A memo's own formatter shows its block in a memo column's 24 cells
+      // (the browse shows the memo itself).
       {"M digits", Field('M', 10, 0, DbfFamily::kDbase3), "         7", 0, 0,
-       false, false, "         7"},
+       false, false, "         7" + std::string(14, ' ')},
       {"M 4 bytes", Field('M', 4), Little32(300), 0, 0, false, false,
-       "       300"},
+       std::string(21, ' ') + "300"},
       {"M 4 bytes, none", Field('M', 4), Little32(0), 0, 0, true, false,
-       std::string(10, ' ')},
+       std::string(24, ' ')},
       {"G", Field('G', 4), Little32(8), 0, 0, false, false,
        "binary, block 8" + std::string(9, ' ')},
       {"unknown type", Field('?', 3, 0, DbfFamily::kDbase3), "a\x01z", 0, 0,

@@ -69,9 +69,10 @@ std::string Base(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool BinaryField(char type, std::uint8_t flags) {
-  return type == 'G' || type == 'P' || type == 'W' || type == 'B' ||
-         (flags & 0x04) != 0;
+// G, P, W and B hold binary data whatever their bytes; an M field flagged
+// binary whose memo is text (employees PHOTO: file names) reads as text.
+bool BinaryField(char type) {
+  return type == 'G' || type == 'P' || type == 'W' || type == 'B';
 }
 
 class VariantMemos : public ::testing::TestWithParam<const char*> {};
@@ -157,9 +158,9 @@ TEST_P(VariantMemos, ReadAsTheExpectedReadingSays) {
         ASSERT_TRUE(FromUtf8(want.text, encoding, &bytes)) << encoding;
         EXPECT_EQ(data, bytes);
         EXPECT_EQ(info.size, bytes.size());
-        EXPECT_EQ(info.kind, bytes.empty()                  ? MemoKind::kEmpty
-                             : BinaryField(f.type, f.flags) ? MemoKind::kBinary
-                                                            : MemoKind::kText);
+        EXPECT_EQ(info.kind, bytes.empty()         ? MemoKind::kEmpty
+                             : BinaryField(f.type) ? MemoKind::kBinary
+                                                   : MemoKind::kText);
       } else if (want.Has("hex")) {
         EXPECT_EQ(Hex(data), want["hex"].text);
         EXPECT_EQ(info.kind, MemoKind::kBinary);

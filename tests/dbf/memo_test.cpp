@@ -206,11 +206,15 @@ TEST_F(MemoTest, EachLayoutReadsItsMemos) {
   }
 }
 
-TEST_F(MemoTest, BinaryByFieldFlagsBlockTypeOrNuls) {
+TEST_F(MemoTest, BinaryByFieldTypeBlockTypeOrContent) {
   MemoFileSpec spec;
   spec.format = MemoFormat::kFpt;
-  spec.memos = {Memo("text"), Memo("picture", 0), Memo("ole", 2),
-                Memo(std::string(kMemoSniffSize, 'a') + std::string(1, '\0'))};
+  spec.memos = {Memo("text"),
+                Memo("picture", 0),
+                Memo("ole", 2),
+                Memo(std::string(kMemoSniffSize, 'a') + std::string(1, '\0')),
+                Memo("line 1\r\n\tline 2\f"),
+                Memo("\xFF\xD8\xFF\xE1JFIF\x1B")};
   std::vector<std::uint32_t> blocks;
   auto memo = Open("k.fpt", spec, &blocks);
   ASSERT_TRUE(memo);
@@ -222,8 +226,14 @@ TEST_F(MemoTest, BinaryByFieldFlagsBlockTypeOrNuls) {
     MemoKind kind;
   } cases[] = {
       {0, 'M', 0, MemoKind::kText},
-      {0, 'M', 0x02, MemoKind::kText},    // nullable, not binary
-      {0, 'M', 0x04, MemoKind::kBinary},  // binary-flagged field
+      {0, 'M', 0x02, MemoKind::kText},  // nullable, not binary
+      // A binary-flagged M field holding text (a picture's file name) is
+      // text; one holding controls other than TAB, LF, FF, CR is binary.
+      {0, 'M', 0x04, MemoKind::kText},
+      {4, 'M', 0x04, MemoKind::kText},
+      {5, 'M', 0x04, MemoKind::kBinary},
+      {5, 'M', 0, MemoKind::kText},  // unflagged: only a NUL says binary
+      {3, 'M', 0x04, MemoKind::kText},
       {0, 'G', 0, MemoKind::kBinary},
       {0, 'P', 0, MemoKind::kBinary},
       {0, 'W', 0, MemoKind::kBinary},

@@ -94,12 +94,13 @@ TEST(Grid, TabAndShiftTabScrollTheColumnsCtrlHomeAndCtrlEndJump) {
       RunOk(e2e::Sample(Repeat("Tab", 6) + "Snap " + Repeat("S-Tab", 6) +
                         "Snap C-End Snap C-Home Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
+  // The memo column, 24 cells wide, is cut at the window's edge.
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 2),
                      "║  CITY---------------- STATE AMOUNT---- SINCE--- "
-                     "ACTIVE NOTES-----    "));
+                     "ACTIVE NOTES---------------→ ║"));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 2), "║  NAME-----"));
   EXPECT_EQ(ScreenRow(r, 1, 2), ScreenRow(r, 3, 2));
-  EXPECT_TRUE(Starts(ScreenRow(r, 2, 2), "║  NOTES-----   "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 2, 2), "║  NOTES-------------------   "));
   EXPECT_TRUE(e2e::MatchesGolden(r, "grid_columns"));
 }
 
@@ -116,7 +117,13 @@ TEST(Grid, CommandMenuClosesWithEscAndHandsOnF2) {
   EXPECT_TRUE(
       Has(ScreenRow(r, 0, 18),
           "║ ctrHOME- Go First Field      ctrEND- Go Last Field      ║"));
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 19), "═ Select Command ═"));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 0, 17),
+          "║ F10- Show table structure    ctrPgDn- Go BOTTOM         ║"));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 0, 19),
+          "║ F11- Choose Code Page        AltV- View memo or text    ║"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 20), "═ Select Command ═"));
   EXPECT_EQ(r.screens[1], first.screens[0]);
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Record Number: "));
   EXPECT_TRUE(e2e::MatchesGolden(r, "grid_menu"));
@@ -222,7 +229,7 @@ TEST(Commands, AFilterFaultIsNamedAndEscKeepsTheFilterInForce) {
   // asked again as typed; Esc leaves the first in force; an empty answer
   // removes it.
   const Result r = RunOk(e2e::SampleNoIndex(
-      "F9 \"AMOUNT > 18000\" Enter Snap F9 \" .AND.\" Enter Snap "
+      "F9 \"AMOUNT > 18000\" Enter Snap F9 End \" .AND.\" Enter Snap "
       "Esc Snap F9 C-Y Home C-Y Enter Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
   // Record 1 is rejected: the grid starts on the first accepted record.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -53,8 +54,9 @@ std::string JoinScreens(const std::vector<std::string>& screens) {
 
 // In the child: the environment of the session, then the program.
 [[noreturn]] void Exec(const Session& s, const fs::path& work) {
-  for (const char* name : {"NO_COLOR", "VIRNO_WINDOW", "VIRNO_KEYS",
-                           "VIRNO_SCREEN", "VIRNO_CONSOLE"}) {
+  for (const char* name :
+       {"NO_COLOR", "VIRNO_WINDOW", "VIRNO_KEYS", "VIRNO_SCREEN",
+        "VIRNO_CONSOLE", "VIRNO_SIZE", "VIRNO_MOUSE"}) {
     ::unsetenv(name);
   }
   ::setenv("VIRNO_CONSOLE", "headless", 1);
@@ -174,7 +176,15 @@ std::string Repeat(const std::string& key, int n) {
            << golden.size();
   }
   for (std::size_t s = 0; s < golden.size(); ++s) {
-    for (int row = 1; row <= 25; ++row) {
+    const auto lines = [](const std::string& screen) {
+      return static_cast<int>(std::count(screen.begin(), screen.end(), '\n'));
+    };
+    if (lines(golden[s]) != lines(r.screens[s])) {
+      return ::testing::AssertionFailure()
+             << name << ": screen " << s + 1 << " has " << lines(r.screens[s])
+             << " rows, golden " << lines(golden[s]);
+    }
+    for (int row = 1; row <= lines(golden[s]); ++row) {
       const std::string want = Row(golden[s], row);
       const std::string got = Row(r.screens[s], row);
       if (want != got) {

@@ -8,8 +8,8 @@
 //   "..."); EXPECT_TRUE(e2e::MatchesGolden(r, "people_down"));
 //
 // A golden file, tests/e2e/golden/<name>.txt, holds the screens in the form
-// of VIRNO_SCREEN (25 lines of 80 characters, then "--", per screen) and is
-// reviewed like code. VIRNO_UPDATE_GOLDEN=1 rewrites golden files from the
+// of VIRNO_SCREEN (one line per row, then "--", per screen) and is reviewed
+// like code. VIRNO_UPDATE_GOLDEN=1 rewrites golden files from the
 // sessions instead of comparing.
 #ifndef VIRNO_TESTS_E2E_E2E_H_
 #define VIRNO_TESTS_E2E_E2E_H_
@@ -25,9 +25,10 @@ namespace virno::e2e {
 struct Session {
   std::vector<std::string> args;  // the command line after the program name
   std::string keys;               // VIRNO_KEYS; empty: no keys at all
-  // Further environment, e.g. {"NO_COLOR", "1"} or {"VIRNO_WINDOW", ...}.
-  // VIRNO_CONSOLE, VIRNO_SCREEN and VIRNO_KEYS are set by the harness;
-  // NO_COLOR and VIRNO_WINDOW are taken only from here.
+  // Further environment, e.g. {"NO_COLOR", "1"}, {"VIRNO_WINDOW", ...} or
+  // {"VIRNO_SIZE", "132x43"}. VIRNO_CONSOLE, VIRNO_SCREEN and VIRNO_KEYS
+  // are set by the harness; NO_COLOR, VIRNO_WINDOW, VIRNO_SIZE and
+  // VIRNO_MOUSE are taken only from here.
   std::vector<std::pair<std::string, std::string>> env;
   std::string dir;           // working directory; empty: the project root
   int timeout_seconds = 30;  // then the program is killed
@@ -39,7 +40,8 @@ struct Result {
   bool timed_out = false;
   std::string out;                   // standard output
   std::string err;                   // standard error
-  std::vector<std::string> screens;  // each: 25 lines, each ending "\n"
+  std::vector<std::string> screens;  // each: one line per row, each ending
+                                     // "\n"
 };
 
 // The program under test: build/virno of this build.

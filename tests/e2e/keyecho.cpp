@@ -16,6 +16,7 @@
 #include "error/error.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "util/unicode.h"
 
 int main(int argc, char** argv) {
   using namespace virno;
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
   VideoInit();
   PlatformOpenConsole();
   DrawFrame(1, 1, 80, 25, 0x1E, kDoubleFrame);
-  WriteAttrString(3, 1, 0x1E, " keyecho \x81\x9A\xE1 ");
+  WriteAttrString(3, 1, 0x1E, " keyecho üÜß ");
   CrtWindow(3, 3, 78, 23);
   g_crt.TextAttr = 0x0E;
   if (argc == 3 && std::strcmp(argv[1], "--raise") == 0) {
@@ -45,13 +46,25 @@ int main(int argc, char** argv) {
   for (;;) {
     KeyCode code = 0;
     bool is_char = false;
-    if (!GetKey(code, &is_char)) {
+    char32_t typed = 0;
+    if (!GetKey(code, &is_char, &typed)) {
       continue;
     }
     if (code == 'q' && is_char) {
       break;
     }
-    CrtWriteLn("KEY " + std::to_string(code) + (is_char ? " char" : " ext"));
+    std::string line =
+        "KEY " + std::to_string(code) + (is_char ? " char" : " ext");
+    if (typed >= 0x80) {
+      line.append(" ").append(Utf8Of(typed));
+    }
+    if (IsEventKey(code)) {
+      line.append(" at ")
+          .append(std::to_string(g_screen.mouse_col))
+          .append(",")
+          .append(std::to_string(g_screen.mouse_row));
+    }
+    CrtWriteLn(line);
   }
   PlatformExit(0);
 }

@@ -12,9 +12,13 @@
 #include <thread>
 
 #include "e2e.h"
+#include "tables.h"
+#include "util/unicode.h"
 
 namespace virno {
 namespace {
+
+using e2e::Has;
 
 // Runs a shell command; its standard output.
 std::string Shell(const std::string& command) {
@@ -186,7 +190,7 @@ TEST_F(TmuxSession, KeysAreDecodedAndUnknownSequencesDoNoHarm) {
   pane = WaitFor("KEY 27 char");
   const std::string expected =
       "KEY 188 ext|KEY 216 ext|KEY 245 ext|KEY 199 ext|KEY 120 char|"
-      "KEY 129 char|KEY 147 ext|KEY 4 char|KEY 142 ext|KEY 134 ext|"
+      "KEY 0 char ü|KEY 147 ext|KEY 4 char|KEY 142 ext|KEY 134 ext|"
       "KEY 27 char|";
   std::string seen;
   for (std::size_t at = pane.find("KEY "); at != std::string::npos;
@@ -206,7 +210,7 @@ TEST_F(TmuxSession, KeysAreDecodedAndUnknownSequencesDoNoHarm) {
 TEST_F(TmuxSession, SmallTerminalShowsANoticeUntilItGrows) {
   Start(60, 20);
   Type(Keyecho());
-  WaitFor("VIRNO needs 80 x 25; this terminal is 60 x 20.");
+  WaitFor("VIRNO needs 80 x 24; this terminal is 60 x 20.");
   Cmd("resize-window -t e2e -x 80 -y 25");
   const std::string pane = WaitFor("ready");
   EXPECT_NE(pane.find("╔═ keyecho"), std::string::npos) << pane;
@@ -286,6 +290,207 @@ TEST_F(TmuxSession, BrowsesTheSampleWithTheKeysATerminalSends) {
   EXPECT_NE(pane.find("EXIT=0\nTTY=SAME\n" + done), std::string::npos) << pane;
   EXPECT_EQ(Var("alternate_on"), "0");
   EXPECT_EQ(Var("cursor_flag"), "1");
+}
+
+// A terminal that cannot move its cursor, or one of an unknown type, is
+// refused with status 2 and a line that says why; nothing is drawn.
+TEST_F(TmuxSession, TerminalsThatCannotMoveTheCursorAreRefused) {
+  Start(80, 25);
+  struct Case {
+    const char* term;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"dumb", "virno: the terminal type \"dumb\" cannot move its cursor"},
+      {"no-such-terminal",
+       "virno: the terminal type \"no-such-terminal\" is unknown"},
+  };
+  for (const Case& c : cases) {
+    const std::string pane =
+        RunChecked(std::string("cd " VIRNO_SOURCE_DIR "/samples && TERM=") +
+                   c.term + " " + e2e::ProgramPath() + " CUSTOMER");
+    EXPECT_NE(pane.find(c.words), std::string::npos) << pane;
+    EXPECT_NE(pane.find("EXIT=2\nTTY=SAME"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("Database:"), std::string::npos) << pane;
+    EXPECT_EQ(Var("alternate_on"), "0");
+  }
+}
+
+// The sample on terminals of 200 x 60 and 80 x 24: the grid fills the
+// terminal and follows it when it changes size; the terminal is given back
+// as it was.
+TEST_F(TmuxSession, FillsTheTerminalAndFollowsItsSize) {
+  struct Case {
+    int cols, rows;
+    int then_cols, then_rows;  // resize-window to this
+  };
+  const Case cases[] = {{200, 60, 80, 24}, {80, 24, 132, 43}};
+  const std::string base = socket_;
+  for (const Case& c : cases) {
+    // A server of its own for each size: one just killed may still hold
+    // the socket.
+    socket_ = base + "-" + std::to_string(c.cols);
+    Start(c.cols, c.rows);
+    const std::string done =
+        StartChecked("cd " VIRNO_SOURCE_DIR "/samples && " +
+                     e2e::ProgramPath() + " CUSTOMER CUSTNAME");
+    std::string pane = WaitFor("Database: CUSTOMER");
+    pane = WaitFor("═╝\n");
+    EXPECT_TRUE(PaneLine(pane, c.rows).starts_with("╚")) << pane;
+    EXPECT_TRUE(PaneLine(pane, c.rows).ends_with("╝")) << pane;
+    EXPECT_EQ(TextCells(PaneLine(pane, 1)), c.cols) << pane;
+    EXPECT_TRUE(PaneLine(pane, c.rows - 1).starts_with("║  ")) << pane;
+    Cmd("resize-window -t e2e -x " + std::to_string(c.then_cols) + " -y " +
+        std::to_string(c.then_rows));
+    for (int i = 0; i < 200; ++i) {
+      pane = Capture();
+      if (PaneLine(pane, c.then_rows).starts_with("╚") &&
+          TextCells(PaneLine(pane, 1)) == c.then_cols) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(PaneLine(pane, c.then_rows).starts_with("╚")) << pane;
+    EXPECT_TRUE(PaneLine(pane, c.then_rows).ends_with("╝")) << pane;
+    EXPECT_EQ(TextCells(PaneLine(pane, 1)), c.then_cols) << pane;
+    EXPECT_TRUE(Has(PaneLine(pane, 3), "Andre Adams")) << pane;
+    Cmd("send-keys -t e2e Escape");
+    pane = WaitFor(done);
+    std::remove(script_.c_str());
+    EXPECT_NE(pane.find("EXIT=0\nTTY=SAME\n" + done), std::string::npos)
+        << pane;
+    EXPECT_EQ(Var("alternate_on"), "0");
+    EXPECT_EQ(Var("cursor_flag"), "1");
+    Cmd("kill-server 2>/dev/null");
+  }
+}
+
+// Raw SGR mouse reports written to the pane reach the program as clicks and
+// wheel turns; mouse reporting is off again when it ends.
+TEST_F(TmuxSession, MouseReportsFromTheTerminal) {
+  Start(80, 25);
+  const std::string done =
+      StartChecked("cd " VIRNO_SOURCE_DIR "/samples && " + e2e::ProgramPath() +
+                   " CUSTOMER CUSTNAME");
+  WaitFor("REC: 264");
+  EXPECT_EQ(Var("mouse_sgr_flag"), "1");
+  const auto report = [&](int button, int col, int row) {
+    Cmd("send-keys -t e2e -l \"$(printf '\\033[<" + std::to_string(button) +
+        ";" + std::to_string(col) + ";" + std::to_string(row) + "M')\"");
+  };
+  report(0, 40, 6);  // a click on the fourth record
+  WaitFor("REC: 728");
+  report(65, 40, 6);  // the wheel: three records down
+  std::string pane = WaitFor("REC: 113");
+  EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Andre Dalton ")) << pane;
+  report(0, 33, 25);  // "F1-Menu"
+  WaitFor("BROWSE Commands");
+  report(0, 20, 9);  // its F2 line
+  WaitFor("Record Number:");
+  report(0, 2, 2);  // outside the prompt: cancelled
+  WaitForNo("Record Number:");
+  report(0, 46, 25);  // "ESC-End"
+  pane = WaitFor(done);
+  std::remove(script_.c_str());
+  EXPECT_NE(pane.find("EXIT=0\nTTY=SAME\n" + done), std::string::npos) << pane;
+  EXPECT_EQ(Var("mouse_sgr_flag"), "0");
+  EXPECT_EQ(Var("mouse_standard_flag"), "0");
+}
+
+// Prompts on a real terminal: Home and Left move the cursor, Ctrl-Y clears
+// to the end, and what is typed replaces the answer offered.
+TEST_F(TmuxSession, PromptsEditLikeALineEditor) {
+  Start(80, 25);
+  const std::string done =
+      StartChecked("cd " VIRNO_SOURCE_DIR "/samples && " + e2e::ProgramPath() +
+                   " CUSTOMER CUSTNAME");
+  WaitFor("REC: 264");
+  Cmd("send-keys -t e2e F2");
+  WaitFor("Record Number:");
+  Cmd("send-keys -t e2e -l 12");
+  Cmd("send-keys -t e2e Home");
+  Cmd("send-keys -t e2e -l 9");
+  Cmd("send-keys -t e2e Left");  // edits; the prompt stays
+  std::string pane = WaitFor("Record Number: 912");
+  Cmd("send-keys -t e2e Enter");
+  WaitFor("REC: 912");
+  // A seek, then the same prompt again: Left and Ctrl-Y cut the answer
+  // offered to its first word.
+  Cmd("send-keys -t e2e F3");
+  WaitFor("Search Key:");
+  Cmd("send-keys -t e2e -l 'RITA NIELSEN'");
+  Cmd("send-keys -t e2e Enter");
+  pane = WaitFor("REC: ");
+  WaitForNo("Search Key:");
+  Cmd("send-keys -t e2e F3");
+  WaitFor("Search Key: RITA NIELSEN");
+  Cmd("send-keys -t e2e Left Left Left Left Left Left Left C-y");
+  WaitForNo("NIELSEN");
+  Cmd("send-keys -t e2e Enter");
+  pane = WaitForNo("Search Key:");
+  pane = WaitFor("║  Rita Brown ");
+  EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Rita Brown ")) << pane;
+  // A filter, then another typed over the one offered.
+  Cmd("send-keys -t e2e F9");
+  WaitFor("Search Filter:");
+  Cmd("send-keys -t e2e -l 'AMOUNT > 18000'");
+  Cmd("send-keys -t e2e Enter");
+  WaitForNo("Search Filter:");
+  Cmd("send-keys -t e2e F9");
+  WaitFor("Search Filter: AMOUNT > 18000");
+  Cmd("send-keys -t e2e -l 'AMOUNT < 0'");
+  WaitFor("Search Filter: AMOUNT < 0 ");
+  Cmd("send-keys -t e2e Enter");
+  pane = WaitForNo("Search Filter:");
+  EXPECT_TRUE(Has(PaneLine(pane, 3), "      -")) << pane;
+  Cmd("send-keys -t e2e Escape");
+  pane = WaitFor(done);
+  std::remove(script_.c_str());
+  EXPECT_NE(pane.find("EXIT=0\nTTY=SAME\n" + done), std::string::npos) << pane;
+  EXPECT_EQ(Var("alternate_on"), "0");
+}
+
+// A UTF-8 table and a cp1252 table on a real terminal: each shows its own
+// letters, a filter typed on the keyboard finds them, and the code-page
+// command reads the cp1252 table in another page at once.
+TEST_F(TmuxSession, Utf8AndCp1252TablesShowTheirLetters) {
+  Start(80, 25);
+  const std::string variants =
+      VIRNO_SOURCE_DIR "/tests/data/variants/generated";
+  std::string done =
+      StartChecked(e2e::ProgramPath() + " " + variants + "/gdal_utf8.dbf");
+  std::string pane = WaitFor("Database: GDAL_UTF8  utf-8 (declared)");
+  EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Łódź ")) << pane;
+  EXPECT_TRUE(PaneLine(pane, 4).starts_with("║  Příbram ")) << pane;
+  EXPECT_TRUE(PaneLine(pane, 5).starts_with("║  Győr ")) << pane;
+  Cmd("send-keys -t e2e F9");
+  WaitFor("Search Filter:");
+  Cmd("send-keys -t e2e -l \"name = 'Győr'\"");
+  WaitFor("Search Filter: name = 'Győr'");
+  Cmd("send-keys -t e2e Enter");
+  pane = WaitForNo("Search Filter:");
+  EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Győr ")) << pane;
+  EXPECT_EQ(PaneLine(pane, 4), "║" + std::string(78, ' ') + "║") << pane;
+  Cmd("send-keys -t e2e Escape");
+  pane = WaitFor(done);
+  EXPECT_NE(pane.find("EXIT=0\nTTY=SAME\n" + done), std::string::npos) << pane;
+
+  done = StartChecked(e2e::ProgramPath() + " " + variants + "/shp_cp1252.dbf");
+  pane = WaitFor("Database: SHP_CP1252  cp1252 (declared)");
+  EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Zürich ")) << pane;
+  EXPECT_TRUE(PaneLine(pane, 4).starts_with("║  Besançon – “quoted” ")) << pane;
+  EXPECT_TRUE(PaneLine(pane, 5).starts_with("║  Œuvre € 100‰ ")) << pane;
+  // F11, Home: code page 437, the first of the list.
+  Cmd("send-keys -t e2e F11");
+  WaitFor("Code Page");
+  Cmd("send-keys -t e2e Home Enter");
+  pane = WaitFor("cp437 (chosen)");
+  EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Zⁿrich ")) << pane;
+  Cmd("send-keys -t e2e Escape");
+  pane = WaitFor(done);
+  std::remove(script_.c_str());
+  EXPECT_NE(pane.find("EXIT=0\nTTY=SAME\n" + done), std::string::npos) << pane;
+  EXPECT_EQ(Var("alternate_on"), "0");
 }
 
 }  // namespace

@@ -161,19 +161,24 @@ TEST(Table, PgDnToTheEndAndPgUpBack) {
   EXPECT_TRUE(e2e::MatchesGolden(r, "table_pgdn_pgup"));
 }
 
-TEST(Table, EmptyTableShowsTheMessageAndEnds) {
+TEST(Table, EmptyTableShowsTheMessageThenItsStructure) {
   e2e::TableDir dir;
   TableSpec t;
   t.fields = {{"NAME", 'C', 10, 0}};
   dir.Table("EMPTY.DBF", t);
-  const Result r = RunOk(dir.Run({"EMPTY"}, "Snap Enter"));
-  ASSERT_EQ(r.screens.size(), 2u);
+  const Result r = RunOk(dir.Run({"EMPTY"}, "Snap Enter Snap Down Esc"));
+  ASSERT_EQ(r.screens.size(), 3u);
   EXPECT_EQ(ScreenRow(r, 0, 11),
             "               ║Database is empty. No records to Browse.║"
             "                       ");
   EXPECT_TRUE(
       Has(ScreenRow(r, 0, 12), "╚══════════════Press Any Key═════════════╝"));
-  EXPECT_EQ(ScreenRow(r, 1, 11), std::string(80, ' '));
+  // After a key, what the table holds; Esc ends the program.
+  EXPECT_TRUE(Starts(ScreenRow(r, 1, 1), "╔═ Structure of EMPTY ══"));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 5), "║ Records      0  "));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 13),
+                  "║    1  NAME        C Character        10    0      1  "));
+  EXPECT_EQ(ScreenRow(r, 2, 11), std::string(80, ' '));
   EXPECT_TRUE(e2e::MatchesGolden(r, "table_empty"));
 }
 
@@ -228,11 +233,11 @@ TEST(Window, MonochromeShowsTheSameGrid) {
 
 TEST(Mends, CtrlEndOntoTheMemoColumnGivesItAField) {
   // The memo column alone on the screen; its field on the current row
-  // holds the block number, and Down and Tab go on from it.
+  // holds the memo's first line, and Down and Tab go on from it.
   const Result r = RunOk(e2e::Sample("C-End Snap Down Down Snap Tab Snap Esc"));
   ASSERT_EQ(r.screens.size(), 4u);
-  EXPECT_TRUE(Starts(ScreenRow(r, 0, 2), "║  NOTES-----     "));
-  EXPECT_TRUE(Starts(ScreenRow(r, 1, 5), "║         265  "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 2), "║  NOTES-------------------     "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 1, 5), "║  Complained about a late  "));
   EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 716  ╗"));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC: 716  ╗"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "mend_memo_column"));
@@ -250,11 +255,16 @@ TEST(Mends, ATableOfOnlyMemoFields) {
   const Result r =
       RunOk(dir.Run({"MEMO"}, "Snap Tab Down Snap C-End Snap F6 Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
-  EXPECT_TRUE(Starts(ScreenRow(r, 0, 2), "║  M1-------- M2--------   "));
-  EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║           1             "));
+  EXPECT_TRUE(
+      Starts(ScreenRow(r, 0, 2),
+             "║  M1---------------------- M2----------------------   "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  first memo               "));
+  EXPECT_TRUE(
+      Starts(ScreenRow(r, 0, 4), "║                           second "));
   EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 2    ╗"));
-  EXPECT_TRUE(Starts(ScreenRow(r, 2, 2), "║  M2--------   "));
-  EXPECT_TRUE(Has(ScreenRow(r, 3, 4), "║  M2:                 2   "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 2, 2), "║  M2----------------------   "));
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 3), "║  M1:          "));
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 4), "║  M2:        second   "));
   EXPECT_TRUE(e2e::MatchesGolden(r, "mend_only_memo"));
 }
 
@@ -336,9 +346,10 @@ TEST(Mends, NumbersWithMoreDecimalsThanDigitsStayInTheirColumns) {
   dir.Table("NUMS.DBF", t);
   const Result r = RunOk(dir.Run({"NUMS"}, "Snap Down Snap F6 Snap Esc Esc"));
   ASSERT_EQ(r.screens.size(), 4u);
-  // Columns of 2, 4 and 6 characters, the current row's fields too.
+  // Columns of 2, 4 and 6 characters, the current row's fields too; the
+  // numbers as written, on the current row as on the others.
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 2), "║  A- B--- C----- "));
-  EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║   0    1  12.34      "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  .5 1.25  12.34      "));
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 4), "║       -1      x      "));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), "║  .5 1.25  12.34      "));
   // A blank number and one that does not read show as stored, the current

@@ -13,8 +13,8 @@ namespace {
 
 using entry_test::StartSession;
 
-std::uint8_t CharAt(int col, int row) {
-  return ScreenMemory()[((row - 1) * 80 + col - 1) * 2];
+char32_t CharAt(int col, int row) {
+  return VideoCell(row - 1, col - 1)->ch;
 }
 
 TEST(MakeAttr, BackgroundHighNibbleForegroundLow) {
@@ -73,18 +73,18 @@ TEST(Box, ClearsAndFramesAndLeavesTheWindow) {
   CrtWindow(3, 4, 60, 20);
   CrtGotoXY(5, 6);
   Box(5, 10, 9, 40, kDoubleFrame);
-  EXPECT_EQ(CharAt(11, 6), 0xC9);   // ╔
-  EXPECT_EQ(CharAt(41, 6), 0xBB);   // ╗
-  EXPECT_EQ(CharAt(11, 10), 0xC8);  // ╚
-  EXPECT_EQ(CharAt(41, 10), 0xBC);  // ╝
-  EXPECT_EQ(CharAt(20, 6), 0xCD);
-  EXPECT_EQ(CharAt(11, 8), 0xBA);
+  EXPECT_EQ(CharAt(11, 6), U'╔');
+  EXPECT_EQ(CharAt(41, 6), U'╗');
+  EXPECT_EQ(CharAt(11, 10), U'╚');
+  EXPECT_EQ(CharAt(41, 10), U'╝');
+  EXPECT_EQ(CharAt(20, 6), U'═');
+  EXPECT_EQ(CharAt(11, 8), U'║');
   EXPECT_EQ(ScreenAttrAt(11, 6), 0x1F);
-  EXPECT_EQ(CharAt(20, 8), ' ');  // cleared inside
+  EXPECT_EQ(CharAt(20, 8), U' ');  // cleared inside
   EXPECT_EQ(ScreenAttrAt(20, 8), 0x11);
-  EXPECT_EQ(CharAt(10, 6), '.');  // untouched outside
-  EXPECT_EQ(CharAt(42, 8), '.');
-  EXPECT_EQ(CharAt(20, 11), '.');
+  EXPECT_EQ(CharAt(10, 6), U'.');  // untouched outside
+  EXPECT_EQ(CharAt(42, 8), U'.');
+  EXPECT_EQ(CharAt(20, 11), U'.');
   EXPECT_EQ(WindowLeft(), 3);
   EXPECT_EQ(WindowTop(), 4);
   EXPECT_EQ(WindowRight(), 60);
@@ -101,10 +101,10 @@ TEST(Box, EmptyFramePaintsBlankBorderCellsWithoutClearing) {
   g_entry.ClearBoxes = false;
   g_entry.Colors.FrameColor = 0x4E;
   Box(0, 0, 2, 5, "");
-  EXPECT_EQ(CharAt(1, 2), ' ');
+  EXPECT_EQ(CharAt(1, 2), U' ');
   EXPECT_EQ(ScreenAttrAt(1, 2), 0x4E);
-  EXPECT_EQ(CharAt(6, 2), ' ');
-  EXPECT_EQ(CharAt(3, 2), '.');  // inside, not cleared
+  EXPECT_EQ(CharAt(6, 2), U' ');
+  EXPECT_EQ(CharAt(3, 2), U'.');  // inside, not cleared
 }
 
 // A box reaching past the screen clears only its cells on the screen, not
@@ -116,12 +116,12 @@ TEST(Box, PastTheScreenEdgeClearsOnlyItsOwnCells) {
   }
   g_entry.Colors.BoxFill = 0x30;
   Box(20, 70, 30, 90, kDoubleFrame);
-  EXPECT_EQ(CharAt(69, 22), '.');
-  EXPECT_EQ(CharAt(10, 10), '.');
-  EXPECT_EQ(CharAt(75, 23), ' ');
+  EXPECT_EQ(CharAt(69, 22), U'.');
+  EXPECT_EQ(CharAt(10, 10), U'.');
+  EXPECT_EQ(CharAt(75, 23), U' ');
   EXPECT_EQ(ScreenAttrAt(75, 23), 0x30);
-  EXPECT_EQ(CharAt(71, 21), 0xC9);
-  EXPECT_EQ(CharAt(80, 21), 0xCD);
+  EXPECT_EQ(CharAt(71, 21), U'╔');
+  EXPECT_EQ(CharAt(80, 21), U'═');
 }
 
 TEST(SayAt, WrapsAtEditWidthAndDropsBelowTheScreen) {
@@ -145,13 +145,13 @@ TEST(SayAt, TakesOneBasedPositionsWithoutAdjustCoordsAndKeepsTheCursor) {
   CrtGotoXY(30, 12);
   g_entry.AdjustCoords = false;
   SayAt(2, 5, "xy");
-  EXPECT_EQ(CharAt(5, 2), 'x');
+  EXPECT_EQ(CharAt(5, 2), U'x');
   EXPECT_EQ(CrtWhereX(), 30);
   EXPECT_EQ(CrtWhereY(), 12);
   // Off the screen nothing is written, rather than at the window's corner.
   SayAt(26, 1, "zz");
   SayAt(0, 1, "zz");
-  EXPECT_EQ(CharAt(1, 1), ' ');
+  EXPECT_EQ(CharAt(1, 1), U' ');
 }
 
 }  // namespace

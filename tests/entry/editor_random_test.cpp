@@ -20,7 +20,7 @@ using entry_test::FieldValue;
 
 struct OutsideCheck {
   const EntryField* field = nullptr;  // field of the last check
-  std::vector<std::uint8_t> screen;   // the screen then
+  std::vector<Cell> screen;           // the screen then
   bool failed = false;
 };
 
@@ -39,15 +39,13 @@ bool IsFieldCell(const EditView& v, int col, int row) {
 // change outside the field's cells.
 void CheckViewAndOutside(const EditView& v) {
   entry_test::CheckEditView(v);
-  const std::uint8_t* mem = ScreenMemory();
+  const std::vector<Cell>& cells = g_machine.cells;
   if (v.field == g_outside.field && !g_outside.failed) {
-    for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
-      const int col = i % kScreenCols + 1;
-      const int row = i / kScreenCols + 1;
-      const auto at = static_cast<std::size_t>(2 * i);
-      if ((mem[at] != g_outside.screen[at] ||
-           mem[at + 1] != g_outside.screen[at + 1]) &&
-          !IsFieldCell(v, col, row)) {
+    const int cols = ScreenWidth();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const int col = static_cast<int>(i) % cols + 1;
+      const int row = static_cast<int>(i) / cols + 1;
+      if (!(cells[i] == g_outside.screen[i]) && !IsFieldCell(v, col, row)) {
         g_outside.failed = true;
         ADD_FAILURE() << "cell (" << col << "," << row
                       << ") outside the field changed";
@@ -56,7 +54,7 @@ void CheckViewAndOutside(const EditView& v) {
     }
   }
   g_outside.field = v.field;
-  g_outside.screen.assign(mem, mem + kScreenRows * kScreenCols * 2);
+  g_outside.screen = cells;
 }
 
 class Random {
@@ -117,7 +115,11 @@ FieldSpec RandomField(Random& r) {
       }
       const std::string letters = "ab cd1-.Z";
       for (int i = r.Below(f.width + 1); i > 0; --i) {
-        f.text += r.Pick(letters);
+        if (r.OneIn(8)) {
+          f.text += "字";  // a wide character
+        } else {
+          f.text += r.Pick(letters);
+        }
       }
       break;
     }
@@ -141,7 +143,9 @@ std::string RandomKeys(Random& r, int count) {
       keys += r.Pick("abcXYZ0123456789.- ,tfyn");
       keys += "\" ";
     } else if (what < 53) {
-      keys += r.OneIn(2) ? "\"Ü\" " : "\"é\" ";
+      static const char* const kWider[] = {"\"Ü\" ", "\"é\" ", "\"漢\" ",
+                                           "\"😀\" ", "\"e\u0301\" "};
+      keys += kWider[r.Below(std::size(kWider))];
     } else if (what < 97) {
       keys += kMoves[r.Below(std::size(kMoves))];
       keys += ' ';
@@ -178,7 +182,7 @@ TEST(EditorProperties, CellsShowTextAfterEveryKey) {
         static_cast<std::uint16_t>(r.OneIn(2) ? 80 : 1 + r.Below(40));
     g_entry.CutFieldNumber = specs.size() == 2 && r.OneIn(2) ? 2 : 0;
     g_entry.StartField = static_cast<std::uint8_t>(specs.size());
-    for (int row = 1; row <= kScreenRows; ++row) {
+    for (int row = 1; row <= ScreenHeight(); ++row) {
       WriteAttrString(1, row, 0x02, std::string(80, '.'));
     }
     std::vector<FieldValue> values;

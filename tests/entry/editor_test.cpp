@@ -302,24 +302,88 @@ TEST(EditField, LogicalFields) {
   }
 }
 
-// Characters 128..255 typed on the keyboard are characters: they go into
-// fields whose template takes them and are never taken for the extended
-// key of the same code.
+// Characters typed beyond ASCII are characters: they go into fields whose
+// template takes them (the variable holds UTF-8) and are never taken for the
+// extended key whose code their code page 437 byte would have.
 TEST(EditField, CharactersAbove127AreTyped) {
   // clang-format off
   const EditCase cases[] = {
       {"MÜLLER into a text field", Text("", 8), {}, "\"MÜLLER\" Enter",
-       "M\x9A" "LLER  ", kKeyEnter},
+       "MÜLLER  ", kKeyEnter},
       {"MÜLLER under A", Text("", 8, "@A"), {}, "\"MÜLLER\" Enter",
-       "M\x9A" "LLER  ", kKeyEnter},
+       "MÜLLER  ", kKeyEnter},
       {"! leaves ü as it is", Text("", 8, "@!"), {}, "\"müller\" Enter",
-       "M\x81" "LLER  ", kKeyEnter},
+       "MüLLER  ", kKeyEnter},
       {"9 refuses them", Text("", 3, "999"), {}, "\"Ü1\" Enter", "1  ",
        kKeyEnter},
-      {"ô is no Alt-T", Text("", 3), {}, "\"ô\" Enter", "\x93  ",
+      {"ô is no Alt-T", Text("", 3), {}, "\"ô\" Enter", "ô  ",
        kKeyEnter},
       {"ä is no Ctrl-PgUp trap key", Text("", 3),
-       {.trap_key = kKeyCtrlPgUp}, "\"ä\" Enter", "\x84  ", kKeyEnter},
+       {.trap_key = kKeyCtrlPgUp}, "\"ä\" Enter", "ä  ", kKeyEnter},
+      {"ř, beyond code page 437", Text("", 3), {}, "\"ř\" Enter", "ř  ",
+       kKeyEnter},
+      {"wide characters count one position each", Text("", 4), {},
+       "\"漢字\" Enter", "漢字  ", kKeyEnter},
+  };
+  // clang-format on
+  for (const EditCase& c : cases) {
+    RunCase(c);
+  }
+}
+
+// A prompt's line: the editing keys edit from the first key, only Enter
+// confirms (Esc cancels), and the text offered is selected at first: a
+// typed character replaces it, Ctrl-Y clears it, any other editing key
+// keeps it. Prompts start with the cursor after the text offered and, once
+// the grid ran, without Confirm; neither makes the line run off.
+TEST(EditField, PromptLinesEditLikeALineEditor) {
+  const auto line = [](std::string value, int width = 12) {
+    FieldSpec f = Text(std::move(value), width);
+    f.line_editing = true;
+    return f;
+  };
+  const ReadSetup prompt{.confirm = false, .cursor_at_end = true};
+  // The variable holds the line padded with blanks to the field's width.
+  const auto padded = [](std::string text, int characters, int width = 12) {
+    return text +
+           std::string(static_cast<std::size_t>(width - characters), ' ');
+  };
+  // clang-format off
+  const EditCase cases[] = {
+      {"Left edits, Enter confirms", line(""), prompt,
+       "\"123\" Left \"9\" Enter", padded("1293", 4), kKeyEnter},
+      {"Left alone does not confirm", line(""), prompt,
+       "\"123\" Left Left Left Left Enter", padded("123", 3), kKeyEnter},
+      {"Home moves the cursor", line(""), prompt,
+       "\"12\" Home \"9\" Enter", padded("912", 3), kKeyEnter},
+      {"a typed character replaces the text offered", line("smith"), prompt,
+       "\"MARIA\" Enter", padded("MARIA", 5), kKeyEnter},
+      {"End types after it", line("smith"), prompt, "End \"MARIA\" Enter",
+       padded("smithMARIA", 10), kKeyEnter},
+      {"Ctrl-Y clears the text offered", line("smith"), prompt,
+       "C-Y \"x\" Enter", padded("x", 1), kKeyEnter},
+      {"Ctrl-Y clears to the end", line("smith"), prompt,
+       "Left Left C-Y Enter", padded("smi", 3), kKeyEnter},
+      {"Home and Ctrl-Y clear it all", line("smith"), prompt,
+       "Home C-Y Enter", padded("", 0), kKeyEnter},
+      {"Backspace keeps the text offered", line("smith"), prompt,
+       "Bksp Enter", padded("smit", 4), kKeyEnter},
+      {"Del at the start", line("smith"), prompt, "Home Del Enter", padded("mith", 4),
+       kKeyEnter},
+      {"Ctrl-Left to a word's start", line("hello world"), prompt,
+       "C-Left \"x\" Enter", padded("hello xworld", 12), kKeyEnter},
+      {"Ctrl-Right from the start", line("hello world"), prompt,
+       "Home C-Right \"x\" Enter", padded("hello xworld", 12), kKeyEnter},
+      {"keys that leave a field do nothing", line("ab"), prompt,
+       "Tab S-Tab Down Up PgDn PgUp F12 C-W Right \"!\" Enter", padded("ab!", 3),
+       kKeyEnter},
+      {"a full line takes no more and does not skip on", line("", 3), prompt,
+       "\"abcd\" Enter", padded("abc", 3, 3), kKeyEnter},
+      {"Ctrl-U brings the text offered back, selected", line("ab"), prompt,
+       "\"zz\" C-U \"q\" Enter", padded("q", 1), kKeyEnter},
+      {"Esc cancels", line("ab"), prompt, "\"zz\" Esc", padded("zz", 2), kKeyEsc},
+      {"wide characters in a line", line("漢字"), prompt,
+       "Left \"x\" Home Del Enter", padded("x字", 2), kKeyEnter},
   };
   // clang-format on
   for (const EditCase& c : cases) {

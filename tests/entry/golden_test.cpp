@@ -7,6 +7,7 @@
 #include "entry/entry.h"
 #include "platform/platform.h"
 #include "read_harness.h"
+#include "util/unicode.h"
 
 namespace virno {
 namespace {
@@ -24,7 +25,8 @@ Capture g_capture;
 
 void CheckAndCapture(const EditView& v) {
   entry_test::CheckEditView(v);
-  if (v.field->Ordinal == g_capture.ordinal && v.text == g_capture.text) {
+  if (v.field->Ordinal == g_capture.ordinal &&
+      EncodeUtf8Text(v.text) == g_capture.text) {
     g_capture.screen = ScreenWithAttributes();
   }
 }

@@ -7,18 +7,22 @@
 #include "entry/entry.h"
 #include "platform/platform.h"
 #include "read_harness.h"
+#include "util/unicode.h"
 
 namespace virno {
 namespace {
 
 using entry_test::StartSession;
 
-// The raw characters of n cells from 1-based (col, row): code 0 stays 0.
+// The characters of n cells from 1-based (col, row), in UTF-8 (a wide
+// character stands for its two cells).
 std::string Cells(int col, int row, int n) {
   std::string s;
-  const std::uint8_t* mem = ScreenMemory();
   for (int i = 0; i < n; ++i) {
-    s += static_cast<char>(mem[((row - 1) * 80 + col - 1 + i) * 2]);
+    const Cell& cell = *VideoCell(row - 1, col - 1 + i);
+    if (!(cell.flags & kCellPadding)) {
+      AppendUtf8(cell.ch, &s);
+    }
   }
   return s;
 }
@@ -31,18 +35,21 @@ TEST(SayText, ShowsValuesUnderTheirTemplate) {
     std::string shown;  // cells from the field's first one
   };
   const Case cases[] = {
-      {"abc", 4, "!!!!", std::string("ABC\0", 4)},  // empty cell past the end
-      {"12345", 6, "###-##", "123-5 "},             // the literal hides "4"
+      {"abc", 4, "!!!!", "ABC "},        // a blank cell past the end
+      {"12345", 6, "###-##", "123-5 "},  // the literal hides "4"
       {"hello", 5, "", "hello"},
-      {"Hi", 5, "", std::string("Hi\0\0\0", 5)},
-      {"abc", 5, "@!whatever", std::string("ABC\0\0", 5)},
+      {"Hi", 5, "", "Hi   "},
+      {"abc", 5, "@!whatever", "ABC  "},
       {"aB1-. b", 7, "@A", "aB -. b"},
-      {"M\x9ALLER", 6, "AAAAAA", "M\x9ALLER"},  // MÜLLER: Ü is a letter
+      {"MÜLLER", 6, "AAAAAA", "MÜLLER"},  // Ü is a letter
+      {"漢字ab", 6, "XXXXXX", "漢字ab"},  // four characters, six cells
+      {"漢字漢字", 4, "XXXX", "漢字"},    // never past the field's cells
+      {"a漢字", 4, "XXXX", "a漢 "},       // a wide one at its end: a blank
       {"yNx", 3, "YYY", "YN "},
       {"tFq", 3, "LLL", "TF "},
       {"12ab-", 5, "9999#", "12  -"},
-      {"a+b.", 4, "####", "   ."},                  // "+" is typed, never shown
-      {"abc", 4, "@KXX", std::string("@Kc\0", 4)},  // @K is no display function
+      {"a+b.", 4, "####", "   ."},     // "+" is typed, never shown
+      {"abc", 4, "@KXX", "@Kc "},      // @K is no display function
       {"abcdef", 3, "XXXXXX", "abc"},  // the template is cut to width
   };
   for (const Case& c : cases) {
@@ -50,7 +57,7 @@ TEST(SayText, ShowsValuesUnderTheirTemplate) {
     g_crt.TextAttr = 0x07;
     CrtClrScr();
     SayText(2, 4, c.text, c.width, c.picture);
-    EXPECT_EQ(Cells(5, 3, static_cast<int>(c.shown.size()) + 1), c.shown + " ")
+    EXPECT_EQ(Cells(5, 3, TextCells(c.shown) + 1), c.shown + " ")
         << c.text << " under " << c.picture;
     EXPECT_EQ(ScreenAttrAt(5, 3), g_entry.Colors.Standard);
   }
@@ -64,7 +71,7 @@ TEST(SayText, WrapsAtEditWidthAndKeepsWindowAndCursor) {
   SayText(0, 10, "abcdefg", 9, "");
   EXPECT_EQ(Cells(11, 1, 4), "abc ");
   EXPECT_EQ(Cells(11, 2, 4), "def ");
-  EXPECT_EQ(Cells(11, 3, 4), std::string("g\0\0 ", 4));
+  EXPECT_EQ(Cells(11, 3, 4), "g   ");
   EXPECT_EQ(WindowLeft(), 2);
   EXPECT_EQ(WindowBottom(), 20);
   EXPECT_EQ(CrtWhereX(), 7);

@@ -11,6 +11,7 @@
 #include "error/error.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "util/unicode.h"
 
 namespace virno::entry_test {
 
@@ -25,10 +26,6 @@ struct ScreenCheck {
 
 ScreenCheck g_check;
 
-const std::uint8_t* Cell(int col, int row) {
-  return ScreenMemory() + ((row - 1) * kScreenCols + col - 1) * 2;
-}
-
 }  // namespace
 
 void CheckEditView(const EditView& v) {
@@ -36,37 +33,78 @@ void CheckEditView(const EditView& v) {
   if (g_check.failed) {
     return;
   }
+  // What the cells must show: the characters from offset on (Text, then the
+  // blank template, then blanks), one after another; a wide one takes two
+  // cells and goes to the next row when it would cross a row's end; a
+  // zero-width one shows on a dotted circle; up to the last cell.
+  const auto char_at = [&](int i) -> char32_t {
+    const auto u = static_cast<std::size_t>(i);
+    return u < v.text.size()             ? v.text[u]
+           : u < v.blank_template.size() ? v.blank_template[u]
+                                         : U' ';
+  };
+  std::vector<char32_t> want(static_cast<std::size_t>(v.cells), U' ');
+  std::vector<bool> padding(static_cast<std::size_t>(v.cells), false);
+  // Selected characters show in the selection colour.
+  std::vector<std::uint8_t> attr(static_cast<std::size_t>(v.cells), v.attr);
+  int cursor_cell = -1;
+  for (int i = v.offset, k = 0; k < v.cells || cursor_cell < 0; ++i) {
+    char32_t c = char_at(i);
+    const int w = std::min(std::max(CharWidth(c), 1), v.width);
+    if (w < CharWidth(c)) {
+      c = U' ';  // a wide character in rows of one cell
+    }
+    if (k % v.width + w > v.width) {
+      k += v.width - k % v.width;
+    }
+    if (i == v.offset + v.cursor) {
+      cursor_cell = k;
+    }
+    if (k + w <= v.cells) {
+      want[static_cast<std::size_t>(k)] = c;
+      const std::uint8_t a = i < v.selected_end ? v.selection_attr : v.attr;
+      attr[static_cast<std::size_t>(k)] = a;
+      if (w == 2) {
+        padding[static_cast<std::size_t>(k + 1)] = true;
+        attr[static_cast<std::size_t>(k + 1)] = a;
+      }
+    }
+    k += w;
+  }
   for (int c = 0; c < v.cells; ++c) {
-    const auto i = static_cast<std::size_t>(v.offset + c);
-    const char want = i < v.text.size()             ? v.text[i]
-                      : i < v.blank_template.size() ? v.blank_template[i]
-                                                    : ' ';
     const int col = v.x0 + c % v.width;
     const int row = v.y0 + c / v.width;
-    if (row > kScreenRows) {
+    if (row > ScreenHeight()) {
       continue;
     }
-    const std::uint8_t* cell = Cell(col, row);
-    if (cell[0] != static_cast<std::uint8_t>(want) || cell[1] != v.attr) {
+    const Cell& cell = *VideoCell(row - 1, col - 1);
+    const auto u = static_cast<std::size_t>(c);
+    const bool zero = !padding[u] && CharWidth(want[u]) == 0;
+    const bool same = cell.attr == attr[u] &&
+                      (padding[u] ? (cell.flags & kCellPadding) != 0
+                       : zero ? cell.ch == kDottedCircle && cell.mark == want[u]
+                              : cell.ch == ShownChar(want[u]));
+    if (!same) {
       g_check.failed = true;
       ADD_FAILURE() << "after edit step " << g_check.checks << ": cell " << c
-                    << " at (" << col << "," << row << ") shows '"
-                    << static_cast<char>(cell[0]) << "' in "
-                    << static_cast<int>(cell[1]) << ", want '" << want
-                    << "' in " << static_cast<int>(v.attr) << "; text |"
-                    << v.text << "| offset " << v.offset;
+                    << " at (" << col << "," << row << ") shows U+" << std::hex
+                    << static_cast<std::uint32_t>(cell.ch) << " in "
+                    << static_cast<int>(cell.attr) << ", want U+"
+                    << static_cast<std::uint32_t>(want[u]) << " in "
+                    << static_cast<int>(attr[u]) << std::dec << "; text |"
+                    << EncodeUtf8Text(v.text) << "| offset " << v.offset;
       return;
     }
   }
-  const int col = v.x0 + v.cursor % v.width;
-  const int row = v.y0 + v.cursor / v.width;
-  if (row <= kScreenRows &&
+  const int col = v.x0 + cursor_cell % v.width;
+  const int row = v.y0 + cursor_cell / v.width;
+  if (row <= ScreenHeight() &&
       (g_machine.cursor_col != col - 1 || g_machine.cursor_row != row - 1)) {
     g_check.failed = true;
     ADD_FAILURE() << "after edit step " << g_check.checks
                   << ": hardware cursor at (" << g_machine.cursor_col + 1 << ","
-                  << g_machine.cursor_row + 1 << "), cursor cell " << v.cursor
-                  << " is at (" << col << "," << row << ")";
+                  << g_machine.cursor_row + 1 << "), cursor cell "
+                  << cursor_cell << " is at (" << col << "," << row << ")";
   }
 }
 
@@ -148,6 +186,11 @@ void MakeFields(const std::vector<FieldSpec>& specs,
     if (s.read_only) {
       SetReadOnly();
     }
+    if (s.line_editing) {
+      if (EntryField* field = CurrentLastField()) {
+        field->LineEditing = true;
+      }
+    }
     if (s.validator != nullptr) {
       SetValidator(s.validator);
     }
@@ -204,8 +247,8 @@ std::string ScreenWithAttributes() {
   std::map<std::uint8_t, char> names;
   std::string legend;
   constexpr std::string_view kNames = ".abcdefghijklmnopqrstuvwxyz";
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int col = 1; col <= kScreenCols; ++col) {
+  for (int row = 1; row <= ScreenHeight(); ++row) {
+    for (int col = 1; col <= ScreenWidth(); ++col) {
       const std::uint8_t attr = ScreenAttrAt(col, row);
       auto it = names.find(attr);
       if (it == names.end()) {

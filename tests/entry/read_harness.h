@@ -44,6 +44,7 @@ struct FieldSpec {
   int decimals = 0;          // N
   std::string picture{};     // S, N
   bool read_only = false;
+  bool line_editing = false;  // edits as a prompt's line
   FieldValidator validator = nullptr;
 };
 

@@ -88,5 +88,47 @@ TEST(AllocationTest, EvaluationAllocatesNothing) {
   (void)DbfClose(&table);
 }
 
+TEST(AllocationTest, LettersOfTheTablesCodePageAllocateNothing) {
+  // A page of each kind: single-byte, UTF-8, double-byte. The value's
+  // letters above 127 change case, so the case tables are used.
+  const KnownCodePage pages[] = {kCp1252, kUtf8, kCp936};
+  for (const KnownCodePage known : pages) {
+    const CodePage page{known};
+    std::string name;
+    ASSERT_TRUE(
+        EncodeTyped(page, known == kCp936 ? "Дом дом" : "Müller çé", &name).ok);
+    testdata::TableSpec spec;
+    spec.fields = {{"NAME", 'C', 30}};
+    spec.records = {{{name}}};
+    std::string path = test::WriteTable("letters.dbf", spec);
+    std::unique_ptr<DBFTable> table;
+    ASSERT_EQ(DbfOpen(path, &table), kOk);
+    table->code_page = page;
+    const std::uint8_t* record = nullptr;
+    ASSERT_EQ(DbfReadRecord(*table, 1, &record), kOk);
+    std::uint8_t key[kMaxText];
+    std::string text;
+    text.reserve(kMaxText);
+    std::uint16_t key_length = 0;
+    std::uint16_t type = 0;
+    for (const char* expression :
+         {"UPPER(NAME) = LOWER(NAME)", "ISUPPER(SUBSTR(NAME, 2))",
+          "ISLOWER(NAME) .OR. ISALPHA(NAME)"}) {
+      auto code = test::MustCompile(expression);
+      ASSERT_EQ(ex_evaluate(table.get(), record, key, &text, &key_length, &type,
+                            code.get(), kExprSize),
+                kOk)
+          << expression;
+      long before = g_allocations;
+      for (int k = 0; k < 100; ++k) {
+        (void)ex_evaluate(table.get(), record, key, &text, &key_length, &type,
+                          code.get(), kExprSize);
+      }
+      EXPECT_EQ(g_allocations - before, 0) << expression << " in " << known;
+    }
+    (void)DbfClose(&table);
+  }
+}
+
 }  // namespace
 }  // namespace virno

@@ -151,8 +151,11 @@ INSTANTIATE_TEST_SUITE_P(Operators, ValueTest, ::testing::Values(
     ValueCase{"ACTIVE .AND. .NOT. DELETED()", 5, L, ".T."},
     ValueCase{"DELETED()", 3, L, ".T."},
     ValueCase{"DELETED()", 1, L, ".F."},
-    // Memo fields give their stored block number.
-    ValueCase{"NOTES", 1, C, "        12"},
+    // A memo field is its memo: without a memo file beside the table, the
+    // empty text, whatever block the field names.
+    ValueCase{"NOTES", 1, C, ""},
+    ValueCase{"LEN(NOTES)", 1, N, "0"},
+    ValueCase{"'1' $ NOTES", 1, L, ".F."},
     // Dates.
     ValueCase{"BIRTH", 1, D, ""},
     ValueCase{"BIRTH + 1 > BIRTH", 1, L, ".T."},

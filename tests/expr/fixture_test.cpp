@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expr/expr.h"
@@ -224,6 +225,10 @@ std::string AsPrinted(std::string_view key) {
 struct IndexCase {
   const char* ndx;    // under fixtures/ (the listing is under expected/)
   const char* table;  // the table beside it
+  // Records whose key differs from the listed one, with the key as printed:
+  // UPPER follows the letters of the table's code page (437 here), where the
+  // index's writer upper-cased a to z only.
+  std::vector<std::pair<int, std::string>> ours{};
 };
 
 std::ostream& operator<<(std::ostream& os, const IndexCase& c) {
@@ -290,7 +295,14 @@ TEST_P(IndexKeyTest, EveryKeyIsTheListedKey) {
     if (listing.key_type == 0) {
       EXPECT_EQ(r.type, kResultCharacter);
       EXPECT_EQ(static_cast<int>(r.key.size()), listing.key_length);
-      EXPECT_EQ(AsPrinted(r.key), printed) << "record " << n;
+      std::string expected = printed;
+      for (const auto& [record_number, key] : c.ours) {
+        if (record_number == n) {
+          EXPECT_NE(key, printed) << "record " << n;
+          expected = key;
+        }
+      }
+      EXPECT_EQ(AsPrinted(r.key), expected) << "record " << n;
     } else {
       // "%.15g", plus the date as YYYYMMDD for a date field.
       std::string number = printed.substr(0, printed.find('\t'));
@@ -308,7 +320,11 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, IndexKeyTest,
     ::testing::Values(
         IndexCase{"generated/people_name.ndx", "generated/people.dbf"},
-        IndexCase{"generated/people_upper.ndx", "generated/people.dbf"},
+        IndexCase{"generated/people_upper.ndx",
+                  "generated/people.dbf",
+                  {{2, "MÜLLER              "},
+                   {3, "ÑúÑEZ               "},  // no Ú in code page 437
+                   {7, "½ ¼ ß µ £ ¥ É       "}}},
         IndexCase{"generated/people_amount.ndx", "generated/people.dbf"},
         IndexCase{"generated/people_birth.ndx", "generated/people.dbf"},
         IndexCase{"real/dbd-xbase/ndx-char.ndx", "real/dbd-xbase/ndx-char.dbf"},

@@ -96,6 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
         CompileCase{"''", "''"},
         // Parentheses inside constants do not count.
         CompileCase{"NAME = '(' + ')'", "NAME '(' ')' + ="},
+        // A byte above 127 begins a name (a field name in the letters of
+        // the table's code page), never a sign: 437's A9h and AAh too.
+        CompileCase{"AMOUNT > \xA9"
+                    "5",
+                    "AMOUNT \xA9"
+                    "5 >"},
+        CompileCase{"2 * \xAA"
+                    "3",
+                    "2 \xAA"
+                    "3 *"},
         // Five comparisons joined by .OR. (19 elements).
         CompileCase{"C='A' .OR. C='B' .OR. C='C' .OR. C='D' .OR. C='E'",
                     "C 'A' = C 'B' = or C 'C' = or C 'D' = or C 'E' = or"}));
@@ -173,10 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UPPER()", "UPPER needs 1 argument", 6},
         ErrorCase{"AT('a')", "AT needs 2 arguments", 6},
         // A typed character is never an internal sign marker: code page
-        // 437's A9h and AAh are characters like any other.
-        ErrorCase{"\xA9" "5", "not a number: \xA9" "5", 0},
-        ErrorCase{"AMOUNT > \xA9" "5", "not a number: \xA9" "5", 9},
-        ErrorCase{"2 * \xAA" "3", "not a number: \xAA" "3", 4}));
+        // 437's A9h and AAh are characters like any other (after a
+        // number, not a number).
+        ErrorCase{"5\xA9", "not a number: 5\xA9", 1},
+        ErrorCase{"2 * 3\xAA", "not a number: 3\xAA", 5}));
 // clang-format on
 
 TEST(ParserTest, TooManyElementsForTheSizeAsked) {

@@ -46,8 +46,9 @@ std::unique_ptr<ExprCode> Compile(const DBFTable& table,
 TEST(PlanTest, WhichFiltersArePlanned) {
   testdata::TableSpec spec;
   spec.fields = {{"NAME", 'C', 10}, {"CITY", 'C', 8}, {"AMOUNT", 'N', 8, 2},
-                 {"QTY", 'N', 4},   {"BORN", 'D'},    {"OK", 'L'}};
-  spec.records = {{{"SMITH", "BOSTON", "10.5", "3", "19990101", "T"}}};
+                 {"QTY", 'N', 4},   {"BORN", 'D'},    {"OK", 'L'},
+                 {"NOTE", 'M', 10}};
+  spec.records = {{{"SMITH", "BOSTON", "10.5", "3", "19990101", "T", ""}}};
   const auto table = Open(test::WriteTable("planned.dbf", spec));
   ASSERT_NE(table, nullptr);
   struct Case {
@@ -72,6 +73,8 @@ TEST(PlanTest, WhichFiltersArePlanned) {
       {"DELETED()", false},
       {"OK .AND. DELETED()", false},
       {"FILE('x.dbf')", false},  // reads the world
+      {"NOTE = 'x'", false},     // a memo: read from the memo file
+      {"'x' $ NOTE .AND. OK", false},
   };
   for (const Case& c : cases) {
     const auto code = Compile(*table, c.filter);

@@ -2,10 +2,11 @@
 // platform's start-up from the environment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/platform_int.h"
 
 namespace virno {
 namespace {
@@ -62,7 +63,7 @@ TEST(Headless, SnapRecordsTheScreenWhenTheProgramNextWaits) {
   CrtWrite("first");
   EXPECT_EQ(NextWord(), 13);
   CrtGotoXY(1, 25);
-  CrtWrite("\xC9\xCD\x81");
+  CrtWrite("╔═ü");
   EXPECT_EQ(NextWord(), 13);
   ASSERT_EQ(HeadlessSnaps().size(), 1u);
   const std::string& snap = HeadlessSnaps()[0];
@@ -75,7 +76,7 @@ TEST(Headless, ScreenTextForm) {
   ASSERT_TRUE(HeadlessStartForTests(""));
   g_crt.TextAttr = 0x4E;
   CrtGotoXY(80, 1);
-  CrtWrite("\x01");
+  CrtWrite("☺");
   const std::string text = ScreenText();
   int lines = 0;
   std::size_t start = 0;
@@ -90,6 +91,51 @@ TEST(Headless, ScreenTextForm) {
   EXPECT_EQ(ScreenAttrAt(1, 1), 0x07);
   EXPECT_EQ(ScreenAttrAt(81, 1), 0);
   EXPECT_EQ(ScreenLine(26), "");
+}
+
+// Reads the next key event the way a program waits for a key.
+KeyEvent NextEvent() {
+  while (!CrtKeyPressed()) {
+  }
+  CrtReadKey();
+  const KeyEvent event = g_crt.last_event;
+  if (g_crt.scan_pending) {
+    CrtReadKey();
+  }
+  return event;
+}
+
+TEST(Headless, TextsTypeUnicodeAndMouseAndResizeStepsArrive) {
+  ASSERT_TRUE(HeadlessStartForTests(
+      "\"ř漢\" Click:12,3 WheelUp WheelDown Resize:132x43 \"a\""));
+  EXPECT_EQ(NextEvent(), (KeyEvent{.word = kWordTyped, .ch = U'ř'}));
+  EXPECT_EQ(NextEvent(), (KeyEvent{.word = kWordTyped, .ch = U'漢'}));
+  EXPECT_EQ(NextEvent(), (KeyEvent{.word = kWordClick, .col = 11, .row = 2}));
+  EXPECT_EQ(NextEvent().word, kWordWheelUp);
+  EXPECT_EQ(NextEvent().word, kWordWheelDown);
+  EXPECT_EQ(NextEvent().word, kWordResize);
+  EXPECT_EQ(VideoCols(), 80);  // the program takes the size with the event
+  EXPECT_TRUE(PlatformApplyResize());
+  EXPECT_EQ(VideoCols(), 132);
+  EXPECT_EQ(NextEvent(), (KeyEvent{.word = 0x1E61, .ch = U'a'}));
+}
+
+TEST(Headless, KeysWhileTheNoticeShowsAreDroppedAndSnapRecordsIt) {
+  ASSERT_TRUE(HeadlessStartForTests(
+      "Resize:60x20 Snap \"lost\" Click:1,1 Resize:100x30 Snap \"k\""));
+  EXPECT_EQ(NextEvent().word, kWordResize);  // only when it grows back
+  ASSERT_EQ(HeadlessSnaps().size(), 1u);
+  EXPECT_EQ(HeadlessSnaps()[0], NoticeText(60, 20));
+  EXPECT_TRUE(PlatformApplyResize());
+  EXPECT_EQ(NextEvent().ch, U'k');
+  ASSERT_EQ(HeadlessSnaps().size(), 2u);
+  EXPECT_EQ(
+      std::count(HeadlessSnaps()[1].begin(), HeadlessSnaps()[1].end(), '\n'),
+      30);
+  // With the mouse off, mouse steps do not arrive.
+  ASSERT_TRUE(HeadlessStartForTests("Click:1,1 WheelUp Esc"));
+  g_platform.mouse = false;
+  EXPECT_EQ(NextEvent().word, kWordEsc);
 }
 
 TEST(Headless, BadScriptIsRefused) {
@@ -151,7 +197,36 @@ TEST_F(PlatformInitFromEnvironment, NoColorMeansMonochromeMode7) {
   EXPECT_TRUE(g_platform.monochrome);
   EXPECT_EQ((BiosWord(kBiosEquipment) >> 4) & 3, 3);
   EXPECT_EQ(g_machine.mode, 7);
-  EXPECT_EQ(ScreenMemory(), VideoAt(kSegMono, 0));
+}
+
+TEST_F(PlatformInitFromEnvironment, HeadlessSizeAndMouse) {
+  setenv("VIRNO_CONSOLE", "headless", 1);
+  struct Case {
+    const char* size;
+    int cols, rows;
+    bool notice;
+  };
+  const Case cases[] = {
+      {"132x43", 132, 43, false},   {"80x24", 80, 24, false},
+      {"240X67", 240, 67, false},   {"60x20", 80, 24, true},  // the smallest
+      {"300x300", 255, 255, false},                           // the largest
+      {"132", 80, 25, false},       {"x43", 80, 25, false},   // malformed
+      {"132x43 ", 80, 25, false},   {"", 80, 25, false},
+  };
+  for (const Case& c : cases) {
+    setenv("VIRNO_SIZE", c.size, 1);
+    PlatformInit();
+    EXPECT_EQ(VideoCols(), c.cols) << c.size;
+    EXPECT_EQ(VideoRows(), c.rows) << c.size;
+    EXPECT_EQ(g_platform.too_small, c.notice) << c.size;
+    EXPECT_TRUE(KbdRingEmpty()) << c.size;  // no resize event at the start
+  }
+  unsetenv("VIRNO_SIZE");
+  EXPECT_TRUE(g_platform.mouse);
+  setenv("VIRNO_MOUSE", "0", 1);
+  PlatformInit();
+  EXPECT_FALSE(g_platform.mouse);
+  unsetenv("VIRNO_MOUSE");
 }
 
 TEST_F(PlatformInitFromEnvironment, MalformedWindowGivesZeros) {

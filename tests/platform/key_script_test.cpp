@@ -63,8 +63,19 @@ std::vector<std::vector<int>> Codes(const std::vector<KeyStep>& steps) {
     if (s.kind == KeyStep::kGroup) {
       codes.push_back(-2);
     }
-    for (const std::uint16_t w : s.words) {
-      codes.push_back(CodeOf(w));
+    if (s.kind == KeyStep::kResize) {
+      codes.push_back(-3);
+      codes.push_back(s.cols);
+      codes.push_back(s.rows);
+    }
+    for (const KeyEvent& e : s.events) {
+      // A typed character beyond ASCII: its Unicode character, negated.
+      codes.push_back(e.word == kWordTyped ? -static_cast<int>(e.ch)
+                                           : CodeOf(e.word));
+      if (e.word == kWordClick) {
+        codes.push_back(e.col);
+        codes.push_back(e.row);
+      }
     }
     out.push_back(codes);
   }
@@ -74,7 +85,8 @@ std::vector<std::vector<int>> Codes(const std::vector<KeyStep>& steps) {
 TEST(KeyScript, Parses) {
   struct Case {
     const char* script;
-    std::vector<std::vector<int>> steps;  // -1 Snap, -2 starts a group
+    std::vector<std::vector<int>> steps;  // -1 Snap, -2 starts a group,
+                                          // -3 a resize and its size
   };
   const Case cases[] = {
       {"", {}},
@@ -82,7 +94,10 @@ TEST(KeyScript, Parses) {
       {"\"ab\" Snap", {{'a'}, {'b'}, {-1}}},
       {"\"a b\"", {{'a'}, {' '}, {'b'}}},
       {"\"\"", {}},
-      {"\"Ü1\"", {{0x9A}, {'1'}}},
+      {"\"Ü1\"", {{-0xDC}, {'1'}}},
+      {"\"5€漢\"", {{'5'}, {-0x20AC}, {-0x6F22}}},
+      {"Resize:132x43 resize:80X24", {{-3, 132, 43}, {-3, 80, 24}}},
+      {"Click:12,3 [ WheelUp WheelDown ]", {{196, 11, 2}, {-2, 201, 203}}},
       {"\"say \\\"hi\\\" \\\\\"",
        {{'s'}, {'a'}, {'y'}, {' '}, {'"'}, {'h'}, {'i'}, {'"'}, {' '}, {'\\'}}},
       {"[ Down Down ] Up", {{-2, 207, 207}, {199}}},
@@ -110,7 +125,12 @@ TEST(KeyScript, Faults) {
       {"[ [ Down ] ]", "a group inside a group"},
       {"\"abc", "text without its closing quote"},
       {"[ Snap ]", "Snap inside a group"},
-      {"\"5€\"", "text \"5€\" holds a character code page 437 lacks"},
+      {"[ Resize:90x30 ]", "Resize:90x30 inside a group"},
+      {"\"a\xFF\"", "text \"a\xFF\" is not UTF-8"},
+      {"Resize:90", "unknown key name \"Resize:90\""},
+      {"Resize:90x", "unknown key name \"Resize:90x\""},
+      {"Click:0,5", "a click outside the screen: \"Click:0,5\""},
+      {"Click:5;5", "unknown key name \"Click:5;5\""},
   };
   for (const Case& c : cases) {
     std::vector<KeyStep> steps;

@@ -2,9 +2,11 @@
 // and the CRT unit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/platform.h"
+#include "util/unicode.h"
 
 namespace virno {
 namespace {
@@ -15,39 +17,66 @@ class Machine : public ::testing::Test {
     PlatformResetForTests();
     CrtInit();
   }
-  // Characters of screen row (0-based) from column col, n of them.
+  // Characters of screen row (0-based) from column col, n cells of them (a
+  // wide character stands for its two cells, "|" for a padding cell that
+  // lost its character).
   static std::string Chars(int row, int col, int n) {
     std::string s;
     for (int i = 0; i < n; ++i) {
-      s.push_back(static_cast<char>(ScreenMemory()[(row * 80 + col + i) * 2]));
+      const Cell& cell = *VideoCell(row, col + i);
+      if (!(cell.flags & kCellPadding)) {
+        AppendUtf8(cell.ch, &s);
+      } else if (i == 0 || !(VideoCell(row, col + i - 1)->flags & kCellWide)) {
+        s += '|';
+      }
     }
     return s;
   }
   static std::uint8_t Attr(int row, int col) {
-    return ScreenMemory()[(row * 80 + col) * 2 + 1];
+    return VideoCell(row, col)->attr;
   }
   static void Fill(char c) {
-    for (int i = 0; i < 2000; ++i) {
-      ScreenMemory()[i * 2] = static_cast<std::uint8_t>(c);
+    for (Cell& cell : g_machine.cells) {
+      cell = Cell{.ch = static_cast<char32_t>(c)};
     }
   }
   static void PutRowLabels() {
     for (int r = 0; r < 25; ++r) {
-      ScreenMemory()[r * 160] = static_cast<std::uint8_t>('A' + r);
+      VideoCell(r, 0)->ch = static_cast<char32_t>('A' + r);
     }
+  }
+  // Every row in order: no wide character without its padding cell, no
+  // padding cell without its wide character, no control character.
+  static bool CellsInOrder() {
+    for (int r = 0; r < VideoRows(); ++r) {
+      for (int c = 0; c < VideoCols(); ++c) {
+        const Cell& cell = *VideoCell(r, c);
+        const bool next_pad =
+            c + 1 < VideoCols() && (VideoCell(r, c + 1)->flags & kCellPadding);
+        if ((cell.flags & kCellWide) != 0 && !next_pad) {
+          return false;
+        }
+        if ((cell.flags & kCellPadding) &&
+            (c == 0 || !(VideoCell(r, c - 1)->flags & kCellWide))) {
+          return false;
+        }
+        if (!(cell.flags & kCellPadding) && ShownChar(cell.ch) != cell.ch) {
+          return false;
+        }
+      }
+    }
+    return true;
   }
 };
 
-TEST_F(Machine, ModesUseTheirOwnVideoSegments) {
-  EXPECT_EQ(ScreenMemory(), VideoAt(kSegColor, 0));
-  EXPECT_EQ(VideoAt(kSegColor, 0), VideoAt(kSegMono, 0x8000));
-  ScreenMemory()[0] = 'x';
+// Every mode shows the one grid of cells; mode 7 differs only in how the
+// console shows attributes.
+TEST_F(Machine, ModesShareTheGridOfCellsAndSetModeClearsIt) {
+  VideoCell(0, 0)->ch = U'x';
   Int10SetMode(7);
-  EXPECT_EQ(ScreenMemory(), VideoAt(kSegMono, 0));
   EXPECT_EQ(BiosByte(kBiosVideoMode), 7);
-  EXPECT_EQ(ScreenMemory()[0], ' ');
-  EXPECT_EQ(ScreenMemory()[1], 0x07);
-  EXPECT_EQ(*VideoAt(kSegColor, 0), 'x');  // the colour screen kept
+  EXPECT_EQ(Chars(0, 0, 1), " ");
+  EXPECT_EQ(Attr(0, 0), 0x07);
 }
 
 TEST_F(Machine, SetModeClearsUnlessBit7) {
@@ -86,11 +115,10 @@ TEST_F(Machine, ScrollUpDownAndBlank) {
 
 TEST_F(Machine, ScrollIsClippedToTheScreen) {
   Fill('x');
-  g_machine.video[0x8000 + 4000] = 'z';  // the byte after the screen
   Int10Scroll(true, 0, 0x07, 20, 70, 255, 255);
   EXPECT_EQ(Chars(24, 70, 10), std::string(10, ' '));
   EXPECT_EQ(Chars(19, 70, 1), "x");
-  EXPECT_EQ(g_machine.video[0x8000 + 4000], 'z');
+  EXPECT_EQ(g_machine.cells.size(), 2000u);
   Int10Scroll(true, 0, 0x07, 30, 0, 40, 10);  // entirely below: nothing
   Int10Scroll(true, 0, 0x07, 5, 10, 4, 20);   // top below bottom: nothing
   EXPECT_EQ(Chars(5, 10, 1), "x");
@@ -195,15 +223,15 @@ TEST_F(Machine, CrtClearScreenAndLine) {
 }
 
 TEST_F(Machine, CrtWritesNothingOffTheScreenWhereverTheCursorIs) {
-  const auto before = g_machine.video;
+  Fill('.');
   Int10SetCursorPos(200, 200);
   CrtWrite("abc");
   CrtClrEol();
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    if (i < 0x8000 || i >= 0x8000 + kScreenBytes) {
-      ASSERT_EQ(before[i], g_machine.video[i]) << "offset " << i;
-    }
-  }
+  // "a" falls off the screen; the cursor then goes on at the window's next
+  // line, which scrolls into view.
+  EXPECT_EQ(ScreenText().find('a'), std::string::npos);
+  EXPECT_EQ(Chars(24, 0, 3), "bc ");
+  EXPECT_EQ(g_machine.cells.size(), 2000u);
   EXPECT_LE(g_machine.cursor_row, g_crt.win_bottom);
 }
 
@@ -219,6 +247,189 @@ TEST_F(Machine, CrtReadKeyGivesExtendedKeysInTwoReads) {
   EXPECT_EQ(CrtReadKey(), 0);
   EXPECT_FALSE(CrtKeyPressed());
   EXPECT_EQ(CrtReadKey(), 0);  // no console: an empty keyboard reads 0
+}
+
+// The cell writer: each case writes one text as a run into a row of dots
+// and shows the row's first cells afterwards.
+TEST_F(Machine, CellRunsTakeWideCharactersWholeAndNeverPassTheirEdge) {
+  struct Case {
+    const char* what;
+    int col, right;  // 0-based run columns
+    bool wrap;
+    std::string text;
+    std::string row0;  // columns 0..9 of row 0 afterwards
+    std::string row1;  // columns 0..9 of row 1
+  };
+  const Case cases[] = {
+      {"ascii", 0, 9, false, "abc", "abc.......", ".........."},
+      {"wide", 0, 9, false, "a漢b", "a漢b......", ".........."},
+      {"wide at the edge shows a blank", 0, 2, false, "ab漢", "ab .......",
+       ".........."},
+      {"wide at the edge of a one-cell run", 5, 5, false, "漢", "..... ....",
+       ".........."},
+      {"wide wraps to the next row", 0, 3, true, "abc漢d", "abc ......",
+       "漢d......."},
+      {"a mark joins its character", 0, 9, false, "e\u0301x",
+       "e\u0301x........", ".........."},
+      {"a mark at the start is dropped", 0, 9, false, "\u0301x", "x.........",
+       ".........."},
+      {"controls show as marks", 0, 9, false, "\x1B[2J\x7F", "␛[2J␡.....",
+       ".........."},
+      {"C1 and bidi controls show U+FFFD", 0, 9, false,
+       "a\xC2\x9B\u202E"
+       "b",
+       "a��b......", ".........."},
+      {"bytes that are not UTF-8", 0, 9, false,
+       "a\xFF\xC3"
+       "b",
+       "a��b......", ".........."},
+      {"emoji", 0, 9, false, "😀x", "😀x.......", ".........."},
+      {"nothing past the screen's edge", 78, 200, false, "abc", "..........",
+       ".........."},
+  };
+  for (const Case& c : cases) {
+    Fill('.');
+    CellRun run{.row = 0,
+                .col = c.col,
+                .left = 0,
+                .right = c.right,
+                .bottom = 1,
+                .wrap = c.wrap,
+                .attr = 0x1E};
+    RunText(run, c.text);
+    std::string row0;
+    std::string row1;
+    for (int col = 0; col < 10; ++col) {
+      const Cell& a = *VideoCell(0, col);
+      const Cell& b = *VideoCell(1, col);
+      if (!(a.flags & kCellPadding)) {
+        AppendUtf8(a.ch, &row0);
+        if (a.mark != 0) AppendUtf8(a.mark, &row0);
+      }
+      if (!(b.flags & kCellPadding)) {
+        AppendUtf8(b.ch, &row1);
+        if (b.mark != 0) AppendUtf8(b.mark, &row1);
+      }
+    }
+    EXPECT_EQ(row0, c.row0) << c.what;
+    EXPECT_EQ(row1, c.row1) << c.what;
+    EXPECT_EQ(Chars(0, 78, 2), c.col == 78 ? "ab" : "..") << c.what;
+    EXPECT_TRUE(CellsInOrder()) << c.what;
+  }
+}
+
+TEST_F(Machine, WritingOverHalfOfAWideCharacterBlanksTheOtherHalf) {
+  Fill('.');
+  CellRun run{.row = 0, .col = 0, .left = 0, .right = 9, .attr = 0x07};
+  RunText(run, "漢字");
+  run = CellRun{.row = 0, .col = 1, .left = 1, .right = 1, .attr = 0x07};
+  RunText(run, "x");  // over the padding of 漢
+  EXPECT_EQ(Chars(0, 0, 5), " x字.");
+  run = CellRun{.row = 0, .col = 2, .left = 2, .right = 2, .attr = 0x07};
+  RunText(run, "y");  // over the first half of 字
+  EXPECT_EQ(Chars(0, 0, 5), " xy .");
+  EXPECT_TRUE(CellsInOrder());
+  // A scroll that moves half of a wide character leaves no half behind.
+  run = CellRun{.row = 3, .col = 4, .left = 0, .right = 20, .attr = 0x07};
+  RunText(run, "漢");
+  Int10Scroll(true, 1, 0x07, 2, 5, 3, 10);
+  EXPECT_TRUE(CellsInOrder());
+  EXPECT_EQ(Chars(3, 4, 1), " ");
+}
+
+TEST_F(Machine, CrtWriteTakesUtf8AndMovesWideCharactersToTheNextLine) {
+  Fill('.');
+  CrtWindow(1, 1, 5, 3);
+  CrtWrite("abcd漢é");
+  EXPECT_EQ(Chars(0, 0, 6), "abcd .");
+  EXPECT_EQ(Chars(1, 0, 6), "漢é...");
+  EXPECT_EQ(CrtWhereX(), 4);
+  EXPECT_TRUE(CellsInOrder());
+}
+
+TEST_F(Machine, SetVideoSizeKeepsWhatBothSizesShare) {
+  Fill('x');
+  CrtWindow(1, 1, 80, 25);
+  SetVideoSize(132, 43);
+  EXPECT_EQ(VideoCols(), 132);
+  EXPECT_EQ(VideoRows(), 43);
+  EXPECT_EQ(Chars(24, 78, 3), "xx ");
+  EXPECT_EQ(Chars(25, 0, 1), " ");
+  EXPECT_EQ(g_crt.win_right, 131);  // the whole screen stays the whole screen
+  EXPECT_EQ(g_crt.win_bottom, 42);
+  CrtWindow(10, 5, 130, 40);
+  Int10SetCursorPos(41, 131);
+  SetVideoSize(60, 10);  // below the smallest: the smallest
+  EXPECT_EQ(VideoCols(), kMinCols);
+  EXPECT_EQ(VideoRows(), kMinRows);
+  EXPECT_EQ(g_crt.win_right, kMinCols - 1);  // a window of its own is cut
+  EXPECT_EQ(g_crt.win_left, 9);
+  EXPECT_EQ(g_machine.cursor_row, kMinRows - 1);
+  EXPECT_EQ(g_machine.cursor_col, kMinCols - 1);
+  SetVideoSize(1000, 1000);
+  EXPECT_EQ(VideoCols(), kMaxCols);
+  EXPECT_EQ(VideoRows(), kMaxRows);
+  EXPECT_EQ(g_machine.cells.size(),
+            static_cast<std::size_t>(kMaxCols * kMaxRows));
+}
+
+TEST_F(Machine, KeyEventsKeepTheirCharacterAndCellThroughRingAndQueue) {
+  const KeyEvent typed{.word = kWordTyped, .ch = U'ř'};
+  const KeyEvent click{.word = kWordClick, .col = 4, .row = 9};
+  for (int i = 0; i < 14; ++i) {
+    KbdEnqueue(0x1E61);
+  }
+  KbdEnqueueEvent(typed);  // the ring's last slot
+  KbdEnqueueEvent(click);  // waits in the queue
+  KeyEvent e;
+  for (int i = 0; i < 14; ++i) {
+    ASSERT_TRUE(KbdRingPopEvent(&e));
+  }
+  ASSERT_TRUE(KbdRingPeekEvent(&e));
+  EXPECT_EQ(e, typed);
+  ASSERT_TRUE(KbdRingPopEvent(&e));
+  EXPECT_EQ(e, typed);
+  ASSERT_TRUE(KbdRingPopEvent(&e));
+  EXPECT_EQ(e, click);
+  // A word changed behind the ring's back counts alone.
+  KbdRingPushEvent(typed);
+  SetBiosWord(BiosWord(kBiosKbdHead), 0x4800);
+  ASSERT_TRUE(KbdRingPopEvent(&e));
+  EXPECT_EQ(e, KeyEvent{.word = 0x4800});
+}
+
+TEST_F(Machine, TerminalSizeQueuesOneResizeAndTheNoticeDropsKeys) {
+  PlatformTerminalSize(132, 43);
+  PlatformTerminalSize(100, 30);  // the queued resize brings the newest size
+  EXPECT_EQ(VideoCols(), 80);     // not before the program takes the event
+  std::uint16_t w = 0;
+  ASSERT_TRUE(KbdRingPop(&w));
+  EXPECT_EQ(w, kWordResize);
+  EXPECT_TRUE(KbdRingEmpty());
+  EXPECT_TRUE(PlatformApplyResize());
+  EXPECT_EQ(VideoCols(), 100);
+  EXPECT_EQ(VideoRows(), 30);
+  EXPECT_FALSE(PlatformApplyResize());  // nothing new
+
+  KbdEnqueue(0x1E61);  // typed before the terminal shrank: kept
+  PlatformTerminalSize(60, 20);
+  EXPECT_TRUE(g_platform.too_small);
+  KbdEnqueue(0x1E62);  // typed while the notice shows: dropped
+  EXPECT_EQ(ScreenText(), NoticeText(60, 20));
+  EXPECT_EQ(ScreenLine(1).substr(0, 20), "                    ");
+  const std::string notice = NoticeText(60, 20);
+  const std::string words = "VIRNO needs 80 x 24; this terminal is 60 x 20.";
+  EXPECT_EQ(notice.substr(0, notice.find('\n')),
+            words + std::string(60 - words.size(), ' '));
+  EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 20);
+  PlatformTerminalSize(100, 30);  // back to the screen's size: no event
+  EXPECT_FALSE(g_platform.too_small);
+  ASSERT_TRUE(KbdRingPop(&w));
+  EXPECT_EQ(w, 0x1E61);
+  EXPECT_TRUE(KbdRingEmpty());
+  PlatformTerminalSize(80, 24);
+  ASSERT_TRUE(KbdRingPop(&w));
+  EXPECT_EQ(w, kWordResize);
 }
 
 TEST_F(Machine, SoundAndDelayWithoutConsole) {

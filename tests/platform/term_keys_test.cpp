@@ -18,10 +18,29 @@ int CodeOf(std::uint16_t word) {
   return ch != 0 ? ch : (scan < 129 ? scan + 127 : scan);
 }
 
+// DecodeTerminalKeys with the key words of its events appended to *words.
+std::size_t DecodeWords(std::string_view in, bool more_may_follow,
+                        const std::vector<TermKeySeq>& extra,
+                        std::vector<std::uint16_t>* words) {
+  std::vector<KeyEvent> events;
+  const std::size_t used =
+      DecodeTerminalKeys(in, more_may_follow, extra, &events);
+  for (const KeyEvent& e : events) {
+    words->push_back(e.word);
+  }
+  return used;
+}
+
+std::vector<KeyEvent> DecodeEvents(std::string_view in) {
+  std::vector<KeyEvent> events;
+  EXPECT_EQ(DecodeTerminalKeys(in, false, {}, &events), in.size()) << in;
+  return events;
+}
+
 std::vector<std::uint16_t> DecodeAll(
     std::string_view in, const std::vector<TermKeySeq>& extra = {}) {
   std::vector<std::uint16_t> words;
-  EXPECT_EQ(DecodeTerminalKeys(in, false, extra, &words), in.size()) << in;
+  EXPECT_EQ(DecodeWords(in, false, extra, &words), in.size()) << in;
   return words;
 }
 
@@ -158,7 +177,7 @@ TEST(TermKeys, UnknownSequencesAreDroppedWhole) {
   const char* cases[] = {
       "\x1B[99~",      "\x1B[1;5A",   // Ctrl-Up has no code
       "\x1B[1;3A",     "\x1B[?1;2c",  // Alt-Up; device report
-      "\x1B[<0;10;5M", "\x1B[M !!",   // mouse reports
+      "\x1B[<2;10;5M", "\x1B[M !!",   // other mouse reports
       "\x1B[I",        "\x1B[2 q",    // focus; intermediates
       "\x1B[200~",     "\x1B[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17~",
       "\x1B;",         "\x1BOZ",  // Alt-; ; unknown SS3
@@ -201,7 +220,7 @@ TEST(TermKeys, EscTiming) {
   };
   for (const Case& c : cases) {
     std::vector<std::uint16_t> words;
-    EXPECT_EQ(DecodeTerminalKeys(c.bytes, true, {}, &words), 0u) << c.bytes + 1;
+    EXPECT_EQ(DecodeWords(c.bytes, true, {}, &words), 0u) << c.bytes + 1;
     EXPECT_TRUE(words.empty());
     const std::string bytes = c.bytes;
     std::vector<int> codes;
@@ -212,33 +231,65 @@ TEST(TermKeys, EscTiming) {
   }
   // Keys before a cut-off sequence are decoded and their bytes used.
   std::vector<std::uint16_t> words;
-  EXPECT_EQ(DecodeTerminalKeys("ab\x1B[1", true, {}, &words), 2u);
+  EXPECT_EQ(DecodeWords("ab\x1B[1", true, {}, &words), 2u);
   EXPECT_EQ(words.size(), 2u);
 }
 
-// Typed characters 128..255 keep their character byte, so that they are
-// never the extended key of the same code.
-TEST(TermKeys, Utf8CharactersBecomeCodePage437Characters) {
+// Typed characters arrive as their Unicode characters, never as command
+// keys; characters that must never show as themselves are not typed.
+TEST(TermKeys, Utf8CharactersArriveAsTypedCharacters) {
   struct Case {
     const char* utf8;
-    std::vector<std::uint16_t> words;
+    std::u32string typed;  // the characters of the events, in order
   };
   const Case cases[] = {
-      {"\xC3\xBC", {0x0081}},                    // ü
-      {"\xC3\x9C", {0x009A}},                    // Ü
-      {"\xC3\xA4", {0x0084}},                    // ä, not Ctrl-PgUp (0x8400)
-      {"\xC3\x9F", {0x00E1}},                    // ß
-      {"\xE2\x95\x94", {0x00C9}},                // ╔
-      {"\xC2\xA0", {0x00FF}},                    // no-break space
-      {"\xE2\x82\xAC", {}},                      // € is not in the code page
-      {"\xE2\x98\xBA", {}},                      // ☺ would be Ctrl-A: dropped
-      {"\xFF", {}},                              // not UTF-8
-      {"\xC0\xAF", {}},                          // overlong
-      {"x\xC3\xA9y", {0x2D78, 0x0082, 0x1579}},  // xéy
+      {"\xC3\xBC", U"ü"},
+      {"\xC3\xA4", U"ä"},  // not Ctrl-PgUp, whose code is 132
+      {"\xE2\x82\xAC", U"€"},
+      {"\xE2\x98\xBA", U"☺"},  // not Ctrl-A
+      {"\xE6\xBC\xA2\xF0\x9F\x98\x80", U"漢😀"},
+      {"\xC2\x9B", U""},      // a C1 control
+      {"\xE2\x80\xAE", U""},  // a bidi control
+      {"\xFF", U""},          // not UTF-8
+      {"\xC0\xAF", U""},      // overlong
+      {"x\xC3\xA9y", U"xéy"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DecodeAll(c.utf8), c.words) << c.utf8;
+    std::u32string typed;
+    for (const KeyEvent& e : DecodeEvents(c.utf8)) {
+      EXPECT_NE(e.ch, 0u) << c.utf8;
+      EXPECT_EQ(e.word, e.ch >= 0x80 ? kWordTyped : CharKeyWord(e.ch & 0x7F))
+          << c.utf8;
+      typed.push_back(e.ch);
+    }
+    EXPECT_EQ(typed, c.typed) << c.utf8;
   }
+}
+
+TEST(TermKeys, SgrMouseReports) {
+  struct Case {
+    const char* bytes;
+    std::vector<KeyEvent> events;
+  };
+  const Case cases[] = {
+      {"\x1B[<0;12;3M", {{.word = kWordClick, .col = 11, .row = 2}}},
+      {"\x1B[<0;12;3m", {}},                      // the release
+      {"\x1B[<16;1;1M", {{.word = kWordClick}}},  // with Ctrl held
+      {"\x1B[<2;5;5M", {}},                       // the right button
+      {"\x1B[<32;5;5M", {}},                      // a drag
+      {"\x1B[<64;5;6M", {{.word = kWordWheelUp, .col = 4, .row = 5}}},
+      {"\x1B[<65;5;6M", {{.word = kWordWheelDown, .col = 4, .row = 5}}},
+      {"\x1B[<0;0;3M", {}},  // cells count from 1
+      {"\x1B[<0;1M", {}},    // a parameter missing
+      {"\x1B[<0;1;1Mq", {{.word = kWordClick}, {.word = 0x1071, .ch = U'q'}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodeEvents(c.bytes), c.events) << c.bytes + 1;
+  }
+  // Cut off, the report waits for its rest.
+  std::vector<KeyEvent> events;
+  EXPECT_EQ(DecodeTerminalKeys("\x1B[<0;12", true, {}, &events), 0u);
+  EXPECT_TRUE(events.empty());
 }
 
 TEST(TermKeys, SequencesFromTheTerminalDescription) {
@@ -251,8 +302,8 @@ TEST(TermKeys, SequencesFromTheTerminalDescription) {
   EXPECT_EQ(CodeOf(words[0]), 213);
   // A prefix of a described sequence waits for the rest.
   words.clear();
-  EXPECT_EQ(DecodeTerminalKeys("\x1B[[[", true, extra, &words), 0u);
-  EXPECT_EQ(DecodeTerminalKeys("\x1B[[[X", true, extra, &words), 5u);
+  EXPECT_EQ(DecodeWords("\x1B[[[", true, extra, &words), 0u);
+  EXPECT_EQ(DecodeWords("\x1B[[[X", true, extra, &words), 5u);
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(CodeOf(words[0]), 229);
 }
@@ -282,7 +333,7 @@ TEST(TermKeys, PiecewiseReadsMatchWholeReads) {
       }
     }
     std::vector<std::uint16_t> whole;
-    ASSERT_EQ(DecodeTerminalKeys(all, false, {}, &whole), all.size());
+    ASSERT_EQ(DecodeWords(all, false, {}, &whole), all.size());
     std::vector<std::uint16_t> pieces;
     std::string pending;
     std::size_t pos = 0;
@@ -291,11 +342,11 @@ TEST(TermKeys, PiecewiseReadsMatchWholeReads) {
           std::min<std::size_t>(rng() % 5 + 1, all.size() - pos);
       pending += all.substr(pos, len);
       pos += len;
-      const std::size_t used = DecodeTerminalKeys(pending, true, {}, &pieces);
+      const std::size_t used = DecodeWords(pending, true, {}, &pieces);
       ASSERT_LE(used, pending.size());
       pending.erase(0, used);
     }
-    ASSERT_EQ(DecodeTerminalKeys(pending, false, {}, &pieces), pending.size());
+    ASSERT_EQ(DecodeWords(pending, false, {}, &pieces), pending.size());
     EXPECT_EQ(pieces, whole) << "round " << round;
     for (const std::uint16_t w : whole) {
       EXPECT_NE(w, 0);

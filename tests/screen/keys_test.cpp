@@ -121,30 +121,63 @@ TEST_F(Keys, CodeWithoutKeyWordStuffsAnEmptyWord) {
   EXPECT_FALSE(GetKey(code));
 }
 
-// ä (132) typed and Ctrl-PgUp (132) share a code; the character flag tells
-// them apart, in the read and in the look-ahead.
+// A character typed beyond ASCII comes with code 0 and its Unicode
+// character, so that ä is never Ctrl-PgUp (132) nor Ü Alt-F (154); the
+// events come with their codes and cells.
 TEST_F(Keys, TypedCharactersAreNotExtendedKeys) {
-  ASSERT_TRUE(HeadlessStartForTests("[ \"ä\" C-PgUp \"Ü\" Del ]"));
+  ASSERT_TRUE(HeadlessStartForTests(
+      "[ \"ä\" C-PgUp \"Ü\" Del \"x\" \"漢\" Click:3,4 WheelDown ]"));
   ScreenReset();
   KeyCode code = 0;
   bool is_char = false;
+  char32_t typed = 0;
   struct Expect {
     KeyCode code;
     bool is_char;
+    char32_t typed;
   };
-  const Expect expected[] = {
-      {132, true}, {132, false}, {154, true}, {210, false}};
+  const Expect expected[] = {{0, true, U'ä'},       {132, false, 0},
+                             {0, true, U'Ü'},       {210, false, 0},
+                             {'x', true, U'x'},     {0, true, U'漢'},
+                             {kKeyClick, false, 0}, {kKeyWheelDown, false, 0}};
   ASSERT_TRUE(CrtKeyPressed());
   for (const Expect& e : expected) {
     ASSERT_TRUE(PeekKey(code, &is_char));
     EXPECT_EQ(code, e.code);
     EXPECT_EQ(is_char, e.is_char);
     EXPECT_EQ(g_screen.peek_key_char, e.is_char);
-    ASSERT_TRUE(GetKey(code, &is_char));
+    ASSERT_TRUE(GetKey(code, &is_char, &typed));
     EXPECT_EQ(code, e.code);
     EXPECT_EQ(is_char, e.is_char);
+    EXPECT_EQ(typed, e.typed);
     EXPECT_EQ(g_screen.last_key_char, e.is_char);
+    EXPECT_EQ(g_screen.last_typed, e.typed);
+    if (code == kKeyClick) {
+      EXPECT_EQ(g_screen.mouse_col, 3);
+      EXPECT_EQ(g_screen.mouse_row, 4);
+    }
   }
+}
+
+// A resize event gives the screen its size as it is handed out; one that
+// brings no new size is passed over.
+TEST_F(Keys, ResizeEventsResizeTheScreenWhenRead) {
+  ASSERT_TRUE(HeadlessStartForTests("Resize:132x43 Resize:132x43 Esc"));
+  ScreenReset();
+  KeyCode code = 0;
+  while (!GetKey(code)) {
+  }
+  EXPECT_EQ(code, kKeyResize);
+  EXPECT_EQ(ScreenWidth(), 132);
+  EXPECT_EQ(ScreenHeight(), 43);
+  EXPECT_EQ(g_screen.resizes, 1u);
+  EXPECT_EQ(g_screen.ScreenCols, 132);
+  while (!GetKey(code)) {
+  }
+  EXPECT_EQ(code, kKeyEsc);
+  EXPECT_EQ(g_screen.resizes, 1u);
+  EXPECT_EQ(ShiftX(), 26);
+  EXPECT_EQ(ShiftY(), 9);
 }
 
 TEST_F(Keys, ScriptedKeysThroughGetKey) {

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "util/unicode.h"
 
 namespace virno {
 namespace {
@@ -19,32 +20,36 @@ class Video : public ::testing::Test {
     ScreenReset();
     VideoInit();
   }
-  // Characters of screen row (1-based) from column col (1-based), n of them.
+  // Characters of screen row (1-based) from column col (1-based), n cells
+  // of them (a wide character stands for its two cells).
   static std::string Chars(int col, int row, int n) {
     std::string s;
     for (int i = 0; i < n; ++i) {
-      s.push_back(static_cast<char>(
-          ScreenMemory()[((row - 1) * 80 + col - 1 + i) * 2]));
+      const Cell& cell = *VideoCell(row - 1, col - 1 + i);
+      if (!(cell.flags & kCellPadding)) {
+        AppendUtf8(cell.ch, &s);
+      }
     }
     return s;
   }
   static void Fill(char c) {
-    for (int i = 0; i < 2000; ++i) {
-      ScreenMemory()[i * 2] = static_cast<std::uint8_t>(c);
+    for (Cell& cell : g_machine.cells) {
+      cell = Cell{.ch = static_cast<char32_t>(c)};
     }
   }
-  // Every byte of video memory outside the 4000 bytes of the screen.
-  static bool OutsideUnchanged(
-      const std::array<std::uint8_t, 0x10000>& before) {
-    const std::size_t start =
-        static_cast<std::size_t>(ScreenMemory() - g_machine.video.data());
-    for (std::size_t i = 0; i < before.size(); ++i) {
-      if ((i < start || i >= start + kScreenBytes) &&
-          before[i] != g_machine.video[i]) {
-        return false;
-      }
+  // The screen is still the 80 x 25 grid it was (nothing was written
+  // outside it: a write outside would have changed its size or crashed
+  // under the sanitizer).
+  static bool GridUnchangedInSize() {
+    return g_machine.cells.size() == 2000u && VideoCols() == 80 &&
+           VideoRows() == 25;
+  }
+  static std::vector<Cell> Line(const std::string& text) {
+    std::vector<Cell> cells;
+    for (const char c : text) {
+      cells.push_back(Cell{.ch = static_cast<char32_t>(c), .attr = 0x1E});
     }
-    return true;
+    return cells;
   }
 };
 
@@ -142,12 +147,8 @@ TEST_F(Video, WaitRetraceEndsAtTheStartOfARetrace) {
 
 TEST_F(Video, WriteCellsIsClippedAtBothEnds) {
   Fill('.');
-  const auto before = g_machine.video;
-  std::uint8_t cells[20];
-  for (int i = 0; i < 10; ++i) {
-    cells[2 * i] = static_cast<std::uint8_t>('0' + i);
-    cells[2 * i + 1] = 0x1E;
-  }
+  const std::vector<Cell> line = Line("0123456789");
+  const Cell* cells = line.data();
   WriteCells(-4, 1, 10, cells);  // cells -4..5: only 1..5 written
   EXPECT_EQ(Chars(1, 1, 7), "56789..");
   WriteCells(76, 25, 10, cells);  // past cell 2000: cut
@@ -160,10 +161,17 @@ TEST_F(Video, WriteCellsIsClippedAtBothEnds) {
   WriteCells(1, 2, 0, cells);
   WriteCells(1, 2, -5, cells);
   EXPECT_EQ(Chars(1, 2, 80), std::string(80, '.'));
-  EXPECT_TRUE(OutsideUnchanged(before));
+  EXPECT_TRUE(GridUnchangedInSize());
   // Columns beyond 80 continue on the next row: cells are counted linearly.
   WriteCells(85, 1, 2, cells);
   EXPECT_EQ(Chars(5, 2, 2), "01");
+  // A wide character the copy cuts in two leaves a blank.
+  std::vector<Cell> wide = Line("ab");
+  wide[0] = Cell{.ch = U'漢', .flags = kCellWide};
+  wide[1] = Cell{.ch = 0, .flags = kCellPadding};
+  WriteCells(80, 3, 2, wide.data());
+  EXPECT_EQ(Chars(80, 3, 1), " ");
+  EXPECT_EQ(Chars(1, 4, 1), " ");
 }
 
 TEST_F(Video, WriteAttrString) {
@@ -175,15 +183,50 @@ TEST_F(Video, WriteAttrString) {
   EXPECT_EQ(Chars(78, 25, 3), "xyz");
   WriteAttrString(5, 5, 0x4F, "");
   EXPECT_EQ(Chars(5, 5, 1), " ");
+  // UTF-8: a wide character takes two cells and never straddles a row end.
+  WriteAttrString(77, 6, 0x4F, "é漢字");
+  EXPECT_EQ(Chars(77, 6, 4), "é漢 ");
+  EXPECT_EQ(Chars(1, 7, 3), "字 ");
+  WriteAttrString(-1, 1, 0x4F, "漢ab");  // the cells before cell 1 skipped
+  EXPECT_EQ(Chars(1, 1, 3), "ab ");
+}
+
+TEST_F(Video, WriteClippedTextStaysInsideItsColumns) {
+  Fill('.');
+  struct Case {
+    int col, right;
+    const char* text;
+    const char* shown;  // columns 1..10 of the row afterwards
+    int end;            // the column after the text
+  };
+  const Case cases[] = {
+      {2, 10, "abc", ".abc......", 5},
+      {2, 4, "abcdef", ".abc......", 5},
+      {2, 4, "ab漢", ".ab ......", 5},  // a wide character at the edge
+      {2, 5, "ab漢x", ".ab漢.....", 6},
+      {-1, 10, "a漢cd", " cd.......", 4},  // 漢 cut by the screen's edge
+      {0, 10, "ab", "b.........", 2},
+      {3, 2, "ab", "..........", 3},  // no columns
+  };
+  for (const Case& c : cases) {
+    Fill('.');
+    EXPECT_EQ(WriteClippedText(c.col, 5, c.right, 0x1E, c.text), c.end)
+        << c.text << " " << c.col;
+    EXPECT_EQ(Chars(1, 5, 10), c.shown) << c.text << " " << c.col;
+  }
+  EXPECT_EQ(WriteClippedText(70, 5, 200, 0x1E, std::string(20, 'z')), 81);
+  EXPECT_EQ(Chars(1, 6, 1), ".");  // nothing on the next row
+  EXPECT_EQ(WriteClippedText(1, 26, 80, 0x1E, "z"), 1);  // below the screen
+  EXPECT_TRUE(GridUnchangedInSize());
 }
 
 TEST_F(Video, DrawFrame) {
   Fill('.');
   DrawFrame(2, 2, 6, 5, 0x34, kDoubleFrame);
-  EXPECT_EQ(Chars(1, 2, 7), ".\xC9\xCD\xCD\xCD\xBB.");
-  EXPECT_EQ(Chars(1, 3, 7), ".\xBA...\xBA.");
-  EXPECT_EQ(Chars(1, 4, 7), ".\xBA...\xBA.");
-  EXPECT_EQ(Chars(1, 5, 7), ".\xC8\xCD\xCD\xCD\xBC.");
+  EXPECT_EQ(Chars(1, 2, 7), ".╔═══╗.");
+  EXPECT_EQ(Chars(1, 3, 7), ".║...║.");
+  EXPECT_EQ(Chars(1, 4, 7), ".║...║.");
+  EXPECT_EQ(Chars(1, 5, 7), ".╚═══╝.");
   EXPECT_EQ(ScreenAttrAt(4, 5), 0x34);
   EXPECT_EQ(ScreenAttrAt(4, 4), 0x07);  // the inside is untouched
   // Position 4 is the left edge and 8 the right edge.
@@ -202,18 +245,20 @@ TEST_F(Video, DrawFrame) {
 
 TEST_F(Video, DrawFrameOffTheScreenWritesOnlyVisibleCells) {
   Fill('.');
-  const auto before = g_machine.video;
   DrawFrame(-5, -5, 100, 30, 0x07, "12345678");  // every edge off the screen
   DrawFrame(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0x07, "12345678");
   DrawFrame(81, 1, 90, 10, 0x07, "12345678");  // wholly right of the screen
   DrawFrame(1, 26, 10, 40, 0x07, "12345678");  // wholly below
   EXPECT_EQ(ScreenText().find_first_not_of(".\n"), std::string::npos);
-  EXPECT_TRUE(OutsideUnchanged(before));
   DrawFrame(75, 20, 85, 30, 0x07, "12345678");  // partly visible
   EXPECT_EQ(Chars(74, 20, 7), ".122222");
   EXPECT_EQ(Chars(74, 25, 7), ".4.....");
   EXPECT_EQ(Chars(1, 21, 1), ".");  // nothing wrapped onto the next row
-  EXPECT_TRUE(OutsideUnchanged(before));
+  EXPECT_TRUE(GridUnchangedInSize());
+  // A frame character wider than a cell is drawn as a blank.
+  Fill('.');
+  DrawFrame(2, 2, 4, 4, 0x07, "漢=+|+=+|");
+  EXPECT_EQ(Chars(1, 2, 5), ". =+.");
 }
 
 TEST_F(Video, DrawFrameWithRetraceWaitsOnCga) {
@@ -289,10 +334,10 @@ TEST_F(Video, SaveAndRestoreScreen) {
   CrtGotoXY(7, 3);
   ScreenImage image;
   SaveScreen(image);
-  EXPECT_EQ(image[0], 7);
-  EXPECT_EQ(image[1], 3);
-  EXPECT_EQ(image[2], 's');
-  EXPECT_EQ(image[3], 0x1E);
+  EXPECT_EQ(image.cursor_x, 7);
+  EXPECT_EQ(image.cursor_y, 3);
+  EXPECT_EQ(image.cells[0].ch, U's');
+  EXPECT_EQ(image.cells[0].attr, 0x1E);
   CrtClrScr();
   WriteAttrString(1, 1, 0x07, "other");
   CrtGotoXY(1, 1);
@@ -308,14 +353,45 @@ TEST_F(Video, SaveAndRestoreScreen) {
   EXPECT_EQ(g_machine.cursor_row, 2);
 }
 
-TEST_F(Video, SaveScreenFollowsTheUnitsMode) {
-  SetVideoMode(7, true);
-  CrtInit();
-  WriteAttrString(1, 1, 0x07, "mono");
+// Painters, in order, record into this.
+std::string g_painted;
+
+void PaintA(const Painter& self) {
+  g_painted += "A" + self.text;
+  WriteAttrString(self.col, self.row, 0x1E, self.text);
+}
+
+void PaintView() {
+  g_painted += "V";
+  WriteAttrString(1, ScreenHeight(), 0x07, "view");
+}
+
+// A saved screen closes what was opened after it; one saved at another
+// size is painted again from the view and the painters.
+TEST_F(Video, RestoreScreenClosesPaintersAndRepaintsAfterAResize) {
+  g_painted.clear();
+  g_screen.view_painter = PaintView;
   ScreenImage image;
   SaveScreen(image);
-  EXPECT_EQ(image[2], 'm');
-  EXPECT_EQ(VideoAt(kSegMono, 0)[0], 'm');
+  PushPainter(Painter{.paint = PaintA, .row = 2, .col = 3, .text = "1"});
+  ScreenImage inner;
+  SaveScreen(inner);
+  PushPainter(Painter{.paint = PaintA, .row = 4, .col = 3, .text = "2"});
+  RepaintScreen();
+  EXPECT_EQ(g_painted, "VA1A2");
+  EXPECT_EQ(Chars(1, 25, 4), "view");
+  EXPECT_EQ(Chars(3, 4, 1), "2");
+  RestoreScreen(inner);
+  EXPECT_EQ(g_screen.painters.size(), 1u);
+  EXPECT_EQ(Chars(3, 4, 1), " ");  // the cells as saved
+  SetVideoSize(132, 43);
+  ++g_screen.resizes;
+  g_painted.clear();
+  RestoreScreen(image);  // saved at 80 x 25: painted again
+  EXPECT_EQ(g_painted, "V");
+  EXPECT_TRUE(g_screen.painters.empty());
+  EXPECT_EQ(Chars(1, 43, 4), "view");
+  g_screen.view_painter = nullptr;
 }
 
 TEST_F(Video, CursorShapeAndPosition) {

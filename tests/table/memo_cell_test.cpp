@@ -191,6 +191,37 @@ TEST_F(MemoAreaTest, CellsShowFirstLineBinaryDamagedOrEmpty) {
   EXPECT_EQ(MemoCellOf(2, &cell), kErrDbfNotOpen);
 }
 
+// What each mark shows: one consistent set, listed in the README.
+TEST(MemoCellTextTest, EveryMarkHasItsText) {
+  const auto cell = [](MemoMark mark, std::string text = "",
+                       std::uint64_t size = 0, bool cut = false) {
+    MemoCell c;
+    c.mark = mark;
+    c.text = std::move(text);
+    c.size = size;
+    c.cut = cut;
+    c.damage =
+        mark == MemoMark::kDamaged ? "memo length past the end" : nullptr;
+    return c;
+  };
+  const struct {
+    MemoCell cell;
+    std::string shown;
+  } cases[] = {
+      {cell(MemoMark::kEmpty), ""},
+      {cell(MemoMark::kText, "tab\there \x01 M\x81ller"), "tab○here ☺ Müller"},
+      {cell(MemoMark::kBinary, "", 7), "binary, 7 bytes"},
+      {cell(MemoMark::kBinary, "", 1234), "binary, 1,234 bytes"},
+      {cell(MemoMark::kBinary, "", 16777216), "binary, 16,777,216 bytes"},
+      {cell(MemoMark::kBinary, "", 20000000, true), "binary, over 16 MB"},
+      {cell(MemoMark::kDamaged), "damaged memo"},
+      {cell(MemoMark::kMissing), "memo file missing"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MemoCellText(c.cell), c.shown);
+  }
+}
+
 // The memo cases of the bad-file corpus, record by record: each table opens
 // and each memo shows its mark.
 TEST_F(MemoAreaTest, CorpusMemoCasesShowTheirMarks) {

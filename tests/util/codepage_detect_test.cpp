@@ -598,5 +598,52 @@ TEST(GuessRateTest, SamplesTheGuessHasNotSeen) {
   EXPECT_GE(r.right_longer * 100, r.total_longer * 97);
 }
 
+TEST(GuessRateTest, AFewValuesAmongManyInAscii) {
+  // A table whose text is mostly ASCII (codes, numbers, English names) with
+  // a few values of another language: 2000 ASCII values and 1, 2 or 4 of
+  // the language's, for each page and each value. The ASCII part must not
+  // carry the guess to a page that reads the few letters wrong.
+  std::vector<std::string> ascii;
+  for (int r = 0; r < 2000; ++r) {
+    ascii.push_back(r % 3 == 0   ? "Customer " + std::to_string(r)
+                    : r % 3 == 1 ? std::to_string(r) + " Main Street"
+                                 : "AB-" + std::to_string(r * 7));
+  }
+  int right = 0;
+  int total = 0;
+  std::string misses;
+  for (const PageLanguages& p : kGuessPages) {
+    const CodePage page{p.page};
+    for (const char* lang : p.languages) {
+      const std::vector<std::string>& values = kTexts.at(lang);
+      for (const int few : {1, 2, 4}) {
+        for (std::size_t start = 0; start < values.size(); start += 3) {
+          std::vector<std::string> sample_values = ascii;
+          for (int k = 0; k < few; ++k) {
+            sample_values.insert(
+                sample_values.begin() + 500 * k,
+                values[(start + static_cast<std::size_t>(k)) % values.size()]);
+          }
+          const std::string sample = Encoded(page, sample_values);
+          const auto guess = GuessCodePage(sample);
+          if (!guess) continue;
+          ++total;
+          const bool same = DecodeShownString(*guess, sample) ==
+                            DecodeShownString(page, sample);
+          right += same ? 1 : 0;
+          if (!same && few > 1) {
+            misses += " " + values[start] + "... (" + Name(page) + " as " +
+                      Name(*guess) + ")";
+          }
+        }
+      }
+    }
+  }
+  std::printf("a few values among 2000 in ASCII: %d/%d read right\n", right,
+              total);
+  std::printf("read wrong with two or more:%s\n", misses.c_str());
+  EXPECT_GE(right * 100, total * 90);
+}
+
 }  // namespace
 }  // namespace virno

@@ -52,10 +52,10 @@ bool IsTerminalControl(char32_t c) {
 }
 
 // Every character of text in the page, as shown.
-std::vector<ShownChar> Chars(CodePage page, std::string_view text) {
-  std::vector<ShownChar> out;
+std::vector<DecodedChar> Chars(CodePage page, std::string_view text) {
+  std::vector<DecodedChar> out;
   while (!text.empty()) {
-    const ShownChar c = DecodeShownChar(page, text);
+    const DecodedChar c = DecodeShownChar(page, text);
     out.push_back(c);
     if (c.bytes == 0 || c.bytes > text.size()) break;
     text.remove_prefix(c.bytes);
@@ -152,7 +152,7 @@ TEST(DecodeTest, NoPageLetsAControlThrough) {
       }
     }
     std::size_t bytes = 0;
-    for (const ShownChar& c : Chars(page, text)) {
+    for (const DecodedChar& c : Chars(page, text)) {
       ASSERT_FALSE(IsTerminalControl(c.ch))
           << CodePageInfoOf(page).name << " shows U+" << std::hex
           << static_cast<unsigned>(c.ch);
@@ -196,7 +196,7 @@ TEST(DecodeTest, EachByteThatDoesNotDecodeIsOneMark) {
               c.shown)
         << CodePageInfoOf(CodePage{c.page}).name;
   }
-  const ShownChar c = DecodeShownChar(CodePage{kUtf8}, "\xE4\xB8\xAD!");
+  const DecodedChar c = DecodeShownChar(CodePage{kUtf8}, "\xE4\xB8\xAD!");
   EXPECT_EQ(c.ch, U'中');
   EXPECT_EQ(c.bytes, 3);
   EXPECT_EQ(c.kind, ShownKind::kText);
@@ -346,13 +346,13 @@ TEST(EncodeTest, WhatEveryPageShowsCanBeTypedBack) {
       }
     }
     int checked = 0;
-    for (const ShownChar& c : Chars(page, text)) {
+    for (const DecodedChar& c : Chars(page, text)) {
       if (c.kind != ShownKind::kText) continue;
       std::string bytes;
       ASSERT_TRUE(EncodeTyped(page, Utf8(c.ch), &bytes).ok)
           << CodePageInfoOf(page).name << " U+" << std::hex
           << static_cast<unsigned>(c.ch);
-      const ShownChar back = DecodeShownChar(page, bytes);
+      const DecodedChar back = DecodeShownChar(page, bytes);
       ASSERT_EQ(back.ch, c.ch) << CodePageInfoOf(page).name;
       ASSERT_EQ(back.bytes, bytes.size()) << CodePageInfoOf(page).name;
       ++checked;

@@ -2,6 +2,7 @@
 // and its indexes, then each case's own files, made by the DBF and NDX
 // writers with their raw overrides.
 #include "testdata/bad_files.h"
+#include "util/codepage.h"
 
 #include <sys/stat.h>
 
@@ -152,7 +153,13 @@ std::vector<std::pair<std::string, NdxSpec>> SoundIndexes() {
                                  [](const auto& p) { return DateKey(p[3]); })},
       {"UNAME.NDX",
        PeopleIndex("UPPER(NAME)", 12, false,
-                   [](const auto& p) { return UpperCase(Padded(p[0], 12)); })},
+                   [](const auto& p) {
+                     // Upper case as the table's code page (437) has it,
+                     // its letters above 127 included.
+                     std::string key = Padded(p[0], 12);
+                     UpperInPlace(CodePage{}, key.data(), key.size());
+                     return key;
+                   })},
       {"CITYNAME.NDX", PeopleIndex("CITY+NAME", 22, false,
                                    [](const auto& p) {
                                      return Padded(p[1], 10) + Padded(p[0], 12);
