@@ -1,9 +1,10 @@
 // load_bench.cpp - the whole program under load: build/virno runs headless
 // on a generated table of 5,000,000 records (about 600 MB) and an index on
 // its NAME (about 200 MB), written into a temporary folder and removed at
-// the end, with a filter that accepts only the last record. Each benchmark
-// is one session of the program with a longer key script than the one
-// before, so the difference between two is the cost of the keys added:
+// the end (also when the run is interrupted or aborts), with a filter that
+// accepts only the last record. Each benchmark is one session of the
+// program with a longer key script than the one before, so the difference
+// between two is the cost of the keys added:
 //   Open          the table opens, the first screen is drawn, Esc;
 //   Filter        F9 with the filter: the grid moves to the one record it
 //                 accepts, which lies at the end (a scan of the table);
@@ -35,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
 #include "testdata/ndx_writer.h"
 #include "testdata/testdata.h"
 
@@ -59,6 +61,8 @@ std::int64_t Records() {
 
 // NAME C(30), CITY C(24), STATE C(2), AMOUNT N(12,2), SINCE D, ACTIVE L,
 // NOTE C(40): 118 bytes a record. NAME of record r is "R<r>-NAME".
+bool g_written = false;  // Table() made the folder
+
 LoadTable& Table() {
   static LoadTable t = [] {
     LoadTable l;
@@ -69,6 +73,8 @@ LoadTable& Table() {
                    {"NOTE", 'C', 40}};
     spec.generated = l.records;
     l.folder = testdata::MakeTempDir("virno_load");
+    bench::RemoveFolderAtEnd(l.folder);  // also when interrupted or aborted
+    g_written = true;
     l.last_name = testdata::GeneratedValue(spec.fields[0], l.records);
     const auto start = std::chrono::steady_clock::now();
     // Written by a child process, so that this one stays small: a session's
@@ -100,9 +106,12 @@ LoadTable& Table() {
       }
       ::_exit(0);
     }
+    bench::WatchChild(writer);
     int status = 0;
-    if (writer < 0 || ::waitpid(writer, &status, 0) != writer ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const pid_t waited = writer < 0 ? writer : ::waitpid(writer, &status, 0);
+    bench::WatchChild(0);
+    if (writer < 0 || waited != writer || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
       if (!l.folder.empty()) testdata::RemoveTree(l.folder);
       std::exit(1);
     }
@@ -158,9 +167,11 @@ SessionResult RunSession(const std::string& keys, bool indexed) {
     }
     ::_exit(127);
   }
+  bench::WatchChild(pid);
   int wstatus = 0;
   struct rusage usage {};
   ::wait4(pid, &wstatus, 0, &usage);
+  bench::WatchChild(0);
   r.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
@@ -343,7 +354,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   LoadReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (!Table().folder.empty()) testdata::RemoveTree(Table().folder);
+  if (g_written && !Table().folder.empty()) {
+    testdata::RemoveTree(Table().folder);
+  }
   benchmark::Shutdown();
   return 0;
 }

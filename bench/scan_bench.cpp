@@ -2,7 +2,8 @@
 // floors over the same files, in one run. The table: 1,000,000 generated
 // records of NAME C(30), CITY C(24), STATE C(2), AMOUNT N(12,2), SINCE D,
 // ACTIVE L, NOTE C(40) (118 bytes a record) and an index on NAME, written
-// into a temporary folder and removed at the end.
+// into a temporary folder and removed at the end, also when the run is
+// interrupted (Ctrl-C, kill) or aborts.
 //
 //   natural/<filter>   SetFilter, then tb_GoTop in record order: a filter
 //                      that matches nothing walks every record;
@@ -31,6 +32,7 @@
 
 #include "error/error.h"
 #include "table/table.h"
+#include "temp_folder.h"
 #include "testdata/ndx_writer.h"
 #include "testdata/testdata.h"
 #include "util/util.h"
@@ -58,6 +60,7 @@ const ScanData& Data() {
     g_written = true;
     ScanData d;
     d.dir = testdata::MakeTempDir("virno-scan-bench");
+    bench::RemoveFolderAtEnd(d.dir);  // also when interrupted or aborted
     d.table = d.dir + "/SCAN.DBF";
     d.index = d.dir + "/SCANNAME.NDX";
     testdata::TableSpec spec;
