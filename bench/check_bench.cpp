@@ -41,10 +41,14 @@ std::string NameOf(std::int32_t r) {
   return name;
 }
 
+bool g_files_made = false;  // Files() wrote the table and its index
+
 // NAME C(20), CITY C(12), AMOUNT N(10,2), QTY N(5), JOINED D, ACTIVE L;
 // the index on NAME, every record under its key.
+
 BenchFiles& Files() {
   static BenchFiles f = [] {
+    g_files_made = true;
     BenchFiles b;
     testdata::TableSpec spec;
     spec.fields = {{"NAME", 'C', 20},      {"CITY", 'C', 12},
@@ -224,7 +228,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   CheckReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  testdata::RemoveTree(Files().folder);
+  if (g_files_made) testdata::RemoveTree(Files().folder);
   benchmark::Shutdown();
   return 0;
 }

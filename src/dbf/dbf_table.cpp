@@ -544,7 +544,8 @@ void DbfCheckStructure(const DBFTable& table,
     }
     if (after > 0 && !only_eof) {
       add(DbfFindingKind::kTrailingBytes,
-          Num(after) + " bytes after the last record");
+          Num(after) + (after == 1 ? " byte" : " bytes") +
+              " after the last record");
     }
   }
   const std::size_t fields = FieldsLength(table.fields);

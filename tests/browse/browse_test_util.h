@@ -26,6 +26,7 @@ namespace virno::test {
 inline void StartBrowse(std::string_view keys = "") {
   ASSERT_TRUE(HeadlessStartForTests(keys));
   ErrorReset();
+  ScreenReset();  // no painters or boxes left over from an earlier test
   VideoInit();
   ClearTrapKeys();
   EntryReset();

@@ -320,6 +320,8 @@ TEST(TermKeys, PiecewiseReadsMatchWholeReads) {
       "~",         "\x1B[99;9~",   "\x00",
       "\xFF",      "\xC3",         "1",
       ";",         "\x1B[M",
+      // A mouse report longer than any real one, dropped at its limit.
+      "\x1B[<" + std::string(30, '0') + "m",
   };
   std::mt19937 rng(20240611);
   for (int round = 0; round < 2000; ++round) {
