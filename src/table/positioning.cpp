@@ -203,6 +203,7 @@ struct EntryVisits {
   Walk* walk = nullptr;
   WalkEnd end = WalkEnd::kEnd;
   std::int32_t found = 0;
+  std::int32_t read = 0;  // the record of the last entry read, 0 none
 };
 
 // Tests the record of one entry; true when the walk ends there.
@@ -214,6 +215,7 @@ bool VisitEntry(void* context, std::int32_t n) {
     v.found = n;
     return true;
   }
+  if (c == kOk) v.read = n;
   if (Landed(*v.wa, c)) {
     v.end = WalkEnd::kFound;
     v.found = n;
@@ -228,7 +230,8 @@ bool VisitEntry(void* context, std::int32_t n) {
 
 // Tests records in index order, from the entry an index operation reached
 // (rc, record n) on, until one passes: *found receives its number (and on
-// kFailed the number that could not be read, 0 when the index failed). The
+// kFailed the number that could not be read; when the index failed, the
+// record of the last entry read, made current, or 0 when none was). The
 // index is then on the entry found. Entries naming records beyond the table
 // are passed over.
 WalkEnd IndexWalk(WorkArea& wa, Walk* walk, bool forward, ErrorCode rc,
@@ -238,11 +241,20 @@ WalkEnd IndexWalk(WorkArea& wa, Walk* walk, bool forward, ErrorCode rc,
     FailIndex(wa, rc);
     return WalkEnd::kFailed;
   }
-  EntryVisits visits{&wa, walk, WalkEnd::kEnd, 0};
+  EntryVisits visits{&wa, walk, WalkEnd::kEnd, 0, 0};
   if (!VisitEntry(&visits, n)) {
     rc = NdxScan(Controlling(wa), forward, VisitEntry, &visits);
     if (rc == kErrIndexEnd || rc == kErrIndexTop) return WalkEnd::kEnd;
     if (rc != kOk) {
+      // The walk stands on the last record it read, as a walk that reads
+      // entry by entry would: that record is the current one.
+      if (visits.read != 0 && Peek(wa, walk, visits.read) == kOk) {
+        *found = visits.read;
+        Settle(wa);
+      } else {
+        wa.record = nullptr;
+        *found = 0;
+      }
       FailIndex(wa, rc);
       return WalkEnd::kFailed;
     }

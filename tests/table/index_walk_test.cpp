@@ -18,6 +18,8 @@
 namespace virno {
 namespace {
 
+using test::TableTest;
+
 constexpr int kRecords = 20000;
 constexpr int kStale = 40;  // entries naming records beyond the table
 
@@ -156,6 +158,43 @@ TEST_F(IndexWalkTest, SeekUnderAFilterLandsOnTheFirstAcceptedEntry) {
     const auto at = std::find(accepted.begin(), accepted.end(), want);
     ASSERT_NE(at + 1, accepted.end());
     EXPECT_EQ(CurrentWorkArea()->record_number, *(at + 1));
+  }
+}
+
+// A walk under a filter that meets a damaged leaf stops on the last record
+// it read: the record in hand, the values and the record number agree (the
+// leaf before the damage ends with record 10, LEE).
+TEST_F(TableTest, AWalkStoppedByADamagedLeafStandsOnTheLastRecordRead) {
+  testdata::NdxSpec spec = test::NameIndex();  // leaves of 3 entries
+  testdata::NdxLayout layout;
+  std::string error;
+  ASSERT_TRUE(testdata::WriteNdx(File("DAMAGED.NDX"), spec, &error, &layout));
+  ASSERT_EQ(layout.leaves.size(), 4u);
+  // The third leaf claims more entries than its page holds.
+  spec.patches = {{std::int64_t{layout.leaves[2]} * 512, 40}};
+  ASSERT_TRUE(testdata::WriteNdx(File("DAMAGED.NDX"), spec, &error));
+  // One filter the scan plan takes and one it does not.
+  for (const char* filter : {"NAME = 'NOBODY'", "UPPER(NAME) = 'NOBODY'"}) {
+    for (const bool skip : {false, true}) {
+      SCOPED_TRACE(std::string(filter) + (skip ? ", skip" : ", top"));
+      tb_Use(File("PEOPLE"), nullptr, File("DAMAGED"));
+      ASSERT_EQ(g_error.ErrorStatus, kOk);
+      if (skip) tb_Go(3);  // ADAMS, the first entry
+      SetFilter(filter);
+      ASSERT_EQ(g_error.ErrorStatus, kOk);
+      skip ? tb_Skip(1) : tb_GoTop();
+      EXPECT_NE(g_error.ErrorStatus, kOk);
+      const WorkArea& wa = *CurrentWorkArea();
+      EXPECT_EQ(wa.record_number, 10);
+      ASSERT_NE(wa.record, nullptr);
+      EXPECT_EQ(std::string(wa.record + 1, wa.record + 11), "LEE       ");
+      EXPECT_EQ(std::string(wa.saved.begin() + 1, wa.saved.begin() + 11),
+                "LEE       ");
+      tb_UnUse();
+      ErrorReset();
+      g_error.HaltOnError = false;
+      g_error.ShowErrors = false;
+    }
   }
 }
 
