@@ -199,8 +199,8 @@ bool ShowsOnlyTheLastRecord(const std::string& screen) {
   std::istringstream in(screen);
   std::string title;
   std::getline(in, title);
-  if (title.find("REC: " + std::to_string(Table().records)) ==
-      std::string::npos) {
+  const std::string count = std::to_string(Table().records);
+  if (title.find(" REC " + count + "/" + count + " ") == std::string::npos) {
     return false;
   }
   int rows_with_records = 0;

@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   ExprCheck check;
   ErrorCode checked_rc =
       ex_Compile(expression, table, checked.get(), code_size, &check);
-  if (checked_rc != check.code || (checked_rc != kOk) == check.message.empty() ||
+  if (checked_rc != check.code ||
+      (checked_rc != kOk) == check.message.empty() ||
       check.position > std::min(expression.size(), kMaxText)) {
     std::abort();
   }
@@ -137,6 +138,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     bool ok = text.size() <= kMaxText && key_length <= kMaxText;
     switch (type) {
       case kResultCharacter:
+        // An expression said to give upper case only (the keys a typed
+        // seek is upper-cased for) holds no letter UPPER would raise.
+        if (ExprGivesUpperCase(expression)) {
+          std::string upper = text;
+          ExprUpperText(t, upper.data(), upper.size());
+          ok = ok && upper == text;
+        }
         break;
       case kResultNumeric:
       case kResultDate:

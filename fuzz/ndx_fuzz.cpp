@@ -1,8 +1,9 @@
 // ndx_fuzz.cpp - libFuzzer target for the NDX reader: the input is an index
-// file; it is opened, walked to the end in both directions, step by step and
-// by scans (which must visit the entries the steps met, in the same order),
-// searched for a key it holds and one it may not, and closed. Any outcome
-// but a crash, an out-of-bounds access or a hang is fine.
+// file; it is opened, its entries counted, walked to the end in both
+// directions, step by step and by scans (which must visit the entries the
+// steps met, in the same order), searched for a key it holds and one it may
+// not, and closed. Any outcome but a crash, an out-of-bounds access or a
+// hang is fine.
 //
 // The seed corpus in fuzz/corpus/ndx_fuzz/ is written by this binary:
 //   VIRNO_NDX_SEEDS=fuzz/corpus/ndx_fuzz build-asan/fuzz/ndx_fuzz -runs=0
@@ -111,6 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::unique_ptr<virno::NDXIndex> ndx;
   if (virno::fuzz::WriteFile(path, data, size) &&
       virno::NdxOpen(path, &ndx) == virno::kOk) {
+    // The entry count, sampled and over the whole tree, before and after
+    // the walks have met the pages.
+    virno::NdxEntryCount count;
+    (void)virno::NdxCountEntries(*ndx, 2, &count);
+    (void)virno::NdxCountEntries(*ndx, 64, &count);
     for (bool forward : {true, false}) {
       const std::vector<std::int32_t> steps = Walk(*ndx, forward);
       const std::vector<std::int32_t> scan = Scan(*ndx, forward);
@@ -128,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     (void)virno::NdxFindRecord(*ndx, first, other);
     (void)virno::NdxFind(*ndx, "K00", &key, &record);
     (void)virno::NdxSeek(*ndx, std::string(8, '\x7F'), &key, &record);
+    (void)virno::NdxCountEntries(*ndx, 64, &count);
+    (void)virno::NdxNext(*ndx, &key, &record);
     (void)virno::NdxClose(&ndx);
   }
   std::remove(path.c_str());

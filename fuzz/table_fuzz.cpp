@@ -187,6 +187,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   WorkArea* wa = CurrentWorkArea();
   if (wa != nullptr) {
     Check(*wa);
+    // Whether the index fits the table: its count and first keys, read
+    // without moving the current record; and whether the file could serve
+    // the table, opened on its own.
+    const std::int32_t before = wa->record_number;
+    (void)IndexMismatchWords(1);
+    if (wa->record_number != before) std::abort();
+    Check(*wa);
+    std::string expression;
+    (void)IndexServesTable(files.dir + "/I", &expression);
     // The code page chosen from the table's bytes reads them all.
     (void)CodePageDescription();
     (void)DisplayText(

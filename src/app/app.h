@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "entry/entry.h"
 #include "screen/screen.h"
@@ -43,6 +44,23 @@ struct BrowseLayout {
 constexpr int kMaxIndexNames = 7;
 constexpr std::size_t kIndexNameLength = 20;
 
+// One index of the F5 list.
+struct IndexEntry {
+  std::string name;        // base name, upper case, at most 20 characters
+  std::string expression;  // key expression, for the screen
+  std::string file;        // the file to open; empty for an open index
+  bool open = false;       // among the open indexes
+  bool controlling = false;
+};
+
+// The F5 list while it is open (its painter draws it from here).
+struct IndexPick {
+  std::vector<IndexEntry> entries;  // open ones first, then files
+  int chosen = 0;                   // the highlighted entry
+  int first_row = 0;                // the first row of the list shown
+  std::string typed;                // letters typed, UTF-8
+};
+
 struct AppState {
   // Names of the open indexes in opening order: IndexNames[n - 1] is index n.
   std::array<std::string, kMaxIndexNames> IndexNames;
@@ -61,7 +79,11 @@ struct AppState {
   int prompt_top = -1;     // frame rows of the last PromptBox in the 80 x 25
   int prompt_bottom = -1;  // layout; -1 = none
   bool prompt_cancelled = false;  // the last PromptBox ended with Esc
-  bool in_form = false;    // the form view runs
+  // Words for a NoticeBox once the view is drawn again (what a seek found,
+  // an index that does not fit its table); empty = none.
+  std::string notice;
+  IndexPick pick;        // the F5 list; empty while it is not open
+  bool in_form = false;  // the form view runs
   // The layout of the running browse loop; the window it was asked for (to
   // fit it again when the screen changes size), and whether that was the
   // whole screen (which then stays the whole screen).
@@ -83,9 +105,11 @@ void AppReset();
 // The program
 
 // The whole program after the platform's set-up: the subsystems' start-up,
-// the options (--no-mouse; --codepage NAME, every table read in that code
-// page: an unknown name ends the program with status 2 and the accepted
-// names on standard error), the usage text when args is empty, the table (args[0]) opened in work
+// the options before the table's name (--no-mouse; --date-format NAME, whose
+// unknown NAME ends the program with a line on standard error and status
+// 1; --codepage NAME, every table read in that code page: an unknown name
+// ends the program with status 2 and the accepted names on standard error),
+// the usage text when no name follows, the table (args[0]) opened in work
 // area 1 with the index list args[1] ("/U" and "/u" mean none), the window
 // from the communication area, the browse loop, the write-back of the
 // window and the close. Returns the exit status (0); a fatal error ends the
@@ -136,6 +160,13 @@ void MessageBox(int row, int col, std::string_view text);
 // click counts, the wheel does not; a change of the screen's size paints
 // the screen again) and returns it.
 KeyCode PressAnyKeyBox(int row, int col, std::string_view text);
+// A framed notice in the middle of the screen: text broken at "\n" and
+// wrapped at blanks into lines of at most 60 cells, "Press Any Key" on its
+// bottom line. Waits for a key as PressAnyKeyBox does and returns it.
+KeyCode NoticeBox(std::string_view text);
+// Shows g_app.notice, when there is one, in a NoticeBox over the view drawn
+// now, waits for a key, puts the screen back and forgets the notice.
+void ShowPendingNotice();
 // A framed prompt: label at (row, col), then a text field of width
 // characters over a copy of default_text, edited as a line (the text
 // offered selected at first), with the cursor before its character cursor
@@ -145,21 +176,37 @@ KeyCode PressAnyKeyBox(int row, int col, std::string_view text);
 // The box stays on the screen.
 std::string PromptBox(int row, int col, int width, std::string_view label,
                       std::string_view default_text, int cursor = -1);
+// F5: the controlling index chosen from a list of the open indexes and the
+// .NDX files beside the table that can serve it, each with its key
+// expression (Up, Down, PgUp, PgDn, Home, End and the wheel move, Enter or a
+// click chooses, Esc or a click outside cancels). Typed letters move to the
+// first name they begin; Enter with letters no name begins takes them as
+// the name of an open index or of a file to open ("Invalid Index" when there
+// is none). A file chosen is opened (at most seven indexes are open) and
+// becomes the controlling index; when it does not look as if it belongs to
+// the table (IndexMismatchWords), g_app.notice says so.
+void ChooseIndex();
+// The words of IndexMismatchWords for every open index of the current area,
+// one line each; empty when all of them fit the table.
+std::string IndexWarnings();
 // Makes the open index of that name (exact, upper case) the controlling
 // one, reorders the index names and rebuilds the form title; false when no
 // open index has that name.
 bool SelectIndexByName(std::string_view name);
 // Fills IndexNames from the work area's index names.
 void SplitIndexNames();
-// Appends each name of a comma-separated list to GridColumns; stops at the
-// first that fails (ErrorStatus set) and leaves its name in *failed.
+// Appends each name of a comma-separated list to GridColumns (blanks around
+// a name ignored, empty names skipped); stops at the first that fails
+// (ErrorStatus set) and leaves its name in *failed.
 void SetGridFields(std::string_view list, std::string* failed);
 // The double view's redraw hook: the form of the current record painted
 // around the grid, without fields left behind.
 void DoubleViewPaint();
-// " Database: ALIAS ", the code page when CodePageTitle names it
-// (" cp1252 (guessed) "), and with indexes, "  Indexes: NAMES "; then
-// "  memo file missing " (unreadable, damaged) when the table's memo file is.
+// " Database: ALIAS ", what the table says is odd about it, the code page
+// when CodePageTitle names it (" cp1252 (guessed) "), and with an index
+// "  Index: NAME " (the controlling one), with a filter "  Filter: TEXT ";
+// then "  memo file missing " (unreadable, damaged) when the table's memo
+// file is.
 std::string DatabaseTitle();
 // The code-page command (F11): a box lists the code pages, the one in use
 // marked with √ and highlighted; Up, Down, PgUp, PgDn, Home, End and the

@@ -1,6 +1,7 @@
 // boxes.cpp - the boxes the commands talk through: MessageBox,
-// PressAnyKeyBox, PromptBox, and the command menu ShowCommandMenu with the
-// key a click on it picks.
+// PressAnyKeyBox, NoticeBox (and the notice left for the next view,
+// ShowPendingNotice), PromptBox, and the command menu ShowCommandMenu with
+// the key a click on it picks.
 //
 // Boxes are placed where the 80 x 25 layout puts them, moved with the middle
 // of a screen of another size (ShiftX, ShiftY); a prompt whose field is
@@ -11,6 +12,7 @@
 // enters the screen's painter stack, so that it is painted again when the
 // screen changes size.
 #include <algorithm>
+#include <vector>
 
 #include "app/app.h"
 #include "browse/browse.h"
@@ -27,6 +29,7 @@ constexpr std::uint8_t kBoxText = 0x1E;    // yellow on blue
 constexpr std::uint8_t kAlertText = 0x4E;  // yellow on red
 
 constexpr std::string_view kPressAnyKey = "Press Any Key";
+constexpr int kNoticeWidth = 60;  // cells a line of a notice takes at most
 constexpr std::string_view kEscToCancel = "ESC to Cancel";
 
 // The command menu's box in the 80 x 25 layout (rows, columns of its frame).
@@ -98,6 +101,21 @@ void PaintPressAnyKey(const Painter& self) {
   DrawPressAnyKey(self.row, self.col, self.text);
 }
 
+// Waits for a key for a box that says "Press Any Key": a click counts, the
+// wheel does not; a change of the screen's size paints the screen again.
+KeyCode WaitForAnyKey() {
+  KeyCode key = 0;
+  while (true) {
+    while (!GetKey(key)) {
+    }
+    if (key == kKeyResize) {
+      RepaintScreen();
+    } else if (key != kKeyWheelUp && key != kKeyWheelDown) {
+      return key;
+    }
+  }
+}
+
 // Where a prompt sits and how wide it is on this screen.
 struct PromptPlace {
   int row = 0;        // of the label and the field's first row
@@ -163,6 +181,72 @@ void PaintPrompt(const Painter& self) {
              self.text);
 }
 
+// The lines of a notice: its text broken at "\n" and wrapped at blanks so
+// that no line is wider than cells (a word wider than that is cut).
+std::vector<std::string> NoticeLines(std::string_view text, int cells) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view rest = text.substr(start, end - start);
+    do {
+      std::string line;
+      while (!rest.empty()) {
+        const std::size_t blank = rest.find(' ');
+        const std::string_view word = rest.substr(0, blank);
+        const std::string with =
+            line.empty() ? std::string(word) : line + " " + std::string(word);
+        if (!line.empty() && TextCells(with) > cells) break;
+        line = FitToCells(with, cells);
+        rest = blank == std::string_view::npos ? std::string_view()
+                                               : rest.substr(blank + 1);
+      }
+      lines.push_back(line);
+    } while (!rest.empty());
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Draws the notice of text in the middle of the screen.
+void DrawNotice(std::string_view text) {
+  const int room = std::max(std::min(kNoticeWidth, ScreenWidth() - 4), 1);
+  std::vector<std::string> lines = NoticeLines(text, room);
+  const int max_lines = std::max(ScreenHeight() - 4, 1);
+  if (static_cast<int>(lines.size()) > max_lines) {
+    lines.resize(static_cast<std::size_t>(max_lines));
+  }
+  int width = TextCells(kPressAnyKey) + 2;
+  for (const std::string& line : lines) {
+    width = std::max(width, TextCells(line));
+  }
+  const int n = static_cast<int>(lines.size());
+  const int row = std::max((ScreenHeight() - n) / 2, 1);
+  const int col = std::max((ScreenWidth() - width) / 2, 1);
+  tb_PushColors();
+  const bool clear = g_entry.ClearBoxes;
+  g_entry.Colors.FrameColor = kBoxFrame;
+  g_entry.Colors.Standard = kBoxText;
+  g_entry.ClearBoxes = true;  // blank between and beside the lines
+  g_entry.Colors.BoxFill = kBoxText;
+  Box(static_cast<std::uint8_t>(row - 1), static_cast<std::uint8_t>(col - 2),
+      static_cast<std::uint8_t>(std::min(row + n, 255)),
+      static_cast<std::uint8_t>(std::min(col + width + 1, 255)), kDoubleFrame);
+  for (int i = 0; i < n; ++i) {
+    WriteClipped(row + i, col, kBoxText, lines[static_cast<std::size_t>(i)]);
+  }
+  g_entry.ClearBoxes = clear;
+  tb_PopColors();
+  std::string word(kPressAnyKey);
+  const int at = InsideFrame(col + (width - TextCells(word)) / 2, col,
+                             col + width - 1, &word);
+  WriteClipped(row + n, at, kAlertText, word);
+}
+
+void PaintNotice(const Painter& self) {
+  DrawNotice(self.text);
+}
+
 struct MenuRow {
   std::string_view text;   // 57 characters: the width inside the box
   std::string_view left;   // key name at column 13
@@ -214,16 +298,25 @@ KeyCode PressAnyKeyBox(int row, int col, std::string_view text) {
                       .col = col,
                       .text = std::string(text)});
   DrawPressAnyKey(row, col, text);
-  KeyCode key = 0;
-  while (true) {
-    while (!GetKey(key)) {
-    }
-    if (key == kKeyResize) {
-      RepaintScreen();
-    } else if (key != kKeyWheelUp && key != kKeyWheelDown) {
-      return key;
-    }
+  return WaitForAnyKey();
+}
+
+KeyCode NoticeBox(std::string_view text) {
+  PushPainter(Painter{.paint = PaintNotice, .text = std::string(text)});
+  DrawNotice(text);
+  return WaitForAnyKey();
+}
+
+void ShowPendingNotice() {
+  if (g_app.notice.empty()) {
+    return;
   }
+  const std::string text = std::move(g_app.notice);
+  g_app.notice.clear();
+  ScreenImage screen;
+  SaveScreen(screen);
+  (void)NoticeBox(text);
+  RestoreScreen(screen);
 }
 
 std::string PromptBox(int row, int col, int width, std::string_view label,

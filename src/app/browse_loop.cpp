@@ -39,6 +39,7 @@ constexpr int kAreaMinWidth = 30;
 constexpr int kAreaMinHeight = 4;
 
 void StartUp() {
+  UtilReset();
   ErrorReset();
   VideoInit();
   ClearTrapKeys();
@@ -166,8 +167,15 @@ std::string DatabaseTitle() {
   if (const std::string page = CodePageTitle(); !page.empty()) {
     title += " " + page + " ";
   }
+  // Where the view stands: the controlling index (the first of the names)
+  // and the filter in force.
   if (!g_app.index_names.empty()) {
-    title += "  Indexes: " + g_app.index_names + " ";
+    title +=
+        "  Index: " + g_app.index_names.substr(0, g_app.index_names.find(',')) +
+        " ";
+  }
+  if (wa != nullptr && !wa->filter_text.empty()) {
+    title += "  Filter: " + DisplayText(wa->filter_text) + " ";
   }
   if (wa != nullptr && wa->memo_state == MemoFileState::kMissing) {
     title += "  memo file missing ";
@@ -213,6 +221,9 @@ bool RunBrowseLoop(BrowseLayout& layout) {
     g_app.alias = wa->alias.substr(0, 10);
     SplitIndexNames();
     g_app.names_split = true;
+    // Said once, over the first view: indexes that do not look as if they
+    // belong to the table.
+    g_app.notice = IndexWarnings();
   }
   DetectVideo();
   SaveScreen(g_app.StartScreen);
@@ -225,6 +236,7 @@ bool RunBrowseLoop(BrowseLayout& layout) {
   FitLayout(layout);
   g_screen.view_painter = PaintView;
   g_browse.menu_click = MenuClickKey;
+  g_browse.drawn_hook = ShowPendingNotice;
 
   bool done = false;
   while (!done) {
@@ -242,12 +254,18 @@ bool RunBrowseLoop(BrowseLayout& layout) {
     }
     SetGridWindow(layout);
     if (g_screen.VideoMode != 7) SetColorSlots(layout.colours);
-    layout.title = FitToCells(DatabaseTitle(), ScreenWidth());
+    layout.title = FitWithEllipsis(DatabaseTitle(), ScreenWidth());
+    if (g_browse.RedrawHook != nullptr) {
+      // The double view's form frame names the index and filter as well.
+      g_app.form_title = DatabaseTitle();
+      WriteFormTitle(g_app.form_title);
+    }
     g_browse.TitleText = layout.title;
     g_browse.KeyLineText = layout.keyLine;
     if (RecordCountAsNumber() < 1) {
       EmptyTable();
       g_screen.view_painter = nullptr;
+      g_browse.drawn_hook = nullptr;
       g_app.layout = nullptr;
       return false;
     }
@@ -259,6 +277,7 @@ bool RunBrowseLoop(BrowseLayout& layout) {
     g_error.HaltOnError = halt;
   }
   g_screen.view_painter = nullptr;
+  g_browse.drawn_hook = nullptr;
   g_app.layout = nullptr;
   RestoreScreen(g_app.StartScreen);
   return true;
@@ -267,11 +286,22 @@ bool RunBrowseLoop(BrowseLayout& layout) {
 int RunProgram(int argc, const char* const* argv) {
   StartUp();
   // Options come first: --no-mouse leaves the mouse to the terminal;
+  // --date-format NAME chooses how dates show and how typed ones are read;
   // --codepage NAME reads every table in that code page.
   while (argc >= 1 && std::string_view(argv[0]).starts_with("--")) {
     const std::string_view option = argv[0];
     if (option == "--no-mouse") {
       g_platform.mouse = false;
+    } else if (option == "--date-format") {
+      DateFormat format{};
+      if (argc < 2 || !DateFormatNamed(argv[1], &format)) {
+        std::fputs("virno: --date-format takes mdy, dmy, ymd or classic\n",
+                   stderr);
+        return 1;
+      }
+      SetDateFormat(format);
+      --argc;
+      ++argv;
     } else if (option == "--codepage" && argc >= 2) {
       const std::optional<CodePage> page = ParseCodePageName(argv[1]);
       if (!page) {
@@ -305,9 +335,20 @@ int RunProgram(int argc, const char* const* argv) {
     return 0;
   }
   PlatformOpenConsole();
-  std::string_view indexes = argc >= 2 ? argv[1] : "";
+  std::string indexes = argc >= 2 ? argv[1] : "";
   if (indexes == "/U" || indexes == "/u") {
-    indexes = {};
+    indexes.clear();
+  }
+  // An index list typed with blanks around its commas and not quoted comes
+  // in pieces ("NAME," "CITY"): a piece ending or starting with a comma
+  // joins the next one.
+  for (int i = 2; i < argc && !indexes.empty(); ++i) {
+    const std::string_view next = argv[i];
+    if (!TrimBlanks(indexes).ends_with(',') && !next.starts_with(',')) {
+      break;
+    }
+    indexes += ",";
+    indexes += next;
   }
   tb_Use(argv[0], nullptr, indexes);
 

@@ -135,7 +135,27 @@ std::uint16_t ControllingKeyType() {
   return wa->key_types[wa->order - 1u];
 }
 
+// What a seek that found no key of the typed text says, left for the view
+// it leads to: where it stands instead.
+std::string SeekNotFoundWords(std::string_view typed) {
+  const bool text_key = ControllingKeyType() == kKeyCharacter;
+  std::string words = text_key
+                          ? "No key begins with '" + std::string(typed) + "'"
+                          : "No key equals " + std::string(typed);
+  return words +
+         (IsEof() ? ": every key comes before it" : ": showing the next key");
+}
+
+// F3. Without a controlling index there is nothing to seek in: the box says
+// how to choose one. A key for an index of upper-case keys is upper-cased
+// first; a key that no key begins with leaves the record pointer on the next
+// greater key and a notice saying so.
 void Seek(const Place& at) {
+  const WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr || wa->order == 0) {
+    (void)PressAnyKeyBox(10, 24, "No index in use: F5 chooses one");
+    return;
+  }
   std::string& text = g_app.seek_text;
   bool again = false;
   do {
@@ -152,11 +172,13 @@ void Seek(const Place& at) {
     if (ControllingKeyType() == kKeyNumeric) {
       tb_Seek(NumericFieldValue(key));
     } else {
-      tb_Seek(key);
+      tb_Seek(ControllingKeyIsUpper() ? UpperTableText(key) : key);
     }
     again = g_error.ErrorStatus != kOk;
     if (again) {
       CommandMessage(at, "Search Key Not Found");
+    } else if (!g_table.FoundFlag) {
+      g_app.notice = SeekNotFoundWords(text);
     }
   } while (again);
 }
@@ -185,14 +207,6 @@ void ShowKeyExpression() {
                   "KeyExpr for " + ControllingName() + ": ", expression);
 }
 
-void ChooseIndex() {
-  const std::string name = UpperCase(
-      TrimRightBlanks(PromptBox(10, 10, 20, "Index: ", ControllingName())));
-  if (!name.empty() && !SelectIndexByName(name)) {
-    (void)PressAnyKeyBox(13, 13, "Invalid Index");
-  }
-}
-
 // Whether the filter accepts any record; the record pointer stays where it
 // was.
 bool AnyRecordAccepted() {
@@ -217,7 +231,9 @@ std::string BoxWords(std::string words) {
 
 // F9. The filter in force stays until a valid one replaces it: Esc leaves it,
 // an empty answer removes it, and a text that does not compile, or that no
-// record passes, is shown again as typed, with the cursor at its fault.
+// record passes, is shown again as typed, with the cursor at its fault. A new
+// filter puts the view on its first accepted record in the current order;
+// the filter removed or given again leaves the record where it is.
 void Filter(const Place& at) {
   const WorkArea* wa = CurrentWorkArea();
   const std::string before = wa != nullptr ? wa->filter_text : std::string();
@@ -250,6 +266,9 @@ void Filter(const Place& at) {
       SetFilter(before);
       CommandMessage(at, "No Record Matches Filter");
       continue;
+    }
+    if (!filter.empty() && filter != before) {
+      tb_GoTop();  // a new filter: the view starts at its first record
     }
     return;
   }
@@ -401,14 +420,22 @@ bool SelectIndexByName(std::string_view name) {
 
 void SetGridFields(std::string_view list, std::string* failed) {
   std::size_t comma = 0;
+  failed->clear();
+  g_error.ErrorStatus = kOk;
+  if (TrimBlanks(list).empty()) {
+    AddGridField("", false);  // no names: every field
+    return;
+  }
   do {
     comma = list.find(',');
-    const std::string_view piece = list.substr(0, comma);
-    *failed = std::string(piece);
-    g_error.ErrorStatus = kOk;
-    AddGridField(piece, false);
+    // Blanks around a name are no part of it; an empty piece names nothing
+    // (an empty name would empty the list).
+    const std::string_view piece = TrimBlanks(list.substr(0, comma));
     list = comma == std::string_view::npos ? std::string_view()
                                            : list.substr(comma + 1);
+    if (piece.empty()) continue;
+    *failed = std::string(piece);
+    AddGridField(piece, false);
   } while (comma != std::string_view::npos && g_error.ErrorStatus == kOk);
 }
 
@@ -466,6 +493,7 @@ void FormView() {
   bool done = false;
   while (!done) {
     PaintForm();
+    ShowPendingNotice();
     ReadFields(0);
     CrtWindow(1, 1, ScreenWidth(), ScreenHeight());
     const bool halt = g_error.HaltOnError;
@@ -497,7 +525,8 @@ bool FormCommand() {
     }
   }
   if (SharedCommand(key, kFormPlace)) {
-    if (key == kKeyF5) {
+    if (key == kKeyF5 || key == kKeyF9) {
+      g_app.form_title = DatabaseTitle();
       WriteFormTitle(g_app.form_title);
     }
     if (key == kKeyF9 && !Accept()) {

@@ -1,7 +1,8 @@
 // main.cpp - the program's entry point: the platform and CRT as the machine
 // leaves them, then the program itself (app.h).
 //
-//   virno [--no-mouse] TABLE [INDEX1,INDEX2,... | /U | /u]
+//   virno [--no-mouse] [--date-format mdy|dmy|ymd|classic] [--codepage NAME]
+//         TABLE [INDEX1,INDEX2,... | /U | /u]
 //   virno --check TABLE [INDEX1,INDEX2,...]
 //
 // Exit status: 0 normal end, usage text and empty table; 1 fatal error; 2

@@ -138,6 +138,10 @@ struct BrowseState {
   // Called by BrowseGrid after it has drawn the grid and after every key;
   // the double view is on exactly while one is set. Null = none.
   void (*RedrawHook)() = nullptr;
+  // Called by BrowseGrid once it has drawn the grid at its start (after the
+  // RedrawHook), before the first key: the program shows there what a
+  // command left to say over the view it leads to. Null = none.
+  void (*drawn_hook)() = nullptr;
 
   // Where the key line was drawn last (grid or form), for mouse clicks on
   // its items: 0-based row and first column; -1 = none.
@@ -208,8 +212,8 @@ void RepaintGrid(GridState& state);
 // Paints row CurRow from the current record (DisplayOnly), or builds the
 // read-only fields of the row in the current field list.
 void PaintRow(GridState& state);
-// " REC: " and the number of the record on CurRow on the top frame line,
-// ending at column Right.
+// The record line (RecordLineText) of the record on CurRow on the top frame
+// line, ending at column Right.
 void ShowRecordNumber(const GridState& state);
 // Blanks the whole inner area, header row included.
 void ClearGrid();
@@ -309,8 +313,9 @@ KeyCode KeyLineKeyAt(std::string_view key_line, int start, int col);
 // The key of the key line drawn last under the screen cell (col, row),
 // 1-based; 0 for none.
 KeyCode KeyLineClick(int col, int row);
-// " REC: " followed by the number padded with blanks to 5 characters: 11
-// characters, more for numbers of six digits or more, which show whole.
+// " REC 264/5000 ": the record number (0 for none), right-aligned in the
+// digits of the current table's record count, and that count. Of one width
+// for every record of a table.
 std::string RecordLineText(std::int32_t record);
 // The current work area's record number; 0 when it has no current record.
 std::int32_t CurrentRecordNumber();

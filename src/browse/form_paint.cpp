@@ -107,14 +107,21 @@ bool FitsOnForm(int row, int width) {
 
 void WriteFormTitle(std::string_view title) {
   const int width = ScreenWidth();
-  std::string shown = FitToCells(title, width);
+  std::string shown = FitWithEllipsis(title, width);
   const int first = kStatusCol + kStatusWidth;  // first free column
   const int last = FormRecordLineStart() - 1;   // last free column
   int start = (width - TextCells(shown)) / 2;
+  const int room = std::max(last - first + 1, 0);
   if (start < first || start + TextCells(shown) - 1 > last) {
-    const int room = std::max(last - first + 1, 0);
-    shown = FitToCells(shown, room);
+    shown = FitWithEllipsis(title, room);
     start = first + (room - TextCells(shown)) / 2;
+  }
+  // The frame line between the status word and the record line first: a
+  // title written before (another index, another filter) may be longer.
+  if (room > 0) {
+    std::string line;
+    for (int i = 0; i < room; ++i) line += "═";
+    WriteClipped(0, first, g_entry.Colors.FrameColor, line);
   }
   WriteClipped(0, start, g_entry.Colors.Custom1, shown);
 }
@@ -233,8 +240,7 @@ void PaintForm() {
       // The whole value's room first: a value may take fewer cells than the
       // one shown there before (a letter where a NULL mark stood).
       if (f.null_bit >= 0) {
-        WriteClipped(row, kFormCol + TextCells(label),
-                     g_entry.Colors.Standard,
+        WriteClipped(row, kFormCol + TextCells(label), g_entry.Colors.Standard,
                      std::string(static_cast<std::size_t>(std::min(
                                      FieldDisplayWidth(f), FormEditWidth())),
                                  ' '));

@@ -117,10 +117,24 @@ void TopRow(GridState& s) {
   FillGrid(s);
 }
 
+// The last screenful: the last record on the bottom row (or, with fewer
+// records than rows, on the row below the others), the highlight on it.
 void BottomRow(GridState& s) {
   tb_GoBottom();
+  const std::int32_t last = CurrentRecordNumber();
+  if (last != 0) {
+    tb_Skip(-(s.Bottom - s.Top - 1));  // stops at the first record
+  }
   s.RowRecords[1] = CurrentRecordNumber();
+  s.CurRow = s.Bottom;
   FillGrid(s);
+  for (int k = 1; k <= s.Bottom - s.Top && k <= kGridRows; ++k) {
+    if (s.RowRecords[static_cast<std::size_t>(k)] == last) {
+      s.CurRow = s.Top + k;
+      tb_Go(last);
+      break;
+    }
+  }
 }
 
 // Shows the columns from left_col on: a new layout when it changes the
@@ -367,6 +381,10 @@ void BrowseGrid(void (*menu_painter)()) {
   FillGrid(s);
   if (g_browse.RedrawHook != nullptr) {
     g_browse.RedrawHook();
+  }
+  if (g_browse.drawn_hook != nullptr) {
+    ShowRecordNumber(s);
+    g_browse.drawn_hook();
   }
 
   KeyCode key = 0;

@@ -84,11 +84,13 @@ KeyCode KeyLineClick(int col, int row) {
 }
 
 std::string RecordLineText(std::int32_t record) {
-  std::string digits = std::to_string(record);
-  if (digits.size() < 5) {
-    digits.resize(5, ' ');
+  const std::string count = std::to_string(std::max<std::int64_t>(
+      static_cast<std::int64_t>(RecordCountAsNumber()), 0));
+  std::string number = std::to_string(std::max(record, 0));
+  if (number.size() < count.size()) {
+    number.insert(0, count.size() - number.size(), ' ');
   }
-  return " REC: " + digits;
+  return " REC " + number + "/" + count + " ";
 }
 
 std::int32_t CurrentRecordNumber() {
@@ -367,11 +369,9 @@ bool ColumnInfo(int n, ColumnDescription* info) {
 
 namespace {
 
-// The width of the record number shown on the frame for this table: 11
-// characters, more for record counts of seven digits or more.
+// The width of the record line shown on the frame for this table.
 int RecordLineWidth() {
-  const auto count = static_cast<std::int32_t>(RecordCountAsNumber());
-  return static_cast<int>(RecordLineText(count).size());
+  return static_cast<int>(RecordLineText(0).size());
 }
 
 }  // namespace
@@ -382,27 +382,37 @@ void DrawBrowseFrame() {
   g_entry.Colors.BoxFill = g_entry.Colors.Standard;
   Box(ClampByte(b.Top - 1), ClampByte(b.Left - 1), ClampByte(b.Bottom + 1),
       ClampByte(b.Right + 1), b.frame);
+  // A text centred on a frame line, ending before column end_before; the
+  // title, cut short, ends in "…".
   const auto centred = [&](std::string_view text, int row, std::uint8_t attr,
-                           int end_before) {
+                           int end_before, bool ellipsis) {
     if (text.empty()) {
       return -1;
     }
     const int room = std::max(b.Right - b.Left - 2, 0);
-    std::string shown = FitToCells(text, room);
-    const int start = (b.Left + b.Right - TextCells(shown)) / 2 + 1;
+    std::string shown =
+        ellipsis ? FitWithEllipsis(text, room) : FitToCells(text, room);
+    int start = (b.Left + b.Right - TextCells(shown)) / 2 + 1;
     const int fits = std::max(end_before - start, 0);
-    if (TextCells(shown) > fits) {
+    if (TextCells(shown) > fits && ellipsis) {
+      // Too long to stand centred on the line: centred in the room before
+      // end_before, and cut there.
+      const int first = b.Left + 1;
+      const int before = std::max(end_before - first, 0);
+      shown = FitWithEllipsis(text, before);
+      start = first + (before - TextCells(shown)) / 2;
+    } else if (TextCells(shown) > fits) {
       shown = FitToCells(shown, fits);
     }
     WriteClipped(row, start, attr, shown);
     return start;
   };
-  // The title ends before the record number, which ShowRecordNumber writes
-  // at the right end of the same line.
+  // The title ends before the record line, which ShowRecordNumber writes at
+  // the right end of the same line.
   centred(b.TitleText, b.Top - 1, g_entry.Colors.Custom1,
-          b.Right - RecordLineWidth() + 1);
-  const int start =
-      centred(b.KeyLineText, b.Bottom + 1, g_entry.Colors.Custom2, b.Right + 1);
+          b.Right - RecordLineWidth() + 1, true);
+  const int start = centred(b.KeyLineText, b.Bottom + 1, g_entry.Colors.Custom2,
+                            b.Right + 1, false);
   g_browse.key_line_row = start >= 0 ? b.Bottom + 1 : -1;
   g_browse.key_line_col = start;
   g_browse.key_line = b.KeyLineText;
@@ -638,11 +648,10 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
     if (text_width < 1) {
       return;
     }
-    NewTextField(state.CurRow, col, buffer,
-                 static_cast<std::uint8_t>(text_width),
-                 static_cast<std::uint8_t>(
-                     std::clamp(TextCells(buffer), 1, shown)),
-                 std::string(static_cast<std::size_t>(text_width), 'X'));
+    NewTextField(
+        state.CurRow, col, buffer, static_cast<std::uint8_t>(text_width),
+        static_cast<std::uint8_t>(std::clamp(TextCells(buffer), 1, shown)),
+        std::string(static_cast<std::size_t>(text_width), 'X'));
   } else if (as == ShownAs::kText) {
     buffer = DisplayText(raw.substr(0, static_cast<std::size_t>(width)));
     NewTextField(state.CurRow, col, buffer, static_cast<std::uint8_t>(width),
@@ -673,7 +682,28 @@ void BuildCellField(GridState& state, std::size_t slot, int col,
                  static_cast<std::uint8_t>(std::min(field_width, shown)),
                  std::string(static_cast<std::size_t>(field_width), 'X'));
   }
+  if (cut) {
+    if (EntryField* field = CurrentLastField()) {
+      field->MoreMark = true;  // "→" after its cells while its text goes on
+    }
+  }
   SetReadOnly();
+}
+
+// The text a cell of a cut column stands for: its value as the column
+// shows it whole.
+std::string CellText(const ColumnDescription& info, std::string_view raw,
+                     const FieldValue& value) {
+  if (ShownAsOf(info) == ShownAs::kDate && !value.null) {
+    return DisplayText(StorageToScreen(raw));
+  }
+  if (ShownAsOf(info) == ShownAs::kText && !value.null) {
+    return DisplayText(raw);
+  }
+  if (ShownAsOf(info) == ShownAs::kMemo && !value.null) {
+    return MemoColumnText(info);
+  }
+  return DisplayText(ColumnText(info, value));
 }
 
 // Paints the value of one cell, never wider than shown.
@@ -683,9 +713,15 @@ void PaintCell(int row, int col, const ColumnDescription& info,
   if (!ColumnValue(info, &value)) {
     return;
   }
+  if (shown < info.cells) {
+    // A cut column: the cell after it says whether the value goes on.
+    const bool more =
+        TextCells(TrimRightBlanks(CellText(info, raw, value))) > shown;
+    SayAt(row, col + shown, more ? "→" : " ");
+  }
   if (ShownAsOf(info) == ShownAs::kDate && !value.null) {
     const std::string date = DisplayText(StorageToScreen(raw));
-    if (shown >= static_cast<int>(kDateTemplate.size())) {
+    if (shown >= static_cast<int>(DateTemplate().size())) {
       SayDate(row, col, date);
     } else {
       SayAt(row, col, FitToCells(date, shown));

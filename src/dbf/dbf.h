@@ -62,7 +62,7 @@
 
 namespace virno {
 
-constexpr std::size_t kMaxFields = 255;          // descriptors a table may have
+constexpr std::size_t kMaxFields = 255;  // descriptors a table may have
 constexpr std::size_t kRecordWindowSize = 60000;  // bytes
 
 // ---------------------------------------------------------------------------
@@ -346,10 +346,10 @@ struct DbfFieldListInfo {
   std::uint16_t record_length = 0;
   std::uint16_t descriptors_end = 0;  // offset of the end mark
   std::uint8_t end_mark = 0;          // the byte there
-  std::uint8_t day = 0;    // last update, header bytes 3, 2, 1
+  std::uint8_t day = 0;               // last update, header bytes 3, 2, 1
   std::uint8_t month = 0;
-  std::uint8_t year = 0;   // years since 1900
-  int count = 0;           // fields read
+  std::uint8_t year = 0;  // years since 1900
+  int count = 0;          // fields read
 };
 // Reads the field descriptors from the file into list (cleared first), with
 // their kinds, flags and NULL bits resolved. 506 when the table is not
@@ -360,7 +360,7 @@ ErrorCode DbfReadFieldList(DBFTable& table, DbfFieldListInfo* info,
                            std::vector<DBFField>* list);
 
 struct FieldRef {
-  int number = 0;        // 1-based; 0 = not found
+  int number = 0;  // 1-based; 0 = not found
   char type = 0;
   std::uint16_t width = 0;
   std::uint16_t offset = 0;
@@ -379,7 +379,13 @@ ErrorCode DbfFieldText(const DBFTable& table, std::string_view name,
                        std::string_view* text);
 // Name of field n (1-based); empty for n out of range. 506 when not open.
 ErrorCode DbfFieldName(const DBFTable& table, int n, std::string* name);
-// Last-update date as a date text MM/DD/YY. 506 when not open.
+// The last-update date of the header as a day number: the year byte counts
+// years since 1900, and its last two digits are read as a two-digit year is
+// (below 50 is 20YY: 124 and 24 are both 2024). 0 when the month or day is
+// not a date. 506 when not open.
+ErrorCode DbfLastUpdateDay(const DBFTable& table, Real* day);
+// The same as screen text in the date format (util.h); the empty date's text
+// when it is no date. 506 when not open.
 ErrorCode DbfLastUpdate(const DBFTable& table, std::string* text);
 
 // ---------------------------------------------------------------------------

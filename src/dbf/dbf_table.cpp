@@ -498,13 +498,21 @@ ErrorCode DbfFieldName(const DBFTable& table, int n, std::string* name) {
   return kOk;
 }
 
+ErrorCode DbfLastUpdateDay(const DBFTable& table, Real* day) {
+  *day = 0;
+  if (table.OpenMark != kOpenMark) return kErrDbfNotOpen;
+  const int yy = table.header[1] % 100;
+  *day = DayFromParts(yy < 50 ? 2000 + yy : 1900 + yy, table.header[2],
+                      table.header[3]);
+  return kOk;
+}
+
 ErrorCode DbfLastUpdate(const DBFTable& table, std::string* text) {
   text->clear();
-  if (table.OpenMark != kOpenMark) return kErrDbfNotOpen;
-  // The year byte counts years since 1900 (124 is 2024); the text shows two
-  // digits of it.
-  *text =
-      BuildDateText(table.header[2], table.header[3], table.header[1] % 100);
+  Real day = 0;
+  const ErrorCode rc = DbfLastUpdateDay(table, &day);
+  if (rc != kOk) return rc;
+  *text = ScreenDateOfDay(day);
   return kOk;
 }
 

@@ -12,7 +12,7 @@
 //   N, F        the stored text when it is a right-aligned number; else the
 //               number with the field's decimals; the stored text when it
 //               does not read as a number (an overflow mark "*****")
-//   D           MM/DD/YY
+//   D           the date in the date format of g_util (MM/DD/YYYY, 10 wide)
 //   L           the stored character, in upper case
 //   M           the block number (the stored digits as they are)
 //   G P W B     "binary, block N" (memo blocks)
@@ -20,7 +20,7 @@
 //   I +         the integer, 11 wide
 //   Y           4 decimals, 21 wide
 //   B O         the double: the field's decimals, or its shortest exact text
-//   T @         MM/DD/YY HH:MM:SS
+//   T @         the date as D shows it, a blank and HH:MM:SS
 //   Q           "binary, N bytes"
 // A NULL value shows kNullMark.
 #include <algorithm>
@@ -173,7 +173,7 @@ int OwnWidth(const DBFField& f) {
   return f.width;
 }
 int DateWidth(const DBFField&) {
-  return 8;  // MM/DD/YY
+  return DateTextWidth();  // MM/DD/YYYY, 8 for MM/DD/YY
 }
 // Memo columns show the start of a text or the binary mark of the largest
 // memo read, "binary, 16,777,216 bytes".
@@ -190,7 +190,7 @@ int DoubleWidth(const DBFField&) {
   return 20;
 }
 int DateTimeWidth(const DBFField&) {
-  return 17;  // MM/DD/YY HH:MM:SS
+  return DateTextWidth() + 9;  // MM/DD/YYYY HH:MM:SS
 }
 int VarbinaryWidth(const DBFField&) {
   return 17;  // "binary, 254 bytes"
@@ -475,13 +475,11 @@ void FormatDateTime(const DBFField& f, const FieldValue& v, std::string* t) {
     *t = LeftAligned("?", w);
     return;
   }
-  const DayParts p = SplitDay(v.number);
   const int seconds = v.millis / 1000;
-  char text[40];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", p.month,
-                p.day, p.year % 100, seconds / 3600, seconds / 60 % 60,
-                seconds % 60);
-  *t = LeftAligned(text, w);
+  char time[16];
+  std::snprintf(time, sizeof time, " %02d:%02d:%02d", seconds / 3600 % 100,
+                seconds / 60 % 60, seconds % 60);
+  *t = LeftAligned(ScreenDateOfDay(v.number) + time, w);
 }
 
 void FormatVarbinary(const DBFField& f, const FieldValue& v, std::string* t) {

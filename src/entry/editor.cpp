@@ -119,6 +119,23 @@ bool Locked(const Editor& e) {
   return e.field.ReadOnly && !e.scrolls;
 }
 
+// A read-only field that scrolls is only looked at: in edit mode its keys
+// move the text through its cells, the cursor staying on the first cell.
+bool Viewer(const Editor& e) {
+  return e.field.ReadOnly && e.scrolls;
+}
+
+// The cut last field of a grid row, read-only: Enter and the word keys
+// leave it so that the columns scroll and it comes back in edit mode.
+bool LeaveToScroll(Editor& e) {
+  if (!(e.cut && e.field.ReadOnly && g_entry.BrowseStyle)) {
+    return false;
+  }
+  e.key = kKeyTab;
+  g_entry.ResumeInEdit = true;
+  return true;
+}
+
 bool EditAllowed(const Editor& e) {
   return e.in_edit && !Locked(e);
 }
@@ -252,6 +269,23 @@ void CellPosition(const Editor& e, int c, int* col, int* row) {
   *row = e.y0 + c / e.width;
 }
 
+// A field with MoreMark on one row: the cell after its cells shows "→"
+// while its text goes on past them, a blank when it does not, in the
+// colour the cell has.
+void ShowMoreMark(const Editor& e) {
+  if (!e.field.MoreMark || e.cells >= e.width) {
+    return;
+  }
+  const int col = e.x0 + e.cells;
+  const int row = e.y0;
+  const Cell* cell = VideoCell(row - 1, col - 1);
+  if (cell == nullptr || col > ScreenWidth()) {
+    return;
+  }
+  const bool more = e.content > 0 && !ShownWhole(e, e.content - 1);
+  WriteFieldCells(col, row, 1, cell->attr, more ? U"→" : U" ", 1);
+}
+
 // Rewrites the cells whose character changed (every cell the first time).
 void Show(Editor& e) {
   const std::u32string chars = VisibleChars(e);
@@ -294,6 +328,7 @@ void Show(Editor& e) {
   }
   e.shown = want;
   e.drawn = true;
+  ShowMoreMark(e);
   if (e.selected || e.shown_selected != e.selected) {
     // The selected characters (all of the content) in the selection colour,
     // the others back in the field's.
@@ -449,6 +484,13 @@ void RightOp(Editor& e) {
   if (Locked(e)) {
     return;
   }
+  if (Viewer(e)) {
+    if (e.content > 0 && !ShownWhole(e, e.content - 1)) {
+      ++e.offset;
+    }
+    e.cursor = 0;
+    return;
+  }
   const int p = P(e);
   if (e.field.LineEditing && p >= e.content) {
     return;  // a line ends where its text ends
@@ -500,9 +542,55 @@ bool AtWordStart(const Editor& e) {
          CharAt(e, p - 1) == ' ';
 }
 
+// Whether a word starts at index i: a character after a blank (or the
+// first one).
+bool WordStartsAt(const Editor& e, int i) {
+  return i >= 0 && i < e.content && CharAt(e, i) != ' ' &&
+         (i == 0 || CharAt(e, i - 1) == ' ');
+}
+
+// The largest offset a viewer needs: the one at which its last character
+// shows whole.
+int LastOffset(Editor& e) {
+  const int offset = e.offset;
+  int last = 0;
+  e.offset = 0;
+  while (e.content > 0 && e.offset < e.content - 1 &&
+         !ShownWhole(e, e.content - 1)) {
+    ++e.offset;
+  }
+  last = e.offset;
+  e.offset = offset;
+  return last;
+}
+
+// The word keys in a viewer: the next (previous) word starts in the first
+// cell, as far as the end of the text lets it.
+void ViewWord(Editor& e, bool right) {
+  int q = e.offset;
+  if (right) {
+    const int last = LastOffset(e);
+    do {
+      ++q;
+    } while (q < last && !WordStartsAt(e, q));
+    e.offset = std::max(e.offset, std::min(q, last));
+  } else {
+    do {
+      --q;
+    } while (q > 0 && !WordStartsAt(e, q));
+    e.offset = std::max(q, 0);
+  }
+  e.cursor = 0;
+}
+
 void WordLeft(Editor& e) {
   e.in_edit = true;
   if (Locked(e)) {
+    (void)LeaveToScroll(e);
+    return;
+  }
+  if (Viewer(e)) {
+    ViewWord(e, false);
     return;
   }
   if (e.cursor > 0) {
@@ -520,6 +608,11 @@ void WordLeft(Editor& e) {
 void WordRight(Editor& e) {
   e.in_edit = true;
   if (Locked(e)) {
+    (void)LeaveToScroll(e);
+    return;
+  }
+  if (Viewer(e)) {
+    ViewWord(e, true);
     return;
   }
   while (P(e) < e.content - 1 && e.cursor < e.dw - 1) {
@@ -941,7 +1034,7 @@ void Act(Editor& e) {
         if (!e.in_edit && !Locked(e)) {
           e.in_edit = true;
           e.key = kStay;
-        } else {
+        } else if (e.in_edit || !LeaveToScroll(e)) {
           e.key = kKeyTab;
         }
       }
@@ -1122,6 +1215,12 @@ KeyCode EditField(EntryField& field, bool cut, bool& start_at_end) {
     e.selected = g_entry.Resume.selected && e.content > 0;
     e.key_count = 2;
     g_entry.Resume = EditResume{};
+  }
+  if (g_entry.ResumeInEdit) {
+    // Back on a field whose columns moved so that it can scroll.
+    e.in_edit = true;
+    e.key_count = 1;
+    g_entry.ResumeInEdit = false;
   }
   if (g_entry.ResumeColumn > 0) {
     e.cursor = g_entry.ResumeColumn + 1;

@@ -55,8 +55,9 @@ constexpr int kColorStackDepth = 10;
 // Template characters at which a value character can be typed; every other
 // template character is a literal, shown itself and skipped by the cursor.
 inline constexpr std::string_view kEditableChars = "!#9ALXY";
-// The template of every date field and of SayDate.
-inline constexpr std::string_view kDateTemplate = "##/##/##";
+// The template of every date field and of SayDate, by the date format of
+// g_util: "##/##/####", "####-##-##", or "##/##/##" for MM/DD/YY.
+std::string_view DateTemplate();
 
 // ---------------------------------------------------------------------------
 // Fields
@@ -100,6 +101,9 @@ struct EntryField {
                                  // the first key, only Enter confirms, and the
                                  // text offered is selected at first (a typed
                                  // character replaces it)
+  bool MoreMark = false;         // the cell after the field's cells shows "→"
+                                 // while its text goes on past them (a grid
+                                 // column too narrow for it)
   bool EnterTraps = false;       // Enter ends the read at once, as a trap
                                  // key does (a memo cell: its viewer opens)
   std::uint8_t GetColor = 0x70;  // Colors.GetColor at creation
@@ -168,9 +172,12 @@ struct EntryState {
   bool BrowseStyle = false;          // grid-style navigation and edit modes
   std::uint16_t CutFieldNumber = 0;  // ordinal of the cut last field, 0 none
   std::uint8_t ResumeColumn = 0;     // cell the cursor ran off a cut field
-  int StartCursor = -1;  // index into the text where the next field edited
-                         // starts its cursor; -1 = as the field says. Used
-                         // once.
+  bool ResumeInEdit = false;  // the next field edited starts in edit mode
+                              // (Enter or a word key on a cut field, which
+                              // leaves it so that the columns move first)
+  int StartCursor = -1;       // index into the text where the next field edited
+                              // starts its cursor; -1 = as the field says. Used
+                              // once.
   KeyCode LastExitKey = 0;
   bool FieldChanged = false;
   bool ReadChanged = false;
@@ -258,7 +265,8 @@ void SayText(int row, int col, std::string_view text, int width,
 // that do not fit are cut, never rounded.
 void SayNumber(int row, int col, Real value, int width, int decimals,
                std::string_view picture);
-// SayText of the first ten characters of date under kDateTemplate, width 8.
+// SayText of the first ten characters of date under DateTemplate(), as wide
+// as a date shows (DateTextWidth).
 void SayDate(int row, int col, std::string_view date);
 // SayAt of LogicalText(b).
 void SayLogical(int row, int col, std::uint8_t b);
@@ -273,7 +281,8 @@ std::string NumberToEditText(Real value, std::string_view templ,
 std::string IntegerToEditText(Real value, std::string_view templ);
 // The number an edit text holds under templ; 0 when it forms no number.
 Real EditTextToNumber(std::string_view text, std::string_view templ);
-// Today as MM/DD/YY and the time as HH:MM:SS, from DosNow().
+// Today as a date shows (the date format of g_util) and the time as
+// HH:MM:SS, from DosNow().
 std::string TodayText();
 std::string NowText();
 
@@ -309,7 +318,7 @@ void NewTextField(int row, int col, std::string& var, std::uint8_t width,
 // width times with a point when 0 < decimals < width.
 void NewNumberField(int row, int col, Real& var, std::uint8_t width,
                     std::uint8_t decimals, std::string_view picture);
-// Date field under kDateTemplate.
+// Date field under DateTemplate().
 void NewDateField(int row, int col, std::string& var);
 // Logical field under "L".
 void NewLogicalField(int row, int col, std::uint8_t& var);

@@ -285,12 +285,13 @@ void NewNumberField(int row, int col, Real& var, std::uint8_t width,
 }
 
 void NewDateField(int row, int col, std::string& var) {
-  if (EntryField* field = AppendField(row, col, kKindDate, kDateTemplate)) {
+  const auto width = static_cast<std::uint8_t>(DateTextWidth());
+  if (EntryField* field = AppendField(row, col, kKindDate, DateTemplate())) {
     field->Variable.text = &var;
-    field->Width = 8;
-    field->DisplayWidth = 8;
+    field->Width = width;
+    field->DisplayWidth = width;
   }
-  ShowInGetColor([&] { SayText(row, col, var, 8, kDateTemplate); });
+  ShowInGetColor([&] { SayText(row, col, var, width, DateTemplate()); });
 }
 
 void NewLogicalField(int row, int col, std::uint8_t& var) {

@@ -287,8 +287,19 @@ void SayNumber(int row, int col, Real value, int width, int decimals,
                out);
 }
 
+std::string_view DateTemplate() {
+  switch (g_util.date_format) {
+    case DateFormat::kYearMonthDay:
+      return "####-##-##";
+    case DateFormat::kClassic:
+      return "##/##/##";
+    default:
+      return "##/##/####";
+  }
+}
+
 void SayDate(int row, int col, std::string_view date) {
-  SayText(row, col, date.substr(0, 10), 8, kDateTemplate);
+  SayText(row, col, date.substr(0, 10), DateTextWidth(), DateTemplate());
 }
 
 void SayLogical(int row, int col, std::uint8_t b) {
@@ -353,11 +364,7 @@ Real EditTextToNumber(std::string_view text, std::string_view templ) {
 
 std::string TodayText() {
   const DosDateTime now = DosNow();
-  const int year = now.year >= 2000 ? now.year - 2000 : now.year - 1900;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", now.month % 100,
-                now.day % 100, ((year % 100) + 100) % 100);
-  return buf;
+  return ScreenDateOfDay(DayFromParts(now.year, now.month, now.day));
 }
 
 std::string NowText() {

@@ -247,6 +247,11 @@ inline std::string_view ExprFieldName(const ExprElement& e) {
 // reported as type 1).
 bool ExprDateMark(const ExprCode& code);
 
+// Whether an expression's text can hold no lower-case letter: a call of
+// UPPER (its name abbreviated or not, blanks around it ignored), or such
+// calls joined by "+" ("UPPER(LAST) + UPPER(FIRST)").
+bool ExprGivesUpperCase(std::string_view expression);
+
 // Evaluates code against record, the record image (deletion byte first) of
 // table, and returns the value in three forms:
 //   *text        the value as text (empty for a date of type 3);

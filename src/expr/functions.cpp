@@ -119,7 +119,9 @@ void FnYear(const FunctionCall&) {
 }
 
 // DTOC: MM/DD/YY built straight from the parts: every non-empty day number
-// is a real date, 29 February 2000 included.
+// is a real date, 29 February 2000 included. It keeps this form whatever
+// the screen's date format: index keys made of DTOC(...) were written so,
+// and a filter comparing DTOC with a text means the same on every screen.
 void FnDtoc(const FunctionCall&) {
   DayParts p;
   if (PopDate(&p)) {
@@ -163,9 +165,9 @@ void FnCtod(const FunctionCall&) {
 // not open. A text of type DATE: the evaluator reports it as a date key.
 void FnLupdate(const FunctionCall& call) {
   std::string storage = "19000000";
-  std::string mdy;
-  if (TableOpen(call.table) && DbfLastUpdate(*call.table, &mdy) == kOk) {
-    storage = StorageFromDay(DayFromDateText(mdy, DateOrder::kMonthDayYear));
+  Real day = 0;
+  if (TableOpen(call.table) && DbfLastUpdateDay(*call.table, &day) == kOk) {
+    storage = StorageFromDay(day);
   }
   PushText(storage, static_cast<std::int32_t>(storage.size()));
 }

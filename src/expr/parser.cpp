@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "expr/expr.h"
 #include "expr/expr_int.h"
@@ -985,6 +986,69 @@ bool ExprDateMark(const ExprCode& code) {
     }
   }
   return false;
+}
+
+namespace {
+
+// The parts of text joined by "+" outside quotes and parentheses; false when
+// a quote is not closed or the parentheses do not pair.
+bool SplitAtPlus(std::string_view text, std::vector<std::string_view>* parts) {
+  int depth = 0;
+  char quote = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth < 0) return false;
+    } else if (c == '+' && depth == 0) {
+      parts->push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  parts->push_back(text.substr(start));
+  return quote == 0 && depth == 0;
+}
+
+// Whether part is a call of UPPER (or an abbreviation of its name) whose
+// closing parenthesis ends the part.
+bool IsUpperCall(std::string_view part) {
+  part = TrimBlanks(part);
+  const std::size_t open = part.find('(');
+  if (open == std::string_view::npos || !part.ends_with(')')) return false;
+  const std::string name = UpperCase(TrimBlanks(part.substr(0, open)));
+  const FunctionDef* f =
+      FunctionOf(static_cast<std::int16_t>(FindFunction(name)));
+  if (f == nullptr || f->name != "UPPER") return false;
+  // The parenthesis after the name closes at the end of the part.
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = open; i < part.size(); ++i) {
+    const char c = part[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return i + 1 == part.size();
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ExprGivesUpperCase(std::string_view expression) {
+  std::vector<std::string_view> parts;
+  if (!SplitAtPlus(expression, &parts)) return false;
+  return std::all_of(parts.begin(), parts.end(), IsUpperCall);
 }
 
 }  // namespace virno

@@ -1,5 +1,6 @@
 // ndx.h - dBASE III single-key B-tree indexes (NDX): opening an index and
-// reading its header, the ten-page cache, key search and ordered traversal.
+// reading its header, the ten-page cache, key search and ordered traversal,
+// and the count of its entries.
 //
 // An index is only ever read: no page and no header is written back, so an
 // index that another program changed meanwhile is never damaged.
@@ -141,6 +142,27 @@ ErrorCode GetPage(NDXIndex& index, std::int32_t p, const std::uint8_t** page);
 // so the next step reads the pages it needs again). For tests and
 // benchmarks of cold reads.
 void NdxDropCache(NDXIndex& index);
+
+// How many entries an index holds: counted, or estimated when its tree has
+// more pages than the count may read.
+struct NdxEntryCount {
+  std::int64_t entries = 0;  // leaf entries, each naming a record
+  bool exact = false;        // counted over every leaf, not estimated
+  std::int64_t pages = 0;    // pages the count looked at
+};
+
+// Counts the entries of the index by reading its tree level by level from
+// the root while the pages of the next level fit into max_pages. When a
+// level holds more pages than that, the count is estimated instead: paths
+// from 32 evenly spaced pages of that level down to a leaf, each giving the
+// product of the children of its pages and the entries of its leaf; their
+// mean times the pages of the level (exact for a tree whose pages below the
+// level are filled alike). So at most about max_pages plus 32 paths of
+// pages are read, whatever the size of the index. The position of the index
+// is not moved. Returns 0; 518 when not open; 509 for a malformed page or
+// child pointer; a DOS code for a failed read (*count is then all 0).
+ErrorCode NdxCountEntries(NDXIndex& index, std::int64_t max_pages,
+                          NdxEntryCount* count);
 
 // The outcome of the positioning operations below: the key of the entry
 // reached (key length bytes for a character index, the raw 8 bytes for a

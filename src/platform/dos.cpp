@@ -1,7 +1,8 @@
 // dos.cpp - DOS file services over POSIX: files opened for reading only,
 // positioned reads, DOS error codes, name resolution that tolerates the case
-// of names typed for a case-insensitive file system; the date and time, the
-// free space of the current drive, and the "can it be opened" test.
+// of names typed for a case-insensitive file system, the files of a folder
+// by extension; the date and time, the free space of the current drive, and
+// the "can it be opened" test.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -120,6 +121,25 @@ std::vector<std::string> DosListFolder(std::string_view folder) {
   }
   ::closedir(d);
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> DosListFiles(std::string_view dir,
+                                      std::string_view extension) {
+  const std::string folder = dir.empty() ? "." : std::string(dir);
+  std::vector<std::string> names;
+  for (std::string& name : DosListFolder(dir)) {
+    const std::string_view view = name;
+    if (view.size() <= extension.size() ||
+        !SameNoCase(view.substr(view.size() - extension.size()), extension)) {
+      continue;
+    }
+    struct stat st;
+    const std::string path = folder + "/" + name;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      names.push_back(std::move(name));
+    }
+  }
   return names;
 }
 

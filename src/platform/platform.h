@@ -483,6 +483,12 @@ bool DosCanOpen(std::string_view name);
 // The names of the entries of folder (empty: the current folder), "." and
 // ".." left out, in byte order; empty when the folder cannot be read.
 std::vector<std::string> DosListFolder(std::string_view folder);
+// The names of the files of folder dir ("" = the current one) whose
+// extension is extension (".NDX"), compared without regard to case, in byte
+// order; folders and other entries that are no regular files are left out.
+// Empty when the folder cannot be read.
+std::vector<std::string> DosListFiles(std::string_view dir,
+                                      std::string_view extension);
 // Free bytes on the drive of the current directory.
 std::int64_t DosDiskFree();
 // Current date and time (the fixed clock when tests set one).

@@ -1,6 +1,8 @@
 // positioning.cpp - moving the current record of the current work area:
 // GetRecord, NoCurrentRecord, Accept, tb_Go, tb_GoTop, tb_GoBottom,
-// tb_Skip, tb_Seek, SetFilter, IsEof, IsBof, RecordCountAsNumber.
+// tb_Skip, tb_Seek, SetFilter, IsEof, IsBof, RecordCountAsNumber; and
+// whether a key typed for the controlling index is upper-cased first
+// (ControllingKeyIsUpper; UpperTableText does it).
 //
 // Movement follows the controlling index when there is one and record
 // numbers otherwise, and passes over records the filter rejects. An index
@@ -552,6 +554,14 @@ void tb_Seek(Real value) {
     search = text;
   }
   Seek(*wa, search, start);
+}
+
+bool ControllingKeyIsUpper() {
+  const WorkArea* wa = CurrentWorkArea();
+  NdxHeaderInfo info;
+  return wa != nullptr && wa->order > 0 && wa->indexes[wa->order - 1u] &&
+         NdxInfo(*wa->indexes[wa->order - 1u], &info) == kOk &&
+         ExprGivesUpperCase(info.expression);
 }
 
 void SetFilter(std::string_view text, ExprCheck* check) {

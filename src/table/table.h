@@ -9,9 +9,12 @@
 //           (FieldType::shown):
 //     text (C)      min(width, 255) + 1   length byte, then the field's
 //                                         first 255 bytes
-//     date (D)      11                    length byte (8), then the date as
-//                                         screen text MM/DD/YY ("  /  /  "
-//                                         when empty), blank-padded to 10
+//     date (D)      11                    length byte (10, or 8 in the
+//                                         classic format), then the date as
+//                                         screen text (MM/DD/YYYY unless the
+//                                         date format is another; separators
+//                                         alone when empty), blank-padded to
+//                                         10
 //     logical (L)   1                     1 for T, t, Y, y; else 0
 //     number (N, F) sizeof(Real)          the field's value as a Real (host
 //                                         byte order, not aligned): 0 when
@@ -233,8 +236,8 @@ void RestorePosition(const TablePosition& position);
 
 struct TableState {
   std::array<std::unique_ptr<WorkArea>, kWorkAreas> WorkAreas;  // slot n-1
-  std::uint16_t CurrentArea = 1;  // 1..10
-  bool FoundFlag = false;         // set by tb_Seek and tb_Go
+  std::uint16_t CurrentArea = 1;                                // 1..10
+  bool FoundFlag = false;  // set by tb_Seek and tb_Go
   // The words of the last filter or index key that failed to compile or to
   // give its kind of value ("unknown field NOFIELD in the key of
   // PEOPLE.NDX"), for the error box; empty after one that worked.
@@ -298,8 +301,35 @@ void tb_UnUse();
 void OpenNDX(std::string_view name);
 // Opens the comma-separated indexes of list (at most seven; the rest is
 // ignored) and makes the first the controlling one; an empty list leaves
-// natural order.
+// natural order. Blanks around a name are ignored, and empty names skipped.
 void OpenIndexList(std::string_view list);
+// Opens one more index as OpenNDX does (it becomes the controlling one) and
+// adds its base name to the area's index names; true when it opened. A
+// failure goes to HandleError as OpenNDX's and leaves the names as they were.
+bool AddIndex(std::string_view name);
+// Whether the index file can serve the current table: it opens, and its key
+// expression (into *expression, up to its first NUL) compiles against the
+// table and gives a key of the header's type. Reports nothing: a file that
+// does not serve is answered false, and nothing stays open.
+bool IndexServesTable(std::string_view file, std::string* expression);
+// What is wrong, in words, when index n (1-based) of the current area does
+// not look as if it belongs to its table and is up to date; empty when it
+// does, or when the table has no records. Two things are looked at: its
+// entry count (NdxCountEntries over at most kIndexCheckPages pages, an
+// estimate beyond) against the record count, when they differ by more than
+// 1% (an estimate: when one is more than twice the other), and the keys of
+// its first kIndexCheckEntries entries against the keys their records give
+// now:
+//   "CUSTNAME.NDX holds 12 entries for 5,000 records: it may belong to
+//   another table or be out of date"
+//   "CUSTNAME.NDX: the keys of its first entries do not match their
+//   records: it may belong to another table or be out of date"
+// The area's current record and the position of the controlling index stay
+// as they were; a failure of the index is not reported here (a movement
+// meets it).
+constexpr std::int64_t kIndexCheckPages = 256;
+constexpr int kIndexCheckEntries = 5;
+std::string IndexMismatchWords(int n);
 // Closes every index of the current area; order becomes natural.
 void CloseIndexes();
 // Makes index n (1..index count; 0 = natural order) the controlling index and
@@ -339,6 +369,11 @@ void tb_Seek(std::string_view value);
 // The same with a number: the key of a numeric index, the day number of a
 // date index.
 void tb_Seek(Real value);
+// Whether the controlling index's key can hold no lower-case letter (its
+// expression is UPPER(...), or such calls joined by "+"), so that a key
+// sought in it is upper-cased first (UpperTableText). False without a
+// controlling index.
+bool ControllingKeyIsUpper();
 // Installs (text not empty) or removes (text empty) the filter. A text that
 // does not compile against the table (515 for an unknown field, 517 for any
 // other fault) or does not give a logical value (517) goes to HandleError

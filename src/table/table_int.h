@@ -12,7 +12,9 @@ namespace virno {
 
 // Hands a failure to HandleError (through RaiseError); the caller goes on
 // only when that returns.
-inline void Fail(ErrorCode code) { (void)RaiseError(code); }
+inline void Fail(ErrorCode code) {
+  (void)RaiseError(code);
+}
 
 // The image the current record's expressions are evaluated against: the
 // record in the window, or the saved copy when there is none (the blank
@@ -36,6 +38,9 @@ ErrorCode KeyTypeOf(const DBFTable* table, ExprCode* code, char header_type,
 ErrorCode KeyOf(const DBFTable* table, ExprCode* code, std::uint16_t key_type,
                 bool date_text, const std::uint8_t* record, std::string* text,
                 std::string* key);
+// KeyTypeOf for the area's current record (or its blank record).
+ErrorCode KeyTypeFor(const WorkArea& wa, ExprCode* code, char header_type,
+                     std::uint16_t* type, bool* date_text);
 
 // The key of index i (0-based) for record image record, in the form the
 // index stores: the character key text, the 8-byte numeric key, or the

@@ -65,19 +65,12 @@ ErrorCode DropIndex(WorkArea& wa, std::size_t i) {
 }
 
 // The type the key of index i takes, from its evaluation, checked against
-// the header (KeyTypeOf).
+// the header (KeyTypeFor).
 ErrorCode TypeKey(WorkArea& wa, std::size_t i, char header_type) {
-  const std::uint8_t* record = EvaluationRecord(wa);
-  std::vector<std::uint8_t> blank;
-  if (record == nullptr) {
-    blank.assign(wa.table->record_length, ' ');
-    BlankRecord(wa.fields, blank.data());
-    record = blank.data();
-  }
   std::uint16_t type = 0;
   bool date_text = false;
-  const ErrorCode rc = KeyTypeOf(wa.table.get(), wa.key_codes[i].get(),
-                                 header_type, record, &type, &date_text);
+  const ErrorCode rc =
+      KeyTypeFor(wa, wa.key_codes[i].get(), header_type, &type, &date_text);
   if (rc != kOk) return rc;
   wa.key_types[i] = type;
   wa.date_text_keys[i] = date_text;
@@ -154,6 +147,18 @@ std::string BaseName(std::string_view name) {
       slash == std::string_view::npos ? name : name.substr(slash + 1);
   base = base.substr(0, base.find('.'));
   return UpperCase(base);
+}
+
+ErrorCode KeyTypeFor(const WorkArea& wa, ExprCode* code, char header_type,
+                     std::uint16_t* type, bool* date_text) {
+  const std::uint8_t* record = EvaluationRecord(wa);
+  std::vector<std::uint8_t> blank;
+  if (record == nullptr) {
+    blank.assign(wa.table->record_length, ' ');
+    BlankRecord(wa.fields, blank.data());
+    record = blank.data();
+  }
+  return KeyTypeOf(wa.table.get(), code, header_type, record, type, date_text);
 }
 
 const std::uint8_t* EvaluationRecord(const WorkArea& wa) {
@@ -387,22 +392,41 @@ void OpenIndexList(std::string_view list) {
     wa->order = 0;
     return;
   }
-  for (int opened = 0; opened < kMaxIndexes && !list.empty(); ++opened) {
+  for (int opened = 0; opened < kMaxIndexes && !list.empty();) {
     const std::size_t comma = list.find(',');
-    const std::string_view name = list.substr(0, comma);
+    // Blanks around a name are no part of it ("NAME , CITY"); a name of
+    // blanks only (",," or a comma at the end) names nothing.
+    const std::string_view name = TrimBlanks(list.substr(0, comma));
     list = comma == std::string_view::npos ? std::string_view()
                                            : list.substr(comma + 1);
-    const std::size_t names_before = wa->index_names.size();
-    if (!wa->index_names.empty()) wa->index_names += ',';
-    wa->index_names = CutText(wa->index_names + BaseName(name));
-    const std::uint16_t count_before = wa->index_count;
-    OpenNDX(name);
-    if (wa->index_count == count_before) {  // failed, fatal errors off
-      wa->index_names.resize(names_before);
-      break;
+    if (name.empty()) continue;
+    ++opened;
+    if (!AddIndex(name)) {
+      break;  // failed, fatal errors off
     }
   }
   wa->order = wa->index_count > 0 ? 1 : 0;
+}
+
+bool AddIndex(std::string_view name) {
+  WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr) {
+    SetErrorWhere("OpenNDX");
+    Fail(kErrDbfNotOpen);
+    return false;
+  }
+  // The name is among the area's names while it opens, so that the fatal
+  // box names it.
+  const std::size_t names_before = wa->index_names.size();
+  if (!wa->index_names.empty()) wa->index_names += ',';
+  wa->index_names = CutText(wa->index_names + BaseName(name));
+  const std::uint16_t count_before = wa->index_count;
+  OpenNDX(name);
+  if (wa->index_count == count_before) {
+    wa->index_names.resize(names_before);
+    return false;
+  }
+  return true;
 }
 
 void CloseIndexes() {

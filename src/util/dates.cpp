@@ -2,7 +2,9 @@
 // reader of typed dates, DayFromDateText. Exports g_util (the date order).
 //
 //   storage text   YYYYMMDD, as held in a date field; 8 blanks = empty
-//   date text      MM/DD/YY on screen and from DTOC; "  /  /  " = empty
+//   screen text    in g_util.date_format: MM/DD/YYYY, DD/MM/YYYY,
+//                  YYYY-MM-DD or MM/DD/YY; separators alone = empty
+//   date text      MM/DD/YY, as DTOC gives it; "  /  /  " = empty
 //   typed date     what a person types: see DayFromDateText in util.h
 //   day number     Julian Day Number as a Real; 0 = empty or invalid
 //
@@ -14,6 +16,7 @@
 // division truncated toward zero; 64-bit integers keep every intermediate exact
 // for any year an int can hold.
 #include <array>
+#include <span>
 
 #include "util/util.h"
 
@@ -237,8 +240,79 @@ std::string StorageToMDY(std::string_view storage) {
   return std::string(mdy.data(), mdy.size());
 }
 
+void SetDateFormat(DateFormat format) {
+  g_util.date_format = format;
+  switch (format) {
+    case DateFormat::kDayMonthYear:
+      g_util.date_order = DateOrder::kDayMonthYear;
+      break;
+    case DateFormat::kYearMonthDay:
+      g_util.date_order = DateOrder::kYearMonthDay;
+      break;
+    case DateFormat::kMonthDayYear:
+    case DateFormat::kClassic:
+      g_util.date_order = DateOrder::kMonthDayYear;
+      break;
+  }
+}
+
+bool DateFormatNamed(std::string_view name, DateFormat* format) {
+  struct Named {
+    std::string_view name;
+    DateFormat format;
+  };
+  static constexpr Named kNames[] = {
+      {"MDY", DateFormat::kMonthDayYear},
+      {"DMY", DateFormat::kDayMonthYear},
+      {"YMD", DateFormat::kYearMonthDay},
+      {"CLASSIC", DateFormat::kClassic},
+  };
+  const std::string upper = UpperCase(name);
+  for (const Named& n : kNames) {
+    if (upper == n.name) {
+      *format = n.format;
+      return true;
+    }
+  }
+  return false;
+}
+
+int DateTextWidth() {
+  return g_util.date_format == DateFormat::kClassic ? 8 : 10;
+}
+
+// The screen text is made of the storage characters: indexes into the
+// storage text, or a separator where the index is -1 ('/') or -2 ('-').
 std::string StorageToScreen(std::string_view storage) {
-  return StorageToMDY(storage);
+  static constexpr int kMdy[] = {4, 5, -1, 6, 7, -1, 0, 1, 2, 3};
+  static constexpr int kDmy[] = {6, 7, -1, 4, 5, -1, 0, 1, 2, 3};
+  static constexpr int kYmd[] = {0, 1, 2, 3, -2, 4, 5, -2, 6, 7};
+  std::span<const int> layout;
+  switch (g_util.date_format) {
+    case DateFormat::kMonthDayYear:
+      layout = kMdy;
+      break;
+    case DateFormat::kDayMonthYear:
+      layout = kDmy;
+      break;
+    case DateFormat::kYearMonthDay:
+      layout = kYmd;
+      break;
+    case DateFormat::kClassic:
+      return StorageToMDY(storage);
+  }
+  std::string out;
+  out.reserve(layout.size());
+  for (const int i : layout) {
+    out.push_back(i == -1   ? '/'
+                  : i == -2 ? '-'
+                            : CharAt(storage, static_cast<std::size_t>(i)));
+  }
+  return out;
+}
+
+std::string ScreenDateOfDay(Real day) {
+  return StorageToScreen(StorageFromDay(day));
 }
 
 }  // namespace virno

@@ -36,6 +36,11 @@ std::string_view TrimRightBlanks(std::string_view s) {
   return s.substr(0, n);
 }
 
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return TrimRightBlanks(s);
+}
+
 std::string StripBlanks(std::string_view s, char mode) {
   switch (mode) {
     case 'T':

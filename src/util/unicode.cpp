@@ -208,4 +208,14 @@ std::string FitToCells(std::string_view utf8, int cells) {
   return out;
 }
 
+std::string FitWithEllipsis(std::string_view utf8, int cells) {
+  if (cells < 1) {
+    return {};
+  }
+  if (TextCells(utf8) <= cells) {
+    return std::string(utf8);
+  }
+  return FitToCells(utf8, cells - 1) + "…";
+}
+
 }  // namespace virno

@@ -52,6 +52,10 @@ int TextCells(std::string_view utf8);
 // result fills the cells it could. Zero-width characters after the last
 // character kept stay with it.
 std::string FitToCells(std::string_view utf8, int cells);
+// The text when it fits in cells cells; else its start that fits in one cell
+// fewer, followed by "…", so that a text cut short says so. Empty for
+// cells < 1.
+std::string FitWithEllipsis(std::string_view utf8, int cells);
 
 }  // namespace virno
 

@@ -30,6 +30,9 @@ using Real = double;
 std::string_view TrimRight(std::string_view s);
 // The text without trailing blanks (code 32 only; NULs stay).
 std::string_view TrimRightBlanks(std::string_view s);
+// The text without leading and trailing blanks (code 32 only): a name of a
+// comma-separated list ("NAME , CITY").
+std::string_view TrimBlanks(std::string_view s);
 // Mode 'T'/'t': as TrimRight. 'L'/'l': leading blanks removed. 'E'/'e': every
 // blank removed. Any other mode: the text unchanged.
 std::string StripBlanks(std::string_view s, char mode);
@@ -69,9 +72,11 @@ std::int16_t OffsetRow(std::int16_t p, std::int16_t w);
 // ---------------------------------------------------------------------------
 // Dates
 //
-// Storage text: YYYYMMDD (8 blanks = empty). Screen and expression text:
-// MM/DD/YY ("  /  /  " = empty). Day number: Julian Day Number as a Real,
-// 0 = empty or invalid.
+// Storage text: YYYYMMDD (8 blanks = empty). Screen text: the date format of
+// g_util (MM/DD/YYYY unless --date-format chose another; "  /  /    " =
+// empty). Expression text (DTOC): MM/DD/YY whatever the date format, as
+// index keys built with DTOC were written. Day number: Julian Day Number as
+// a Real, 0 = empty or invalid.
 //
 // Every date a person types (a seek on a date index, CTOD, the last-update
 // date of a table header) is read by DayFromDateText, the one reader of date
@@ -91,9 +96,19 @@ enum class DateOrder : std::uint8_t {
   kYearMonthDay,  // YY-MM-DD
 };
 
+// How dates show on the screen.
+enum class DateFormat : std::uint8_t {
+  kMonthDayYear,  // MM/DD/YYYY (the default)
+  kDayMonthYear,  // DD/MM/YYYY
+  kYearMonthDay,  // YYYY-MM-DD
+  kClassic,       // MM/DD/YY
+};
+
+// The date settings: how dates show and how typed dates are read. Both are
+// set together by SetDateFormat; this is the one place they live.
 struct UtilState {
-  // How typed dates are read; the one place this setting lives.
   DateOrder date_order = DateOrder::kMonthDayYear;
+  DateFormat date_format = DateFormat::kMonthDayYear;
 };
 
 extern UtilState g_util;
@@ -128,14 +143,28 @@ DayParts SplitDay(Real day);
 // 0 or below, or one beyond 31 December 9999.
 std::string StorageFromDay(Real day);
 
+// Makes format the way dates show, and its order the way typed dates are
+// read (MM/DD/YY for kClassic).
+void SetDateFormat(DateFormat format);
+// The format a --date-format value names: "mdy", "dmy", "ymd" or "classic"
+// (in any case); false when it names none.
+bool DateFormatNamed(std::string_view name, DateFormat* format);
+// Characters of a date on the screen: 10, 8 for kClassic.
+int DateTextWidth();
+// The screen text of a storage text YYYYMMDD in the date format, made of its
+// characters as stored (a damaged date shows its stored digits; 8 blanks
+// show as the separators alone: "  /  /    ").
+std::string StorageToScreen(std::string_view storage);
+// The screen text of a calendar date (year 1..9999) in the date format; the
+// empty date text for a day number of 0 or any other.
+std::string ScreenDateOfDay(Real day);
+
 // Month, day and year as a date text MM/DD/YY; the two-digit year of year
 // (year % 100) decides leap years through the 50-year window. A month that
 // is not 1..12 or a day that the month does not have gives "  /  /  ".
 std::string BuildDateText(int month, int day, int year);
-// YYYYMMDD -> MM/DD/YY.
-std::string StorageToMDY(std::string_view storage);
 // YYYYMMDD -> MM/DD/YY; 8 blanks -> "  /  /  ".
-std::string StorageToScreen(std::string_view storage);
+std::string StorageToMDY(std::string_view storage);
 
 // ---------------------------------------------------------------------------
 // 8-byte numeric keys: IEEE 754 binary64, little-endian, computed with the

@@ -140,9 +140,7 @@ TEST(IndexNames, SelectByNameReordersTheNamesAndTheTitle) {
   EXPECT_TRUE(SelectIndexByName("CUSTDATE"));
   EXPECT_EQ(CurrentWorkArea()->order, 3);
   EXPECT_EQ(g_app.index_names, "CUSTDATE,CUSTNAME,CUSTCITY,CUSTAMT");
-  EXPECT_EQ(g_app.form_title,
-            " Database: CUSTOMER   Indexes: CUSTDATE,CUSTNAME,CUSTCITY,"
-            "CUSTAMT ");
+  EXPECT_EQ(g_app.form_title, " Database: CUSTOMER   Index: CUSTDATE ");
   // The comparison is exact; nothing changes for a name that is not open.
   EXPECT_FALSE(SelectIndexByName("custamt"));
   EXPECT_FALSE(SelectIndexByName("CUSTAM"));
@@ -151,20 +149,35 @@ TEST(IndexNames, SelectByNameReordersTheNamesAndTheTitle) {
   TableReset();
 }
 
-TEST(SetGridFields, StopsAtTheFirstNameThatFails) {
+TEST(SetGridFields, BlanksAroundCommasAreIgnoredAndTheFirstFailureStops) {
   StartApp();
   OpenSample("");
-  std::string failed;
-  SetGridFields("NAME,CITY,since", &failed);
-  EXPECT_EQ(g_error.ErrorStatus, kOk);
-  EXPECT_EQ(g_browse.GridColumns.size(), 3u);
-  AddGridField("", false);
-  SetGridFields("NAME, CITY,SINCE", &failed);  // a blank after the comma
-  EXPECT_EQ(g_error.ErrorStatus, kErrNotFound);
-  EXPECT_EQ(failed, " CITY");
-  EXPECT_EQ(g_browse.GridColumns.size(), 1u);
-  SetGridFields("", &failed);
-  EXPECT_TRUE(g_browse.GridColumns.empty());
+  struct Case {
+    const char* list;
+    ErrorCode status;
+    std::size_t columns;
+    const char* failed;  // the name that failed, or the last one tried
+  };
+  const Case cases[] = {
+      {"NAME,CITY,since", kOk, 3, "since"},
+      {"NAME, CITY , SINCE", kOk, 3, "SINCE"},
+      {"  NAME ,CITY", kOk, 2, "CITY"},
+      {"NAME,,CITY,", kOk, 2, "CITY"},  // empty names name nothing
+      {"NAME, CITX , SINCE", kErrNotFound, 1, "CITX"},
+      {"NAME C, CITY", kErrNotFound, 0, "NAME C"},  // inner blanks stay
+      {"", kOk, 0, ""},                             // every field
+      {" , ", kOk, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    AddGridField("CITY", false);  // a list from before
+    AddGridField("", false);
+    std::string failed = "before";
+    SetGridFields(c.list, &failed);
+    EXPECT_EQ(g_error.ErrorStatus, c.status);
+    EXPECT_EQ(g_browse.GridColumns.size(), c.columns);
+    EXPECT_EQ(failed, c.failed);
+  }
   TableReset();
 }
 
@@ -241,6 +254,33 @@ TEST(Boxes, TheCommandMenuFillsItsBox) {
   EXPECT_EQ(test::AttrAt(6, 33), 0x4E);  // " BROWSE Commands "
   EXPECT_EQ(g_entry.Colors.Standard, 0x4E);
   EXPECT_EQ(g_entry.Colors.FrameColor, 0x1F);
+}
+
+// The F5 list draws the entry the arrows reach in the highlight's colours,
+// the others in the box's; a click on an entry chooses it, one outside
+// the box cancels.
+TEST(IndexPick, TheHighlightFollowsTheArrowsAndAClickChooses) {
+  StartApp("Down Esc");
+  OpenSample("CUSTNAME,CUSTCITY");
+  g_app.alias = CurrentWorkArea()->alias;
+  SplitIndexNames();
+  ChooseIndex();
+  // Rows 11 and 12: CUSTNAME (controlling) and CUSTCITY, chosen by Down.
+  EXPECT_EQ(Cells(11, 19, 14), "▸ CUSTNAME  UP");
+  EXPECT_EQ(Cells(12, 19, 14), "  CUSTCITY  CI");
+  EXPECT_EQ(test::AttrAt(11, 20), 0x1E);
+  EXPECT_EQ(test::AttrAt(12, 20), 0x70);
+  EXPECT_EQ(CurrentWorkArea()->order, 1);   // Esc chose nothing
+  EXPECT_TRUE(g_app.pick.entries.empty());  // the list is gone
+
+  // Row 15 (1-based 16) holds CUSTDATE, a file beside the table.
+  ASSERT_TRUE(HeadlessStartForTests("Click:30,16"));
+  ChooseIndex();
+  EXPECT_EQ(g_app.index_names, "CUSTDATE,CUSTNAME,CUSTCITY");
+  ASSERT_TRUE(HeadlessStartForTests("Click:2,2"));
+  ChooseIndex();
+  EXPECT_EQ(g_app.index_names, "CUSTDATE,CUSTNAME,CUSTCITY");
+  TableReset();
 }
 
 // What the grid's read stood on each time a read of a row began or went on.

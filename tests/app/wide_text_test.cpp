@@ -143,9 +143,10 @@ void CheckCellsInOrder() {
 }
 
 // The grid as it must be: each record row is its deletion mark and, in each
-// shown column, the column's text fitted to its cells, blanks between; the
-// current row (being read) holds in each column only characters of its
-// field's text; the frame stands on both sides.
+// shown column, the column's text fitted to its cells, blanks between, and
+// after a cut column "→" when its text goes on past its cells; the current
+// row (being read) holds in each column only characters of its field's text
+// (or the mark); the frame stands on both sides.
 void CheckGrid() {
   const GridState& s = g_browse.grid;
   ++g_checks.grid;
@@ -178,6 +179,14 @@ void CheckGrid() {
       }
       for (int cell = x; cell < x + shown; ++cell) {
         field_chars[static_cast<std::size_t>(cell)] = text;
+      }
+      // A cut column: the cell after it marks a value that goes on.
+      if (shown < kColumns[static_cast<std::size_t>(n - 1)].width) {
+        const auto mark = static_cast<std::size_t>(x + shown);
+        std::string_view trimmed = text;
+        while (trimmed.ends_with(' ')) trimmed.remove_suffix(1);
+        want[mark] = TextCells(trimmed) > shown ? "→" : " ";
+        field_chars[mark] = "→";
       }
     }
     for (int c = s.Left + 2; c <= s.Right; ++c) {

@@ -41,7 +41,7 @@ TEST_F(FormTest, ThirtyOneRowFieldsFillRowsTwoToTwentyThree) {
   EXPECT_EQ(Cells(2, 3, 19), "F01:       R1-F01  ");
   EXPECT_EQ(Cells(23, 3, 19), "F22:       R1-F22  ");
   EXPECT_EQ(Cells(0, 9, 7), "Active ");
-  EXPECT_EQ(Cells(0, 67, 11), " REC: 1    ");
+  EXPECT_EQ(Cells(0, 67, 11), "   REC 1/3 ");
   for (const auto& field : CurrentList().fields) {
     EXPECT_TRUE(field->ReadOnly);
   }
@@ -107,12 +107,12 @@ TEST_F(FormTest, StatusWordAndRecordLineFollowTheRecord) {
   tb_Go(17);  // generated record 17 is marked deleted
   PaintForm();
   EXPECT_EQ(Cells(0, 9, 7), "Deleted");
-  EXPECT_EQ(Cells(0, 67, 11), " REC: 17   ");
+  EXPECT_EQ(Cells(0, 67, 11), " REC 17/20 ");
   ClearFieldList();
   NoCurrentRecord();
   PaintForm();
   EXPECT_EQ(Cells(0, 9, 7), "Active ");
-  EXPECT_EQ(Cells(0, 67, 11), " REC: 0    ");
+  EXPECT_EQ(Cells(0, 67, 11), " REC  0/20 ");
 }
 
 TEST_F(FormTest, DrawFormScreenFramesTheScreenUnlessTheDoubleViewIsOn) {

@@ -102,15 +102,18 @@ TEST_F(GridTest, ACutLeftmostNumberKeepsToItsDisplayWidth) {
   LayoutColumns(s);
   ASSERT_EQ(s.ShownWidths, (std::vector<int>{5}));
   FillGrid(s);
-  // The cells end at column 7; column 8 holds the header's arrow only.
+  // The cells end at column 7; column 8 holds the header's arrow, and in a
+  // row whose value goes on past the cells, the mark that says so.
   const std::string row = Cells(2, 3, 7);
-  EXPECT_EQ(row.substr(5), "  ") << "|" << row << "|";
-  // The current row's field over the same cell: 5 cells, not 20.
+  EXPECT_EQ(row.substr(5), "→ ") << "|" << row << "|";
+  // The current row's field over the same cell: 5 cells, not 20, with the
+  // mark after them.
   s.DisplayOnly = false;
   PaintRow(s);
   ASSERT_NE(CurrentLastField(), nullptr);
   EXPECT_EQ(CurrentLastField()->DisplayWidth, 5);
-  EXPECT_EQ(Cells(2, 8, 2), "  ");
+  EXPECT_TRUE(CurrentLastField()->MoreMark);
+  EXPECT_EQ(Cells(2, 8, 2), "→ ");
   EXPECT_EQ(Cells(2, 10, 1), "║");  // the frame
   ClearFieldList();
 }
@@ -167,14 +170,17 @@ TEST_F(GridTest, FillGridWithoutAnyAcceptedRecordLeavesEveryRowBlank) {
     EXPECT_EQ(Cells(row, 1, 78), std::string(78, ' ')) << row;
   }
   ShowRecordNumber(s);
-  EXPECT_EQ(Cells(0, 68, 11), " REC: 0    ");
+  EXPECT_EQ(Cells(0, 70, 9), " REC 0/5 ");
   // No fields for a row without a record.
   s.DisplayOnly = false;
   PaintRow(s);
   EXPECT_EQ(CurrentLastField(), nullptr);
 }
 
-TEST_F(GridTest, TheRecordNumberIsShownWholeEndingAtTheRightColumn) {
+// The record line gives the record and the count, the number right-aligned
+// in the count's digits so that the line keeps its width; it ends at the
+// right column, before the corner.
+TEST_F(GridTest, TheRecordLineGivesTheRecordAndTheCount) {
   SetBrowseWindow(0, 0, 24, 79, kDoubleFrame);
   GridState s = NewGrid();
   struct Case {
@@ -183,9 +189,9 @@ TEST_F(GridTest, TheRecordNumberIsShownWholeEndingAtTheRightColumn) {
   };
   DrawBrowseFrame();
   const Case cases[] = {
-      {7, " REC: 7    "},
-      {123456, " REC: 123456"},
-      {1234567, " REC: 1234567"},
+      {3, " REC 3/5 "},
+      {0, " REC 0/5 "},            // no record
+      {123456, " REC 123456/5 "},  // beyond the count: whole
   };
   for (const Case& c : cases) {
     s.RowRecords[1] = c.record;
@@ -194,23 +200,37 @@ TEST_F(GridTest, TheRecordNumberIsShownWholeEndingAtTheRightColumn) {
     EXPECT_EQ(Cells(0, 79 - n, n), c.text);
     EXPECT_EQ(Cells(0, 79, 1), "╗") << c.record;  // the corner stays
   }
+  EXPECT_EQ(RecordLineText(3), " REC 3/5 ");
 }
 
-TEST_F(GridTest, TheTitleEndsBeforeTheRecordNumber) {
+TEST_F(GridTest, TheRecordLineIsAsWideForEveryRecordOfATable) {
+  tables_.Open("MANY.DBF", test::Generated({{"NAME", 'C', 8, 0}}, 1234));
+  EXPECT_EQ(RecordLineText(1), " REC    1/1234 ");
+  EXPECT_EQ(RecordLineText(264), " REC  264/1234 ");
+  EXPECT_EQ(RecordLineText(1234), " REC 1234/1234 ");
+  EXPECT_EQ(RecordLineText(0), " REC    0/1234 ");
+}
+
+TEST_F(GridTest, ATitleTooLongEndsBeforeTheRecordLineInAnEllipsis) {
   SetBrowseWindow(0, 0, 24, 79, kDoubleFrame);
   g_browse.TitleText = " " + std::string(76, 'T') + " ";
   g_browse.KeyLineText = " keys ";
   DrawBrowseFrame();
-  // Cut to 75 characters and centred at column 3, it would run to column
-  // 77; it stops before the record number's 11 columns at 68..78.
-  EXPECT_EQ(Cells(0, 0, 3), "╔══");
-  EXPECT_EQ(Cells(0, 3, 65), " " + std::string(64, 'T'));
-  EXPECT_EQ(Cells(0, 68, 11), [] {
+  // The record line of this table takes columns 70..78 (" REC 0/5 "); the
+  // title has columns 2..69: its first 67 characters and "…".
+  EXPECT_EQ(Cells(0, 0, 2), "╔═");
+  EXPECT_EQ(Cells(0, 2, 68), " " + std::string(66, 'T') + "…");
+  EXPECT_EQ(Cells(0, 70, 9), [] {
     std::string s;
-    for (int i = 0; i < 11; ++i) s += "═";
+    for (int i = 0; i < 9; ++i) s += "═";
     return s;
   }());
   EXPECT_EQ(Cells(24, 37, 6), " keys ");
+  // A title that fits stands centred and whole.
+  g_browse.TitleText = " Database: PEOPLE ";
+  DrawBrowseFrame();
+  EXPECT_EQ(Cells(0, 31, 18), " Database: PEOPLE ");
+  EXPECT_EQ(Cells(0, 30, 1), "═");
 }
 
 TEST_F(GridTest, SetBrowseWindowTakesTheInnerArea) {

@@ -98,15 +98,18 @@ TEST_F(DbfOpenTest, ReadsHeaderFieldsAndOffsets) {
   EXPECT_EQ(t, nullptr);
 }
 
-TEST_F(DbfOpenTest, LastUpdateShowsTwoDigitsOfTheYearByte) {
+TEST_F(DbfOpenTest, LastUpdateReadsTheYearByteThroughTheWindow) {
   struct Case {
     std::uint8_t year, month, day;
     const char* text;
+    const char* iso;
   } cases[] = {
-      {124, 3, 15, "03/15/24"},  // 2024 stored as years since 1900
-      {96, 8, 17, "08/17/96"},
-      {100, 1, 1, "01/01/00"},
-      {5, 12, 31, "12/31/05"},  // a writer that stores the year mod 100
+      {124, 3, 15, "03/15/2024", "2024-03-15"},  // years since 1900
+      {96, 8, 17, "08/17/1996", "1996-08-17"},
+      {100, 1, 1, "01/01/2000", "2000-01-01"},
+      {5, 12, 31, "12/31/2005", "2005-12-31"},   // a writer storing year % 100
+      {124, 13, 1, "  /  /    ", "    -  -  "},  // no month 13: no date
+      {123, 2, 29, "  /  /    ", "    -  -  "},  // 2023 has no 29 February
   };
   for (const Case& c : cases) {
     TableSpec spec = PeopleSpec();
@@ -118,6 +121,10 @@ TEST_F(DbfOpenTest, LastUpdateShowsTwoDigitsOfTheYearByte) {
     std::string text;
     EXPECT_EQ(DbfLastUpdate(*t, &text), kOk);
     EXPECT_EQ(text, c.text) << int{c.year};
+    SetDateFormat(DateFormat::kYearMonthDay);
+    EXPECT_EQ(DbfLastUpdate(*t, &text), kOk);
+    EXPECT_EQ(text, c.iso) << int{c.year};
+    UtilReset();
     EXPECT_EQ(DbfClose(&t), kOk);
   }
 }

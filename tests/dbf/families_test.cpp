@@ -85,7 +85,7 @@ TEST_F(FamiliesTest, VisualFoxProTypesNullsAndVarchar) {
   EXPECT_EQ(std::string(Read(*t, 1, 1).bytes), "Zo\xEB");
   EXPECT_EQ(Read(*t, 1, 2).number, 12.5);
   EXPECT_EQ(Read(*t, 1, 3).number, 3.25);
-  EXPECT_EQ(Shown(*t, 1, 4), "03/15/24 13:45:30");
+  EXPECT_EQ(Shown(*t, 1, 4), "03/15/2024 13:45:30");
   EXPECT_EQ(std::string(Read(*t, 1, 5).bytes), "ab");
   EXPECT_EQ(Read(*t, 1, 6).block, 8u);
   EXPECT_TRUE(Read(*t, 1, 7).logical);
@@ -136,7 +136,7 @@ TEST_F(FamiliesTest, Dbase7LayoutAndTypes) {
   EXPECT_EQ(Read(*t, 2, 1).number, 2147483647);
   EXPECT_EQ(Read(*t, 2, 2).number, -199.99);
   EXPECT_EQ(Read(*t, 2, 3).millis, 86399500);
-  EXPECT_EQ(Shown(*t, 2, 3), "12/31/99 23:59:59");
+  EXPECT_EQ(Shown(*t, 2, 3), "12/31/1999 23:59:59");
   EXPECT_TRUE(Read(*t, 2, 4).empty);
   EXPECT_EQ(DbfClose(&t), kOk);
 }

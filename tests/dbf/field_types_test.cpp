@@ -123,9 +123,9 @@ TEST(FieldTypeTest, EveryTypeReadsAndShowsItsValue) {
       {"N blank", Field('N', 5), "     ", 0, 0, true, false, "     "},
       {"F", Field('F', 10, 3), "     1.250", 1.25, 0, false, false,
        "     1.250"},
-      {"D", Field('D', 8), "20240229", leap_day, 0, false, false, "02/29/24"},
-      {"D blank", Field('D', 8), "        ", 0, 0, true, false, "  /  /  "},
-      {"D garbage", Field('D', 8), "2024-1-1", 0, 0, false, true, "-1/-1/24"},
+      {"D", Field('D', 8), "20240229", leap_day, 0, false, false, "02/29/2024"},
+      {"D blank", Field('D', 8), "        ", 0, 0, true, false, "  /  /    "},
+      {"D garbage", Field('D', 8), "2024-1-1", 0, 0, false, true, "-1/-1/2024"},
       {"L", Field('L', 1), "y", 0, 0, false, false, "Y"},  // upper case
       {"L unknown", Field('L', 1), "?", 0, 0, true, false, "?"},
       {"L garbage", Field('L', 1), "x", 0, 0, false, true, "x"},
@@ -157,19 +157,19 @@ TEST(FieldTypeTest, EveryTypeReadsAndShowsItsValue) {
        Bytes({0x3F, 0x97, 0x00, 0x51, 0xEB, 0x85, 0x1E, 0xB7}), -199.99, 0,
        false, false, std::string(13, ' ') + "-199.99"},
       {"T", Field('T', 8), Little32(2460385) + Little32(49530000), 2460385,
-       49530000, false, false, "03/15/24 13:45:30"},
+       49530000, false, false, "03/15/2024 13:45:30"},
       {"T blanks", Field('T', 8), std::string(8, ' '), 0, 0, true, false,
-       std::string(17, ' ')},
+       std::string(19, ' ')},
       {"T zeros", Field('T', 8), std::string(8, '\0'), 0, 0, true, false,
-       std::string(17, ' ')},
+       std::string(19, ' ')},
       {"T time past midnight", Field('T', 8),
        Little32(2460385) + Little32(86400000), 0, 0, false, true,
-       "?" + std::string(16, ' ')},
+       "?" + std::string(18, ' ')},
       {"@", Field('@', 8, 0, DbfFamily::kDbase7),
        Bytes({0x42, 0xCB, 0x40, 0x62, 0xAA, 0x88, 0x00, 0x00}), d19000101, 0,
-       false, false, "01/01/00 00:00:00"},
+       false, false, "01/01/1900 00:00:00"},
       {"@ zeros", Field('@', 8, 0, DbfFamily::kDbase7), std::string(8, '\0'), 0,
-       0, true, false, std::string(17, ' ')},
+       0, true, false, std::string(19, ' ')},
       // A memo's own formatter shows its block in a memo column's 24 cells
       // (the browse shows the memo itself).
       {"M digits", Field('M', 10, 0, DbfFamily::kDbase3), "         7", 0, 0,
@@ -200,6 +200,43 @@ TEST(FieldTypeTest, EveryTypeReadsAndShowsItsValue) {
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(static_cast<int>(shown.size()), FieldDisplayWidth(c.field));
   }
+}
+
+// Dates and the date part of date-times show in the date format, and their
+// display width follows it.
+TEST(FieldTypeTest, DatesFollowTheDateFormat) {
+  const DBFField d = Field('D', 8);
+  const DBFField t = Field('T', 8);
+  const std::string t_bytes = Little32(2419510) + Little32(3723000);
+  // The values read point into these, which outlive them.
+  const std::string date_bytes = "19230417";
+  const std::string blank_bytes = "        ";
+  struct Case {
+    DateFormat format;
+    std::string date, blank, date_time;
+  };
+  const Case cases[] = {
+      {DateFormat::kMonthDayYear, "04/17/1923", "  /  /    ",
+       "04/17/1912 01:02:03"},
+      {DateFormat::kDayMonthYear, "17/04/1923", "  /  /    ",
+       "17/04/1912 01:02:03"},
+      {DateFormat::kYearMonthDay, "1923-04-17", "    -  -  ",
+       "1912-04-17 01:02:03"},
+      {DateFormat::kClassic, "04/17/23", "  /  /  ", "04/17/12 01:02:03"},
+  };
+  for (const Case& c : cases) {
+    SetDateFormat(c.format);
+    FieldValue v;
+    ReadField(d, U(date_bytes), {}, &v);
+    EXPECT_EQ(FormatField(d, v), c.date);
+    EXPECT_EQ(FieldDisplayWidth(d), static_cast<int>(c.date.size()));
+    ReadField(d, U(blank_bytes), {}, &v);
+    EXPECT_EQ(FormatField(d, v), c.blank);
+    ReadField(t, U(t_bytes), {}, &v);
+    EXPECT_EQ(FormatField(t, v), c.date_time);
+    EXPECT_EQ(FieldDisplayWidth(t), static_cast<int>(c.date_time.size()));
+  }
+  UtilReset();
 }
 
 TEST(FieldTypeTest, BlankValuesReadAsEmptyOrZero) {

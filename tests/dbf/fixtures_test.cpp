@@ -1,12 +1,14 @@
-// Agreement with an independent reader: every table of the fixtures in tests/data
-// reads record for record and field for field as its oracle output says.
+// Agreement with an independent reader: every table of the fixtures in
+// tests/data reads record for record and field for field as its oracle output
+// says.
+#include "fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include "dbf/dbf.h"
 #include "dbf/dbf_test_util.h"
 #include "dbf/oracle_dbf.h"
 #include "util/util.h"
-#include "fixtures.h"
 
 namespace virno {
 namespace {
@@ -28,7 +30,7 @@ TEST_P(FixtureTableTest, ReadsAsTheOracleSays) {
   EXPECT_EQ(t->record_length, std::stoi(HeaderValue(oracle, "record_length")));
 
   // "2024-03-15<TAB>(bytes 7c 03 0f; ...)": the header's date bytes, and
-  // our text shows two digits of the year.
+  // the date our text shows, the year of four digits included.
   const std::string& update = oracle.header["last_update"];
   std::size_t bytes = update.find("(bytes ");
   ASSERT_NE(bytes, std::string::npos);
@@ -41,7 +43,7 @@ TEST_P(FixtureTableTest, ReadsAsTheOracleSays) {
   std::string text;
   ASSERT_EQ(DbfLastUpdate(*t, &text), kOk);
   EXPECT_EQ(text, update.substr(5, 2) + "/" + update.substr(8, 2) + "/" +
-                      update.substr(2, 2));
+                      update.substr(0, 4));
 
   ASSERT_EQ(t->field_count, oracle.fields.size());
   for (std::size_t i = 0; i < oracle.fields.size(); ++i) {

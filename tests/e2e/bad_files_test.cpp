@@ -108,10 +108,9 @@ const Expectation kExpectations[] = {
      "in OpenNDX: its key expression UPPER(NAME: missing closing "
      "parenthesis\n"},
     {"ndx_of_other_table", 0, "",
-     "Snap Down Down Snap C-PgDn Snap C-PgUp Snap Esc"},
+     "Snap Enter Snap Down Down Snap C-PgDn Snap C-PgUp Snap Esc"},
     {"index_list_eight", 0, "", "Snap Esc"},
-    {"index_list_blanks", 1,
-     "virno: FATAL ERROR 2 File Not Found: NAME .NDX in OpenNDX\n"},
+    {"index_list_blanks", 0, "", "Snap Esc"},
     {"names_lower_case", 0, "", "Snap Esc"},
     {"names_with_paths", 0, "", "Snap Esc"},
     {"names_with_dots", 0, "", "Snap Esc"},

@@ -23,11 +23,11 @@ TEST(Grid, FirstScreen) {
   const Result r = RunOk(e2e::Sample("Snap Esc"));
   ASSERT_EQ(r.screens.size(), 2u);  // the snap and the final screen
   EXPECT_EQ(ScreenRow(r, 0, 1),
-            "╔══════ Database: CUSTOMER   Indexes: CUSTNAME,CUSTCITY,CUSTDATE,"
-            "CUS REC: 264  ╗");
+            "╔════════════════════ Database: CUSTOMER   Index: CUSTNAME ═════ "
+            "REC  264/1000 ╗");
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 2),
                      "║  NAME--------------------- CITY---------------- STATE "
-                     "AMOUNT---- SINCE--- A→ ║"));
+                     "AMOUNT---- SINCE-----  ║"));
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  Andre Adams    "));
   EXPECT_TRUE(Has(ScreenRow(r, 0, 25), "═ F1-Menu  ESC-End ═"));
   // Esc ends the program and puts back the screen it found: blank.
@@ -64,26 +64,52 @@ TEST(Grid, UpOnTheTopRowScrollsByTheKeysTypedAhead) {
   const Result r = RunOk(e2e::SampleNoIndex(
       "F2 \"500\" Enter Snap [Up Up F7] Snap [Up Down] Snap Esc"));
   ASSERT_EQ(r.screens.size(), 4u);
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 497  ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC  497/1000 ╗"));
   for (int row = 3; row <= 21; ++row) {
     EXPECT_EQ(ScreenRow(r, 1, row + 3), ScreenRow(r, 0, row)) << row;
   }
-  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC: 496  ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC  496/1000 ╗"));
 }
 
-TEST(Grid, CtrlPgDnShowsTheLastRecordAloneAndCtrlPgUpTheFirst) {
-  const Result r = RunOk(
-      e2e::SampleNoIndex("Down Down C-PgDn Snap C-PgUp Snap Down Snap Esc"));
-  ASSERT_EQ(r.screens.size(), 4u);
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 1000 ╗"));
-  EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  Hugo Zimmer   "));
-  for (int row = 4; row <= 24; ++row) {
-    EXPECT_EQ(ScreenRow(r, 0, row), e2e::kBlankGridRow) << row;
-  }
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 1    ╗"));
-  EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), "║  Carla O'Brien  "));
-  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC: 2    ╗"));
+// Ctrl-PgDn shows the last screenful, the last record on the bottom row and
+// the highlight on it; Ctrl-PgUp the first record on the top row.
+TEST(Grid, CtrlPgDnShowsTheLastScreenfulAndCtrlPgUpTheFirst) {
+  const Result r = RunOk(e2e::SampleNoIndex(
+      "Down Down C-PgDn Snap Down Snap Up Snap C-PgUp Snap Down Snap Esc"));
+  ASSERT_EQ(r.screens.size(), 6u);
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC 1000/1000 ╗"));
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 24), "║  Hugo Zimmer   "));  // record 1000
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  Chloe Fischer "));   // record 979
+  // Down on the last record moves nothing; Up goes to the row above.
+  EXPECT_EQ(r.screens[1], r.screens[0]);
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC  999/1000 ╗"));
+  EXPECT_EQ(ScreenRow(r, 2, 3), ScreenRow(r, 0, 3));
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 1), " REC    1/1000 ╗"));
+  EXPECT_TRUE(Starts(ScreenRow(r, 3, 3), "║  Carla O'Brien  "));
+  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), " REC    2/1000 ╗"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "grid_ctrl_pgdn_pgup"));
+}
+
+// In index order and under a filter the last screenful is the last of the
+// records the view shows; fewer of them than rows fill the grid from the top.
+TEST(Grid, CtrlPgDnInIndexOrderAndUnderAFilter) {
+  const Result r = RunOk(e2e::Sample(
+      "C-PgDn Snap F9 \"STATE = 'NY' .AND. AMOUNT > 15000\" Enter C-PgDn Snap "
+      "Esc"));
+  ASSERT_EQ(r.screens.size(), 3u);
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 24), "║  Zoe Zimmer "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 23), "║  Zoe Weber "));
+  const int last = [&] {
+    int row = 3;
+    while (row < 24 && ScreenRow(r, 1, row + 1) != e2e::kBlankGridRow) ++row;
+    return row;
+  }();
+  EXPECT_LT(last, 24);  // fewer records than rows
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 3), " NY "));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, last), " NY "));
+  for (int row = last + 1; row <= 24; ++row) {
+    EXPECT_EQ(ScreenRow(r, 1, row), e2e::kBlankGridRow) << row;
+  }
 }
 
 TEST(Grid, TabAndShiftTabScrollTheColumnsCtrlHomeAndCtrlEndJump) {
@@ -96,8 +122,10 @@ TEST(Grid, TabAndShiftTabScrollTheColumnsCtrlHomeAndCtrlEndJump) {
   ASSERT_EQ(r.screens.size(), 5u);
   // The memo column, 24 cells wide, is cut at the window's edge.
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 2),
-                     "║  CITY---------------- STATE AMOUNT---- SINCE--- "
-                     "ACTIVE NOTES---------------→ ║"));
+                     "║  CITY---------------- STATE AMOUNT---- SINCE----- "
+                     "ACTIVE NOTES-------------→ ║"));
+  // A memo cut there shows that its text goes on.
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 5), "T      Complained about a→ ║"));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 2), "║  NAME-----"));
   EXPECT_EQ(ScreenRow(r, 1, 2), ScreenRow(r, 3, 2));
   EXPECT_TRUE(Starts(ScreenRow(r, 2, 2), "║  NOTES-------------------   "));
@@ -142,7 +170,7 @@ TEST(Commands, GoToRecordAsksAgainUntilANumberOfARecord) {
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Record Number: x         ║"));
   EXPECT_TRUE(Has(ScreenRow(r, 3, 4), "║Record Number: 2000      ║"));
   EXPECT_TRUE(Has(ScreenRow(r, 3, 5), "══════ESC to Cancel══════"));
-  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), " REC: 500  ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), " REC  500/1000 ╗"));
   EXPECT_EQ(r.screens[5], r.screens[4]);
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_go_to_record"));
 }
@@ -154,19 +182,17 @@ TEST(Commands, SeekOnCharacterNumericAndDateIndexes) {
   const Result r = RunOk(e2e::Sample(
       "F3 \"MARIA\" Snap Enter Snap "
       "F5 C-Y Home C-Y \"custamt\" Enter F3 Snap C-Y Home C-Y \"5000\" Enter "
-      "Snap F5 C-Y Home C-Y \"CUSTDATE\" Enter F3 C-Y Home C-Y \"01/01/00\" "
-      "Enter Snap F3 Esc Snap Esc"));
+      "Esc Snap F5 C-Y Home C-Y \"CUSTDATE\" Enter F3 C-Y Home C-Y "
+      "\"01/01/00\" Enter Esc Snap F3 Esc Snap Esc"));
   ASSERT_EQ(r.screens.size(), 7u);
   EXPECT_TRUE(Has(ScreenRow(r, 0, 4), "║Search Key: MARIA    "));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), "║  Maria Baker "));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Search Key: MARIA    "));
-  EXPECT_TRUE(
-      Has(ScreenRow(r, 3, 1), "Indexes: CUSTAMT,CUSTNAME,CUSTCITY,CUS"));
-  EXPECT_TRUE(Has(ScreenRow(r, 3, 3), "       5015.30 02/22/97"));
-  EXPECT_TRUE(Has(ScreenRow(r, 3, 4), "       5037.22 10/25/09"));
-  EXPECT_TRUE(
-      Has(ScreenRow(r, 4, 1), "Indexes: CUSTDATE,CUSTNAME,CUSTCITY,CU"));
-  EXPECT_TRUE(Has(ScreenRow(r, 4, 3), " 01/08/00 "));
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 1), "Index: CUSTAMT "));
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 3), "       5015.30 02/22/1997"));
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 4), "       5037.22 10/25/2009"));
+  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), "Index: CUSTDATE "));
+  EXPECT_TRUE(Has(ScreenRow(r, 4, 3), " 01/08/2000 "));
   // F3 and Esc seek nothing: the grid stays as it was.
   EXPECT_EQ(r.screens[5], r.screens[4]);
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_seek"));
@@ -176,19 +202,19 @@ TEST(Commands, SeekADateWithAFourDigitYearOrInIso) {
   // On CUSTDATE: 1990-01-01 and 01/01/1990 land where 01/01/90 does; a date
   // of 2023 is reached with its four digits.
   const Result r = RunOk(e2e::Sample(
-      "F5 C-Y Home C-Y \"custdate\" Enter F3 \"1990-01-01\" Enter Snap "
-      "F3 C-Y Home C-Y \"01/01/1990\" Enter Snap "
-      "F3 C-Y Home C-Y \"01/01/90\" Enter Snap "
+      "F5 C-Y Home C-Y \"custdate\" Enter F3 \"1990-01-01\" Enter Esc Snap "
+      "F3 C-Y Home C-Y \"01/01/1990\" Enter Esc Snap "
+      "F3 C-Y Home C-Y \"01/01/90\" Enter Esc Snap "
       "F3 C-Y Home C-Y \"04/18/2023\" Enter Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3),
                      "║  Marta Fischer             Savannah             GA  "
-                     "     6912.71 01/11/90"));
+                     "     6912.71 01/11/1990"));
   EXPECT_EQ(r.screens[1], r.screens[0]);
   EXPECT_EQ(r.screens[2], r.screens[0]);
   EXPECT_TRUE(Starts(ScreenRow(r, 3, 3),
                      "║  Tanja Kowalski            Tulsa                OK  "
-                     "     7914.42 04/18/23"));
+                     "     7914.42 04/18/2023"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_seek_dates"));
 }
 
@@ -211,9 +237,11 @@ TEST(Commands, ChooseIndexByNameInLowerCaseOrNotAtAll) {
       e2e::Sample("F5 Snap C-Y Home C-Y \"custcity\" Enter Snap "
                   "F5 C-Y Home C-Y \"nosuch\" Enter Snap Enter Snap Esc"));
   ASSERT_EQ(r.screens.size(), 5u);
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 11), "║Index: CUSTNAME            ║"));
-  EXPECT_TRUE(
-      Has(ScreenRow(r, 1, 1), "Indexes: CUSTCITY,CUSTNAME,CUSTDATE,CU"));
+  // The four indexes open, the controlling one marked.
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 9), "═ Choose an Index ═"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 12), "║ ▸ CUSTNAME  UPPER(NAME) "));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 13), "║   CUSTCITY  CITY+NAME "));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), "Index: CUSTCITY "));
   EXPECT_TRUE(
       Starts(ScreenRow(r, 1, 3), "║  Andre Adams               Austin "));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 14), "║Invalid Index║"));
@@ -236,7 +264,7 @@ TEST(Commands, AFilterFaultIsNamedAndEscKeepsTheFilterInForce) {
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3),
                      "║  Walter Weber              Tucson               AZ  "
                      "    18463.86"));
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 6    ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC    6/1000 ╗"));
   EXPECT_TRUE(Has(ScreenRow(r, 1, 11), "║Missing value after .AND.║"));
   EXPECT_TRUE(
       Has(ScreenRow(r, 1, 4), "║Search Filter: AMOUNT > 18000 .AND.  "));
@@ -269,11 +297,14 @@ TEST(Commands, AFilterFaultIsMendedWhereTheCursorStands) {
       Starts(ScreenRow(r, 1, 4), "║  Nils Olsen                Albany"));
   EXPECT_EQ(ScreenRow(r, 1, 5), e2e::kBlankGridRow);
   EXPECT_TRUE(Has(ScreenRow(r, 2, 11), "║Type mismatch: STATE > 5║"));
-  // ... STATE > 'T': from the current record on, one more.
+  // ... STATE > 'T', a new filter: the view starts at its first record in
+  // record order, not at the current one.
   EXPECT_TRUE(Starts(ScreenRow(r, 3, 3),
-                     "║  Bjorn Novak               Austin               TX  "
-                     "    18194.24"));
-  EXPECT_EQ(ScreenRow(r, 3, 4), e2e::kBlankGridRow);
+                     "║  Laura Weber               Austin               TX  "
+                     "    18159.75"));
+  EXPECT_TRUE(Starts(ScreenRow(r, 3, 4),
+                     "║  Andre Adams               Austin               TX  "
+                     "    18078.83"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_filter_mended"));
 }
 
@@ -308,7 +339,7 @@ TEST(Commands, GridFieldsFromAListAWrongNameAndEsc) {
   EXPECT_TRUE(Has(ScreenRow(r, 0, 4), "║Fields: AMOUNT,NAME,XYZ    "));
   EXPECT_TRUE(Has(ScreenRow(r, 0, 7), "║Invalid field XYZ║"));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 2),
-                     "║  AMOUNT---- NAME--------------------- SINCE---      "));
+                     "║  AMOUNT---- NAME--------------------- SINCE-----    "));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Fields: AMOUNT,NAME,SINCE   "));
   EXPECT_TRUE(Starts(ScreenRow(r, 3, 2), "║  NAME-----"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "command_fields"));
@@ -324,7 +355,7 @@ TEST(Commands, DoubleViewOnAndOffAgain) {
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 15), "║  Andre Adams "));
   // The form follows the current row.
   EXPECT_TRUE(Has(ScreenRow(r, 1, 3), "║  NAME:      Andre Clark     "));
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 155  ═╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC  155/1000 ═╗"));
   // Off again: the grid on the whole screen, from the current record.
   EXPECT_TRUE(
       Starts(ScreenRow(r, 2, 3), "║  Andre Clark               Portland"));

@@ -112,8 +112,13 @@ TEST(CodePages, EveryVariantsTableShowsItsTextAsItsExpectedReading) {
     for (std::size_t r = 0; r < records.items.size(); ++r) {
       const json::Value& values = records.items[r]["values"];
       const std::string& screen = result.screens[r];
-      ASSERT_TRUE(Has(e2e::Row(screen, 1),
-                      "REC: " + records.items[r]["recno"].text + " "))
+      // The frame's " REC n/count ", n right-aligned to the count's digits.
+      const std::string count = expected["header"]["record_count"].text;
+      std::string number = records.items[r]["recno"].text;
+      number.insert(0, count.size() - std::min(count.size(), number.size()),
+                    ' ');
+      ASSERT_TRUE(
+          Has(e2e::Row(screen, 1), " REC " + number + "/" + count + " "))
           << "record " << r + 1;
       for (const json::Value& field : expected["fields"].items) {
         const std::string type = field["type"].text;
@@ -223,19 +228,60 @@ TEST(CodePages, UpperFollowsTheTablesLetters) {
   EXPECT_EQ(ScreenRow(r, 0, 6), e2e::kBlankGridRow);
 }
 
-TEST(CodePages, ACharacterThePageLacksIsNamedAndThePromptAsksAgain) {
+TEST(CodePages, ASeekOnAnUpperIndexUpperCasesInTheTablesLetters) {
+  // UPPER(NAME) keys in cp1252: "müller" typed is sought as MÜLLER and
+  // stands on the first of its records, with nothing to say; upper-cased
+  // as ASCII it would be no key's beginning.
+  const TableSpec spec = MullerTable();
+  const char* const upper[] = {"SMITH",   "MÜLLER", "MULLER", "MÜLLER",
+                               "MUELLER", "MØLLER", "MÜLLER", "DVORAK"};
+  testdata::NdxSpec index;
+  index.expression = "UPPER(NAME)";
+  index.key_length = 12;
+  for (std::size_t i = 0; i < std::size(upper); ++i) {
+    std::string key = In(kCp1252, upper[i]);
+    key.resize(12, ' ');
+    index.entries.push_back({key, static_cast<std::int32_t>(i + 1)});
+  }
+  index.entries.push_back({"M\x81LLER      ", 9});
   e2e::TableDir dir;
-  dir.Table("PEOPLE.DBF", MullerTable());
-  const Result r = RunOk(dir.Run({"PEOPLE"},
+  dir.Table("PEOPLE.DBF", spec);
+  dir.Index("PUPPER.NDX", index);
+  const Result r =
+      RunOk(dir.Run({"PEOPLE", "PUPPER"}, "F3 \"müller\" Enter Snap Esc"));
+  ASSERT_EQ(r.screens.size(), 2u);
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC 2/9 "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  Müller       Zürich "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 4), "║  MÜLLER       Basel "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 0, 5), "║  Müller       Genève "));
+  EXPECT_FALSE(Has(r.screens[0], "No key"));
+}
+
+TEST(CodePages, ACharacterThePageLacksIsNamedAndThePromptAsksAgain) {
+  // An index on CITY, so that F3 asks for a key.
+  const TableSpec spec = MullerTable();
+  testdata::NdxSpec index;
+  index.expression = "CITY";
+  index.key_length = 10;
+  for (std::size_t i = 0; i < spec.records.size(); ++i) {
+    std::string key = spec.records[i].values[1];
+    key.resize(10, ' ');
+    index.entries.push_back({key, static_cast<std::int32_t>(i + 1)});
+  }
+  e2e::TableDir dir;
+  dir.Table("PEOPLE.DBF", spec);
+  dir.Index("PCITY.NDX", index);
+  const Result r = RunOk(dir.Run({"PEOPLE", "PCITY"},
                                  "F9 \"NAME = 'Dvořák'\" Enter Snap Esc Snap "
                                  "F3 \"Łódź\" Enter Snap Esc Esc"));
   ASSERT_EQ(r.screens.size(), 4u);
   EXPECT_TRUE(Has(ScreenRow(r, 0, 4), "║Search Filter: NAME = 'Dvořák'"));
   EXPECT_TRUE(
       Has(ScreenRow(r, 0, 11), "║'ř' cannot be written in code page 1252║"));
-  // Esc leaves the prompt: no filter, every record.
-  EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), "║  Smith "));
-  EXPECT_TRUE(Starts(ScreenRow(r, 1, 11), "║  M�ller "));
+  // Esc leaves the prompt: no filter, every record (in the order of CITY).
+  EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), "║  MÜLLER       Basel "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 1, 7), "║  M�ller       Graz "));
+  EXPECT_TRUE(Starts(ScreenRow(r, 1, 11), "║  Müller       Zürich "));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Search Key: Łódź "));
   EXPECT_TRUE(
       Has(ScreenRow(r, 2, 7), "║'Ł' cannot be written in code page 1252║"));
@@ -287,9 +333,9 @@ TEST(CodePages, ASeekTypedInCyrillicLandsOnItsRecordOfACp866Index) {
                                  "F3 \"Петров\" Enter Snap F3 \"Петрова\" "
                                  "Enter Snap F3 \"Я\" Enter Snap Esc"));
   ASSERT_EQ(r.screens.size(), 4u);
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), "REC: 3 "));
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), "REC: 6 "));
-  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), "REC: 4 "));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC 3/6 "));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC 6/6 "));
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC 4/6 "));
   // The grid goes on from the record found in the index's order, the order
   // of the bytes in cp866: А Б П П С Я.
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  Петров "));
@@ -328,7 +374,7 @@ TEST(CodePages, TheCommandListsThePagesAndAChoiceRedrawsAtOnce) {
   // cp437: the same bytes are other letters, the title says it was chosen,
   // and the current record stays.
   EXPECT_TRUE(Has(ScreenRow(r, 3, 1), "Database: PEOPLE  cp437 (chosen)"));
-  EXPECT_TRUE(Has(ScreenRow(r, 3, 1), "REC: 2 "));
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 1), " REC 2/9 "));
   EXPECT_TRUE(Starts(ScreenRow(r, 3, 3), "║  Mⁿller       Zⁿrich "));
   EXPECT_TRUE(Starts(ScreenRow(r, 3, 10), "║  Müller       Graz "));
   // The form: in 437 too; the list marks cp437; cp1252 again.

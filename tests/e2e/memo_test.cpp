@@ -45,7 +45,7 @@ TEST(MemoViewer, DbaseIIIMemoScrollsAndResizesAndEscReturnsToTheCell) {
   EXPECT_TRUE(Has(ScreenRow(r, 4, 1), " 3-30 of 30 ═╗"));
   EXPECT_TRUE(Starts(ScreenRow(r, 5, 2), "║ Line 001 of a memo"));
   // Esc: the grid of the same size, record 4 still current.
-  EXPECT_TRUE(Has(ScreenRow(r, 6, 1), " REC: 4    ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 6, 1), " REC  4/12 ╗"));
   EXPECT_TRUE(Has(ScreenRow(r, 6, 6), "║  Line 001 of a memo that   "));
   EXPECT_TRUE(e2e::MatchesGolden(r, "viewer_dbase3"));
 }

@@ -20,12 +20,13 @@ using e2e::ScreenRow;
 // The record number on the top frame line of screen s.
 std::string RecordOn(const Result& r, std::size_t s) {
   const std::string title = ScreenRow(r, s, 1);
-  const std::size_t at = title.find("REC: ");
+  std::size_t at = title.find(" REC ");
   if (at == std::string::npos) {
     return {};
   }
-  const std::size_t end = title.find(' ', at + 5);
-  return title.substr(at + 5, end - at - 5);
+  at = title.find_first_not_of(' ', at + 5);
+  const std::size_t end = title.find('/', at);
+  return end == std::string::npos ? std::string() : title.substr(at, end - at);
 }
 
 // The grid of the sample in name order: row 6 (1-based) shows its fourth

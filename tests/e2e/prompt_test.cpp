@@ -30,9 +30,9 @@ TEST(Prompts, EditLikeALineEditorAndOnlyEnterConfirms) {
       {"Left after typing edits: the prompt stays", "F2 \"123\" Left Snap", 4,
        "║Record Number: 123       ║"},
       {"and Enter then goes there", "F2 \"123\" Left Enter Snap", 1,
-       " REC: 123 "},
+       " REC  123/1000 "},
       {"Home moves the cursor", "F2 \"12\" Home \"9\" Enter Snap", 1,
-       " REC: 912 "},
+       " REC  912/1000 "},
       {"Left does not apply a filter", "F9 \"AMOUNT > 18000\" Left Snap", 4,
        "║Search Filter: AMOUNT > 18000"},
       {"Tab and Down do not confirm", "F2 \"5\" Tab Down Snap", 4,
@@ -63,7 +63,7 @@ TEST(Prompts, AWrongAnswerIsOfferedAgainSelected) {
       "Esc"));
   ASSERT_EQ(r.screens.size(), 4u);
   EXPECT_TRUE(Has(ScreenRow(r, 0, 4), "║Record Number: 99999     ║"));
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 7 "));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC    7/1000 "));
   EXPECT_TRUE(Has(ScreenRow(r, 2, 4), "║Record Number: 0         ║"));
 }
 

@@ -135,8 +135,8 @@ TEST(LiveResize, KeepsFilterIndexAndRecordThroughEverySize) {
       EXPECT_TRUE(title.starts_with("VIRNO needs 80 x 24")) << title;
       continue;
     }
-    EXPECT_TRUE(Has(title, "Indexes: CUSTCITY,CUSTNAME")) << "screen " << i + 1;
-    EXPECT_TRUE(Has(title, "REC: 124 ")) << "screen " << i + 1;
+    EXPECT_TRUE(Has(title, "Index: CUSTCITY ")) << "screen " << i + 1;
+    EXPECT_TRUE(Has(title, "REC  124/1000 ")) << "screen " << i + 1;
     // Every record shown passes the filter.
     for (int row = 3; i != 5 && row < rows[i]; ++row) {
       const std::string line = ScreenRow(r, i, row);
@@ -163,7 +163,8 @@ TEST(LiveResize, RedrawsPromptsMenusAndViewsThatAreOpen) {
   EXPECT_TRUE(e2e::MatchesGolden(r, "resize_views"));
   EXPECT_TRUE(Has(ScreenRow(r, 0, 13), "║Record Number: 12        ║"));
   EXPECT_TRUE(Has(ScreenRow(r, 1, 4), "║Record Number: 123       ║"));
-  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), "REC: 123 "));  // the answer was taken
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 2, 1), "REC  123/1000 "));  // the answer was taken
   EXPECT_TRUE(Has(ScreenRow(r, 3, 10), "║ F1- Menu of Commands"));
   EXPECT_TRUE(Has(ScreenRow(r, 4, 3), "NAME:      Rita Horvat"));
   EXPECT_TRUE(ScreenRow(r, 4, 22).starts_with("╔")) << "the grid below";

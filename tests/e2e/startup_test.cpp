@@ -112,7 +112,7 @@ TEST(Startup, NoIndexSwitchAndIndexLists) {
   const Case cases[] = {
       {"/U", 0, " Database: CUSTOMER \xE2\x95\x90"},
       {"/u", 0, " Database: CUSTOMER \xE2\x95\x90"},
-      {"custamt", 0, " Database: CUSTOMER   Indexes: CUSTAMT "},
+      {"custamt", 0, " Database: CUSTOMER   Index: CUSTAMT "},
       {"/Ux", 1, "virno: FATAL ERROR 2 File Not Found: /Ux.NDX in OpenNDX\n"},
   };
   for (const Case& c : cases) {

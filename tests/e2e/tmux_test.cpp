@@ -248,29 +248,29 @@ TEST_F(TmuxSession, BrowsesTheSampleWithTheKeysATerminalSends) {
   std::string pane = WaitFor("Database: CUSTOMER");
   EXPECT_EQ(Var("alternate_on"), "1");
   EXPECT_EQ(PaneLine(pane, 1),
-            "╔══════ Database: CUSTOMER   Indexes: CUSTNAME,CUSTCITY,CUSTDATE,"
-            "CUS REC: 264  ╗");
+            "╔════════════════════ Database: CUSTOMER   Index: CUSTNAME ═════ "
+            "REC  264/1000 ╗");
   EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Andre Adams  ")) << pane;
   // Arrows move the current row.
   Cmd("send-keys -t e2e Down Down");
-  WaitFor("REC: 716");
+  WaitFor("REC  716/1000");
   // F1 shows the command menu and Esc, sent alone, closes it.
   Cmd("send-keys -t e2e F1");
   WaitFor("BROWSE Commands");
   Cmd("send-keys -t e2e Escape");
   pane = WaitForNo("BROWSE Commands");
-  EXPECT_NE(pane.find("REC: 716"), std::string::npos) << pane;
-  // Ctrl-PgDn: the last record alone on the top row.
+  EXPECT_NE(pane.find("REC  716/1000"), std::string::npos) << pane;
+  // Ctrl-PgDn: the last screenful, the last record on the bottom row.
   Cmd("send-keys -t e2e C-PgDn");
-  pane = WaitForNo("Andre Adams");
+  pane = WaitFor("REC   73/1000");
   EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Zoe ")) << pane;
-  EXPECT_EQ(PaneLine(pane, 4), "║" + std::string(78, ' ') + "║") << pane;
+  EXPECT_TRUE(PaneLine(pane, 24).starts_with("║  Zoe Zimmer ")) << pane;
   // F2 asks for a record number; Enter goes there.
   Cmd("send-keys -t e2e F2");
   WaitFor("Record Number:");
   Cmd("send-keys -t e2e -l 500");
   Cmd("send-keys -t e2e Enter");
-  pane = WaitFor("REC: 500");
+  pane = WaitFor("REC  500/1000");
   EXPECT_EQ(pane.find("Record Number:"), std::string::npos) << pane;
   // Shift-F6: the double view, and off again; Tab and Shift-Tab scroll.
   Cmd("send-keys -t e2e S-F6");
@@ -372,16 +372,16 @@ TEST_F(TmuxSession, MouseReportsFromTheTerminal) {
   const std::string done =
       StartChecked("cd " VIRNO_SOURCE_DIR "/samples && " + e2e::ProgramPath() +
                    " CUSTOMER CUSTNAME");
-  WaitFor("REC: 264");
+  WaitFor("REC  264/1000");
   EXPECT_EQ(Var("mouse_sgr_flag"), "1");
   const auto report = [&](int button, int col, int row) {
     Cmd("send-keys -t e2e -l \"$(printf '\\033[<" + std::to_string(button) +
         ";" + std::to_string(col) + ";" + std::to_string(row) + "M')\"");
   };
   report(0, 40, 6);  // a click on the fourth record
-  WaitFor("REC: 728");
+  WaitFor("REC  728/1000");
   report(65, 40, 6);  // the wheel: three records down
-  std::string pane = WaitFor("REC: 113");
+  std::string pane = WaitFor("REC  113/1000");
   EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Andre Dalton ")) << pane;
   report(0, 33, 25);  // "F1-Menu"
   WaitFor("BROWSE Commands");
@@ -404,7 +404,7 @@ TEST_F(TmuxSession, PromptsEditLikeALineEditor) {
   const std::string done =
       StartChecked("cd " VIRNO_SOURCE_DIR "/samples && " + e2e::ProgramPath() +
                    " CUSTOMER CUSTNAME");
-  WaitFor("REC: 264");
+  WaitFor("REC  264/1000");
   Cmd("send-keys -t e2e F2");
   WaitFor("Record Number:");
   Cmd("send-keys -t e2e -l 12");
@@ -413,14 +413,14 @@ TEST_F(TmuxSession, PromptsEditLikeALineEditor) {
   Cmd("send-keys -t e2e Left");  // edits; the prompt stays
   std::string pane = WaitFor("Record Number: 912");
   Cmd("send-keys -t e2e Enter");
-  WaitFor("REC: 912");
+  WaitFor("REC  912/1000");
   // A seek, then the same prompt again: Left and Ctrl-Y cut the answer
   // offered to its first word.
   Cmd("send-keys -t e2e F3");
   WaitFor("Search Key:");
   Cmd("send-keys -t e2e -l 'RITA NIELSEN'");
   Cmd("send-keys -t e2e Enter");
-  pane = WaitFor("REC: ");
+  pane = WaitFor("REC ");
   WaitForNo("Search Key:");
   Cmd("send-keys -t e2e F3");
   WaitFor("Search Key: RITA NIELSEN");

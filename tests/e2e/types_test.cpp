@@ -83,7 +83,7 @@ TEST(Types, Dbase7Table) {
   const Result r = RunOk(dir.Run({"D7"}, "Snap F6 Snap Esc Esc"));
   ASSERT_EQ(r.screens.size(), 3u);
   EXPECT_TRUE(Has(ScreenRow(r, 0, 2), "ID--------- A_LONG_FIELD_NAME "));
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 4), "03/15/24 12:00:00"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 4), "03/15/2024 12:00:00"));
   EXPECT_TRUE(Has(ScreenRow(r, 1, 4), "A_LONG_FIE"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "types_dbase7"));
 }

@@ -251,13 +251,13 @@ void ExpectShown(const test::Json& field, int version, const std::string& shown,
     case 'D':
       ASSERT_EQ(want.text.size(), 10u);
       EXPECT_EQ(value, want.text.substr(5, 2) + "/" + want.text.substr(8, 2) +
-                           "/" + want.text.substr(2, 2));
+                           "/" + want.text.substr(0, 4));
       break;
     case 'T':
     case '@':
       ASSERT_GE(want.text.size(), 19u);
       EXPECT_EQ(value, want.text.substr(5, 2) + "/" + want.text.substr(8, 2) +
-                           "/" + want.text.substr(2, 2) + " " +
+                           "/" + want.text.substr(0, 4) + " " +
                            want.text.substr(11, 8));
       break;
     case 'L':

@@ -77,7 +77,7 @@ TEST(FormView, PagesRecordsFilterAndEscEndsTheProgram) {
   EXPECT_TRUE(Has(ScreenRow(r, 0, 7), "║  F05:       R1-F05   "));
   EXPECT_TRUE(Has(ScreenRow(r, 0, 24), "║  F21:       R1-F21    "));
   EXPECT_TRUE(Has(ScreenRow(r, 0, 1), "╔════════Active "));
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 1    ═╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC 1/5 ═╗"));
   EXPECT_TRUE(Has(ScreenRow(r, 0, 25),
                   " F1-Menu F2-Go F3-Seek F6-Browse F7-Prev F8-Next F9-Filt "
                   "ESC-End "));
@@ -91,10 +91,10 @@ TEST(FormView, PagesRecordsFilterAndEscEndsTheProgram) {
   EXPECT_EQ(ScreenRow(r, 2, 10), e2e::kBlankGridRow);
   // PgUp counts a page back from row 3.
   EXPECT_TRUE(Has(ScreenRow(r, 3, 3), "║  F04:       R1-F04    "));
-  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), " REC: 3    ═╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), " REC 3/5 ═╗"));
   EXPECT_TRUE(Has(ScreenRow(r, 4, 3), "R3-F04"));
-  EXPECT_TRUE(Has(ScreenRow(r, 5, 1), " REC: 2    ═╗"));
-  EXPECT_TRUE(Has(ScreenRow(r, 6, 1), " REC: 4    ═╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 5, 1), " REC 2/5 ═╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 6, 1), " REC 4/5 ═╗"));
   EXPECT_TRUE(Has(ScreenRow(r, 7, 7), "BROWSE Commands"));
   EXPECT_EQ(r.screens[8], r.screens[6]);  // back to the form, not the grid
   // Esc in the form ended the browse: the final screen is the one the
@@ -110,7 +110,7 @@ TEST(FormView, F6ReturnsToTheGridAndTheFilterStaysOnAnAcceptedRecord) {
   const Result r = RunOk(
       dir.Run({"FORM"}, "F6 F8 F9 \"F01 <> 'R1-'\" Enter Snap F6 Snap Esc"));
   ASSERT_EQ(r.screens.size(), 3u);
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 2    ═╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC 2/5 ═╗"));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 2), "║  F01----- F02---"));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 3), "║  R2-F01   R2-F02 "));
   EXPECT_TRUE(e2e::MatchesGolden(r, "form_back_to_grid"));
@@ -131,7 +131,7 @@ TEST(FormView, AFieldWiderThanTheFormLeavesTheGridIntact) {
   EXPECT_TRUE(Has(ScreenRow(r, 1, 4), "║             xxxxxxxx   "));
   EXPECT_EQ(r.screens[2], r.screens[0]);
   EXPECT_TRUE(
-      Starts(ScreenRow(r, 2, 3), "║  " + std::string(70, 'x') + " Bos  ║"));
+      Starts(ScreenRow(r, 2, 3), "║  " + std::string(70, 'x') + " Bos→ ║"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "form_long_field"));
 }
 
@@ -151,13 +151,13 @@ TEST(Table, PgDnToTheEndAndPgUpBack) {
     EXPECT_TRUE(Starts(ScreenRow(r, s, 3), std::string("║  ") + tops[s])) << s;
   }
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 15), "║ *R34-"));   // marked deleted
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 27   ╗"));  // the 6th row
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC 27/50 ╗"));  // the 6th row
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 10), "║  R50-"));
   EXPECT_EQ(ScreenRow(r, 1, 11), e2e::kBlankGridRow);
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 48   ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC 48/50 ╗"));
   EXPECT_EQ(ScreenRow(r, 2, 4), e2e::kBlankGridRow);
-  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC: 50   ╗"));  // moved up
-  EXPECT_TRUE(Has(ScreenRow(r, 3, 1), " REC: 29   ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC 50/50 ╗"));  // moved up
+  EXPECT_TRUE(Has(ScreenRow(r, 3, 1), " REC 29/50 ╗"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "table_pgdn_pgup"));
 }
 
@@ -190,7 +190,7 @@ TEST(Window, FromTheCommunicationAreaAsGiven) {
   ASSERT_EQ(r.screens.size(), 2u);
   // The frame on columns 10 and 45, rows 5 and 20; the data from column 13.
   EXPECT_EQ(ScreenRow(r, 0, 6), std::string(10, ' ') +
-                                    "╔═══════ Database: CUSTO REC: 1    ╗" +
+                                    "╔═ Database: CUSTOM… REC    1/1000 ╗" +
                                     std::string(34, ' '));
   EXPECT_TRUE(
       Starts(ScreenRow(r, 0, 8), std::string(10, ' ') + "║  Carla O'Brien"));
@@ -238,8 +238,8 @@ TEST(Mends, CtrlEndOntoTheMemoColumnGivesItAField) {
   ASSERT_EQ(r.screens.size(), 4u);
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 2), "║  NOTES-------------------     "));
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 5), "║  Complained about a late  "));
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 716  ╗"));
-  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC: 716  ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC  716/1000 ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 2, 1), " REC  716/1000 ╗"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "mend_memo_column"));
 }
 
@@ -261,7 +261,7 @@ TEST(Mends, ATableOfOnlyMemoFields) {
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  first memo               "));
   EXPECT_TRUE(
       Starts(ScreenRow(r, 0, 4), "║                           second "));
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 2    ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC 2/2 ╗"));
   EXPECT_TRUE(Starts(ScreenRow(r, 2, 2), "║  M2----------------------   "));
   EXPECT_TRUE(Has(ScreenRow(r, 3, 3), "║  M1:          "));
   EXPECT_TRUE(Has(ScreenRow(r, 3, 4), "║  M2:        second   "));
@@ -280,19 +280,23 @@ TEST(Mends, AnIndexWithoutKeysShowsNoRecord) {
   dir.Index("NOKEYS.NDX", ndx);
   const Result r =
       RunOk(dir.Run({"NOKEYS", "NOKEYS"},
-                    "Snap C-PgUp Snap C-PgDn Snap Down PgDn Up Snap F6 Snap F6 "
-                    "F9 \"AMT > 0\" Enter Snap Esc Esc"));
-  ASSERT_EQ(r.screens.size(), 7u);
-  for (std::size_t s = 0; s < 4; ++s) {
-    EXPECT_TRUE(Has(ScreenRow(r, s, 1), " REC: 0    ╗")) << s;
+                    "Snap Enter Snap C-PgUp Snap C-PgDn Snap Down PgDn Up Snap "
+                    "F6 Snap F6 F9 \"AMT > 0\" Enter Snap Esc Esc"));
+  ASSERT_EQ(r.screens.size(), 8u);
+  // Said once, at the start: the index has no entry for the two records.
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 12),
+                  "║ NOKEYS.NDX holds 0 entries for 2 records: it may belong "
+                  "to ║"));
+  for (std::size_t s = 1; s < 5; ++s) {
+    EXPECT_TRUE(Has(ScreenRow(r, s, 1), " REC 0/2 ╗")) << s;
     EXPECT_TRUE(Starts(ScreenRow(r, s, 2), "║  NAME------ AMT---")) << s;
     for (int row = 3; row <= 24; ++row) {
       EXPECT_EQ(ScreenRow(r, s, row), e2e::kBlankGridRow) << s << "," << row;
     }
   }
-  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), "Active "));
-  EXPECT_TRUE(Has(ScreenRow(r, 4, 1), " REC: 0    ═╗"));
-  EXPECT_TRUE(Has(ScreenRow(r, 5, 11), "║No Record Matches Filter║"));
+  EXPECT_TRUE(Has(ScreenRow(r, 5, 1), "Active "));
+  EXPECT_TRUE(Has(ScreenRow(r, 5, 1), " REC 0/2 ═╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 6, 11), "║No Record Matches Filter║"));
   EXPECT_TRUE(e2e::MatchesGolden(r, "mend_index_without_keys"));
 }
 
@@ -301,17 +305,18 @@ TEST(Mends, AFilterThatRejectsTheTopRecordStartsTheGridOnAnAcceptedOne) {
   const Result r =
       RunOk(e2e::SampleNoIndex("F9 \"AMOUNT > 10000\" Enter Snap Esc"));
   ASSERT_EQ(r.screens.size(), 2u);
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC: 2    ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 1), " REC    2/1000 ╗"));
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 3), "║  Bjorn Kowalski            Dover"));
   EXPECT_TRUE(
       Starts(ScreenRow(r, 0, 4), "║  Kevin Baker               Tucson"));
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 5), "║  Frank Adams "));
-  // At the end of the table it looks backward: the last accepted record.
+  // Wherever the view stood, a new filter starts it at its first record.
   const Result end =
       RunOk(e2e::SampleNoIndex("C-PgDn F9 \"AMOUNT > 18000\" Enter Snap Esc"));
   ASSERT_EQ(end.screens.size(), 2u);
-  EXPECT_TRUE(Has(ScreenRow(end, 0, 3), "18"));
-  EXPECT_EQ(ScreenRow(end, 0, 4), e2e::kBlankGridRow);
+  EXPECT_TRUE(Has(ScreenRow(end, 0, 1), " REC    6/1000 ╗"));
+  EXPECT_TRUE(Starts(ScreenRow(end, 0, 3), "║  Walter Weber "));
+  EXPECT_TRUE(Starts(ScreenRow(end, 0, 4), "║  Peter Dalton "));
   EXPECT_TRUE(e2e::MatchesGolden(r, "mend_filter_top_row"));
 }
 
@@ -368,7 +373,7 @@ TEST(Mends, DownTypedAheadBeyondTheWindowScrollsAtMostAWindow) {
                                             Repeat("Down", 30) + "] Snap Esc"));
   ASSERT_EQ(r.screens.size(), 3u);
   EXPECT_EQ(ScreenRow(r, 1, 3), ScreenRow(r, 0, 24));
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC: 43   ╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " REC   43/1000 ╗"));
 }
 
 // Every file of the folder, name and bytes.

@@ -89,7 +89,7 @@ FieldSpec RandomField(Random& r) {
   switch (r.Below(10)) {
     case 0:
       f.kind = kKindDate;
-      f.text = r.OneIn(2) ? "12/31/99" : "";
+      f.text = r.OneIn(2) ? "12/31/1999" : "";
       break;
     case 1:
       f.kind = kKindLogical;

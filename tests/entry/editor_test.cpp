@@ -148,21 +148,42 @@ TEST(EditField, TextFields) {
 TEST(EditField, DatesUnderTheirTemplate) {
   // clang-format off
   const EditCase cases[] = {
-      {"six digits step over the literals and leave",
-       Date(""), {.confirm = false}, "\"123199\"", "12/31/99", kKeyEnter},
+      {"eight digits step over the literals and leave",
+       Date(""), {.confirm = false}, "\"12311923\"", "12/31/1923", kKeyEnter},
       {"in the grid the field is left with Tab", Date(""), Grid(),
-       "\"123199\"", "12/31/99", kKeyTab},
+       "\"12311999\"", "12/31/1999", kKeyTab},
       {"with Confirm the field waits", Date(""), {},
-       "\"123199\" Snap Enter", "12/31/99", kKeyEnter, "12/31/99"},
-      {"overwrite mode", Date("01/01/80"), {.confirm = false, .overwrite = true},
-       "\"0704\" Enter", "07/04/80", kKeyEnter},
-      {"letters are refused", Date(""), {}, "\"1a2\" Enter", "12/  /  ",
+       "\"12311999\" Snap Enter", "12/31/1999", kKeyEnter, "12/31/1999"},
+      {"overwrite mode", Date("01/01/1980"),
+       {.confirm = false, .overwrite = true}, "\"0704\" Enter", "07/04/1980",
+       kKeyEnter},
+      {"letters are refused", Date(""), {}, "\"1a2\" Enter", "12/  /    ",
        kKeyEnter},
   };
   // clang-format on
   for (const EditCase& c : cases) {
     RunCase(c);
   }
+}
+
+// The template follows the date format: its literals stand where the
+// format puts them, and a year of two digits fills the classic one.
+TEST(EditField, DateTemplatesOfTheOtherFormats) {
+  SetDateFormat(DateFormat::kYearMonthDay);
+  RunCase({"year first",
+           Date(""),
+           {.confirm = false},
+           "\"19230417\"",
+           "1923-04-17",
+           kKeyEnter});
+  SetDateFormat(DateFormat::kClassic);
+  RunCase({"six digits",
+           Date(""),
+           {.confirm = false},
+           "\"123199\"",
+           "12/31/99",
+           kKeyEnter});
+  UtilReset();
 }
 
 TEST(EditField, GridModes) {
@@ -228,6 +249,61 @@ TEST(EditField, ScrollingFieldFollowsTheCursor) {
   for (const EditCase& c : cases) {
     RunCase(c);
   }
+}
+
+// A read-only field that scrolls, in edit mode, is only looked at: Right
+// and Left move its text by a character, Ctrl-Right and Ctrl-Left by a word
+// (the word starting in the first cell), End shows its end and Home its
+// start; nothing moves past the end of the text.
+TEST(EditField, AReadOnlyScrollingFieldScrollsItsText) {
+  const FieldSpec text = ReadOnly(Text("one two three four five", 23, "", 8));
+  // clang-format off
+  const EditCase cases[] = {
+      {"one Enter, then Right scrolls by a character", text, Grid(),
+       "Enter Right Right Snap Esc Tab", "one two three four five", kKeyTab,
+       "e two th"},
+      {"Ctrl-Right: the next word in the first cell", text, Grid(),
+       "C-Right Snap Esc Tab", "one two three four five", kKeyTab,
+       "two thre"},
+      {"twice", text, Grid(), "C-Right C-Right Snap Esc Tab",
+       "one two three four five", kKeyTab, "three fo"},
+      {"not past the end", text, Grid(),
+       "C-Right C-Right C-Right C-Right C-Right C-Right Snap Esc Tab",
+       "one two three four five", kKeyTab, "our five"},
+      {"Right stops at the end too", text, Grid(),
+       "Enter End Right Right Snap Esc Tab", "one two three four five", kKeyTab,
+       "our five"},
+      {"Ctrl-Left from inside a word: its start", text, Grid(),
+       "C-Right C-Right Right Right C-Left Snap Esc Tab",
+       "one two three four five", kKeyTab, "three fo"},
+      {"Ctrl-Left back to the start", text, Grid(),
+       "C-Right C-Left C-Left Snap Esc Tab", "one two three four five",
+       kKeyTab, "one two "},
+      {"Home from the end", text, Grid(), "Enter End Home Snap Esc Tab",
+       "one two three four five", kKeyTab, "one two "},
+  };
+  // clang-format on
+  for (const EditCase& c : cases) {
+    RunCase(c);
+  }
+}
+
+// A field with MoreMark shows "→" in the cell after its cells while its
+// text goes on past them, and a blank once its end shows.
+TEST(EditField, TheMarkAfterAFieldSaysItsTextGoesOn) {
+  FieldSpec field = ReadOnly(Text("one two three four five", 23, "", 8));
+  field.more_mark = true;
+  entry_test::RunRead({field}, "Enter Snap End Snap Home Snap Esc Tab",
+                      {.browse_style = true, .confirm = false});
+  ASSERT_EQ(HeadlessSnaps().size(), 3u);
+  EXPECT_EQ(Row(HeadlessSnaps()[0], 3).substr(10, 11), "one two →");
+  EXPECT_EQ(Row(HeadlessSnaps()[1], 3).substr(10, 9), "our five ");
+  EXPECT_EQ(Row(HeadlessSnaps()[2], 3).substr(10, 11), "one two →");
+  // A text that fits shows no mark.
+  field.text = "short";
+  entry_test::RunRead({field}, "Enter Snap Esc Tab",
+                      {.browse_style = true, .confirm = false});
+  EXPECT_EQ(Row(HeadlessSnaps()[0], 3).substr(10, 9), "short    ");
 }
 
 struct NumberCase {

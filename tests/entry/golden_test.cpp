@@ -70,7 +70,7 @@ TEST(Golden, FormRead) {
   g_entry.Colors.ActiveGet = 0x1F;
   g_entry.ClearOnFirstKeyDefault = true;
   std::string name = "Smith";
-  std::string born = "07/04/76";
+  std::string born = "07/04/1976";
   Real balance = 1234.5;
   std::uint8_t active = 1;
   std::string phone;
@@ -83,7 +83,7 @@ TEST(Golden, FormRead) {
   StartCapture(3, "    99.5");
   ReadFields(0);
   EXPECT_EQ(name, "JONES" + std::string(15, ' '));
-  EXPECT_EQ(born, "07/04/76");
+  EXPECT_EQ(born, "07/04/1976");
   EXPECT_EQ(balance, 99.5);
   EXPECT_EQ(active, 0);
   EXPECT_EQ(phone, "(555)123-4567");

@@ -117,10 +117,14 @@ TEST(SayNumber, LaysDigitsOutAroundThePoint) {
 
 TEST(SayDateAndLogical, UseTheDateTemplateAndLogicalText) {
   StartSession("");
-  SayDate(0, 0, "12/31/99 and more");
-  EXPECT_EQ(Cells(1, 1, 9), "12/31/99 ");  // eight cells only
+  SayDate(0, 0, "12/31/1999 and more");
+  EXPECT_EQ(Cells(1, 1, 11), "12/31/1999 ");  // ten cells only
   SayDate(1, 0, "");
-  EXPECT_EQ(Cells(1, 2, 8), "  /  /  ");
+  EXPECT_EQ(Cells(1, 2, 10), "  /  /    ");
+  SetDateFormat(DateFormat::kClassic);
+  SayDate(3, 0, "12/31/99 and more");
+  EXPECT_EQ(Cells(1, 4, 9), "12/31/99 ");  // eight cells
+  UtilReset();
   SayLogical(2, 0, 1);
   SayLogical(2, 1, 0);
   EXPECT_EQ(Cells(1, 3, 2), "TF");
@@ -181,7 +185,7 @@ TEST(Clock, TodayAndNowComeFromTheDosClock) {
   g_platform.clock_fixed = true;
   g_platform.fixed_clock = DosDateTime{
       .year = 2001, .month = 1, .day = 3, .hour = 9, .minute = 5, .second = 7};
-  EXPECT_EQ(TodayText(), "01/03/01");
+  EXPECT_EQ(TodayText(), "01/03/2001");
   EXPECT_EQ(NowText(), "09:05:07");
   g_platform.fixed_clock = DosDateTime{.year = 1999,
                                        .month = 12,
@@ -189,8 +193,14 @@ TEST(Clock, TodayAndNowComeFromTheDosClock) {
                                        .hour = 23,
                                        .minute = 59,
                                        .second = 0};
-  EXPECT_EQ(TodayText(), "12/31/99");
+  EXPECT_EQ(TodayText(), "12/31/1999");
   EXPECT_EQ(NowText(), "23:59:00");
+  // Today shows as every date does.
+  SetDateFormat(DateFormat::kDayMonthYear);
+  EXPECT_EQ(TodayText(), "31/12/1999");
+  SetDateFormat(DateFormat::kClassic);
+  EXPECT_EQ(TodayText(), "12/31/99");
+  UtilReset();
 }
 
 }  // namespace

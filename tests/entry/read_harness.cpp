@@ -191,6 +191,11 @@ void MakeFields(const std::vector<FieldSpec>& specs,
         field->LineEditing = true;
       }
     }
+    if (s.more_mark) {
+      if (EntryField* field = CurrentLastField()) {
+        field->MoreMark = true;
+      }
+    }
     if (s.validator != nullptr) {
       SetValidator(s.validator);
     }
@@ -209,6 +214,7 @@ ReadResult RunRead(const std::vector<FieldSpec>& specs, std::string_view keys,
   g_entry.StartField = static_cast<std::uint8_t>(setup.start_field);
   g_entry.CutFieldNumber = static_cast<std::uint16_t>(setup.cut_field);
   g_entry.ResumeColumn = setup.resume_column;
+  g_entry.ResumeInEdit = setup.resume_in_edit;
   g_entry.EditWidth = setup.edit_width;
   if (setup.clock) {
     g_platform.clock_fixed = true;

@@ -45,6 +45,7 @@ struct FieldSpec {
   std::string picture{};     // S, N
   bool read_only = false;
   bool line_editing = false;  // edits as a prompt's line
+  bool more_mark = false;  // MoreMark: "→" after its cells while it goes on
   FieldValidator validator = nullptr;
 };
 
@@ -58,6 +59,7 @@ struct ReadSetup {
   int start_field = 1;
   int cut_field = 0;  // CutFieldNumber
   std::uint8_t resume_column = 0;
+  bool resume_in_edit = false;  // ResumeInEdit
   std::uint16_t edit_width = 80;
   KeyCode trap_key = 0;                // put in TrapKeys when not 0
   std::optional<DosDateTime> clock{};  // fixes the clock of DosNow

@@ -50,7 +50,7 @@ TEST(FieldLists, CreationNumbersAndSetsUpFields) {
   g_entry.EditWidth = 40;
   g_entry.ConfirmDefault = false;
   std::string a = "x";
-  std::string d = "12/31/99";
+  std::string d = "12/31/1999";
   Real n = 0;
   std::uint8_t b = 1;
   NewTextField(3, 7, a, 10, 4, "@E!!!!!!!!!!");
@@ -72,7 +72,8 @@ TEST(FieldLists, CreationNumbersAndSetsUpFields) {
   EXPECT_EQ(t.GetColor, 0x1E);
   EXPECT_EQ(t.ActiveColor, 0x4F);
   EXPECT_EQ(t.EditWidth, 40);
-  EXPECT_EQ(list.fields[1]->Picture, "##/##/##");
+  EXPECT_EQ(list.fields[1]->Picture, "##/##/####");
+  EXPECT_EQ(list.fields[1]->Width, 10);
   EXPECT_EQ(list.fields[2]->Picture, "###.##");
   EXPECT_TRUE(list.fields[2]->BlankZero);
   EXPECT_EQ(list.fields[3]->Col, 9);  // after the label
@@ -82,7 +83,7 @@ TEST(FieldLists, CreationNumbersAndSetsUpFields) {
   const std::string screen = ScreenText();
   EXPECT_EQ(Row(screen, 4).substr(7, 5), "X    ");
   EXPECT_EQ(ScreenAttrAt(8, 4), 0x1E);
-  EXPECT_EQ(Row(screen, 5).substr(7, 8), "12/31/99");
+  EXPECT_EQ(Row(screen, 5).substr(7, 10), "12/31/1999");
   EXPECT_EQ(Row(screen, 6).substr(7, 7), "       ");
   EXPECT_EQ(ScreenAttrAt(8, 6), 0x1E);
   EXPECT_EQ(Row(screen, 7).substr(2, 7), "Flag: T");
@@ -314,19 +315,19 @@ TEST(ReadFields, AltDAndAltTPutTodayAndTheTimeIntoTheField) {
   const DosDateTime clock{
       .year = 2001, .month = 1, .day = 3, .hour = 9, .minute = 5, .second = 7};
   std::vector<FieldSpec> specs = {
-      FieldSpec{.kind = kKindDate, .row = 1, .col = 4, .text = "12/31/99"},
+      FieldSpec{.kind = kKindDate, .row = 1, .col = 4, .text = "12/31/1999"},
       FieldSpec{.kind = kKindText, .row = 2, .col = 4, .width = 10},
       FieldSpec{.kind = kKindDate, .row = 3, .col = 4}};
   ReadResult r = RunRead(specs, "A-D A-T A-T Enter", {.clock = clock});
-  EXPECT_EQ(r.values[0].text, "01/03/01");
+  EXPECT_EQ(r.values[0].text, "01/03/2001");
   EXPECT_EQ(r.values[1].text, "09:05:07  ");
-  EXPECT_EQ(r.values[2].text, "  /  /  ");  // Alt-T puts no time in a date
+  EXPECT_EQ(r.values[2].text, "  /  /    ");  // Alt-T puts no time in a date
   EXPECT_TRUE(r.read_changed);
   EXPECT_EQ(r.last_exit_key, kKeyEnter);
   // A read-only date field keeps its value.
   specs[0].read_only = true;
   r = RunRead(specs, "A-D Esc", {.clock = clock});
-  EXPECT_EQ(r.values[0].text, "12/31/99");
+  EXPECT_EQ(r.values[0].text, "12/31/1999");
 }
 
 // The cut last field of a grid row runs off at its last visible cell and
@@ -353,6 +354,34 @@ TEST(ReadFields, CutFieldRunsOffAndResumes) {
               {.browse_style = true, .confirm = false, .resume_column = 3});
   EXPECT_EQ(r.values[0].text, "abcdZefghi");
   EXPECT_EQ(g_entry.ResumeColumn, 0);
+
+  // Read-only, the cut field is left at once by Enter or a word key, and
+  // the next field read starts in edit mode: once the columns have moved,
+  // the same field scrolls at the first key.
+  for (const char* key : {"Enter", "C-Right", "C-Left"}) {
+    SCOPED_TRACE(key);
+    std::vector<FieldSpec> grid = specs;
+    grid[1].read_only = true;
+    r = RunRead(grid, key,
+                {.browse_style = true,
+                 .confirm = false,
+                 .start_field = 2,
+                 .cut_field = 2});
+    EXPECT_EQ(r.last_exit_key, kKeyTab);
+    EXPECT_TRUE(g_entry.ResumeInEdit);
+    grid[1].display_width = 4;
+    r = RunRead(
+        {grid[1]}, "Right Snap Esc Tab",
+        {.browse_style = true, .confirm = false, .resume_in_edit = true});
+    EXPECT_FALSE(g_entry.ResumeInEdit);
+    // In edit mode Right scrolled; Esc went back to navigation mode and
+    // Tab left.
+    EXPECT_EQ(Row(HeadlessSnaps().at(0), 2).substr(4, 4), "bcde");
+    EXPECT_EQ(r.last_exit_key, kKeyTab);
+  }
+  // Without it, Right in navigation mode goes on to the next field.
+  r = RunRead({specs[1]}, "Right", {.browse_style = true, .confirm = false});
+  EXPECT_EQ(r.last_exit_key, kKeyTab);
 
   // A list of one field has no cut field: the field scrolls instead.
   specs[1].display_width = 4;

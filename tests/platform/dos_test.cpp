@@ -65,6 +65,27 @@ TEST_F(Dos, NameResolution) {
   EXPECT_EQ(DosResolveName(""), "");
 }
 
+// The files of a folder by extension, in any case, in byte order; not
+// folders, not names that only end in the letters.
+TEST_F(Dos, FilesOfAFolderByExtension) {
+  Write("name.ndx", "");
+  Write("CITY.NDX", "");
+  Write("Amount.Ndx", "");
+  Write("notndx", "");
+  Write("ndx", "");
+  fs::create_directories(dir_ / "dir.ndx");
+  EXPECT_EQ(DosListFiles(dir_.string(), ".NDX"),
+            (std::vector<std::string>{"Amount.Ndx", "CITY.NDX", "name.ndx"}));
+  EXPECT_EQ(DosListFiles(dir_.string(), ".dbf"),
+            (std::vector<std::string>{"BOTH.DBF", "Mixed.dbf", "both.dbf",
+                                      "people.dbf"}));
+  EXPECT_TRUE(DosListFiles(P("nosuch"), ".NDX").empty());
+  const fs::path old = fs::current_path();
+  fs::current_path(dir_ / "Data" / "sub");
+  EXPECT_EQ(DosListFiles("", ".DBF"), (std::vector<std::string>{"Table.Dbf"}));
+  fs::current_path(old);
+}
+
 TEST_F(Dos, RelativeNamesResolveFromTheCurrentDirectory) {
   const fs::path old = fs::current_path();
   fs::current_path(dir_);

@@ -1,7 +1,9 @@
-// The table engine on every index of the fixtures in tests/data with its table: the
-// order of tb_GoTop and tb_Skip(1) to the end is the fixture oracle's order,
-// tb_Go finds every record's entry (the next skip goes on from it), and a
-// seek of every key lands on the first record of that key with FoundFlag.
+// The table engine on every index of the fixtures in tests/data with its table:
+// the order of tb_GoTop and tb_Skip(1) to the end is the fixture oracle's
+// order, tb_Go finds every record's entry (the next skip goes on from it), and
+// a seek of every key lands on the first record of that key with FoundFlag.
+#include "fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include "ndx/ndx_test_util.h"
 #include "table/table.h"
 #include "table/table_test_util.h"
-#include "fixtures.h"
 
 namespace virno {
 namespace {
@@ -38,9 +39,9 @@ const std::string kFixtures = "tests/data/";
 
 // What to type to seek the key the oracle printed: a number as printed, a
 // date (YYYYMMDD, in the third column of a numeric date key or as the text
-// of a date keyed as text) as MM/DD/YY, a text as its bytes. Empty when the
-// key holds letters the oracle printed as UTF-8, or a date whose year a
-// two-digit year cannot name (outside 1950-2049).
+// of a date keyed as text) as the screen shows it, MM/DD/YYYY, so that every
+// year can be sought; a text as its bytes. Empty when the key holds letters
+// the oracle printed as UTF-8.
 std::string SeekText(const WorkArea& wa, const std::string& printed) {
   const std::uint16_t type = wa.key_types[wa.order - 1];
   if (type == kKeyNumeric) return printed;
@@ -48,9 +49,7 @@ std::string SeekText(const WorkArea& wa, const std::string& printed) {
     const std::string ymd = wa.date_text_keys[wa.order - 1]
                                 ? printed
                                 : printed.substr(printed.find('\t') + 1);
-    const int year = std::atoi(ymd.substr(0, 4).c_str());
-    if (ymd != "        " && (year < 1950 || year > 2049)) return "";
-    return StorageToMDY(ymd);
+    return StorageToScreen(ymd);
   }
   std::string bytes;
   return test::OracleKeyBytes(printed, &bytes) ? bytes : std::string();
@@ -74,8 +73,8 @@ class TableFixtureTest : public ::testing::TestWithParam<FixturePair> {
 TEST_P(TableFixtureTest, WalksGoesAndSeeksAsTheOracleSays) {
   const FixturePair p = GetParam();
   test::OracleIndex oracle;
-  ASSERT_TRUE(test::ReadOracle(kFixtures + "expected/" + p.index + ".txt",
-                               &oracle));
+  ASSERT_TRUE(
+      test::ReadOracle(kFixtures + "expected/" + p.index + ".txt", &oracle));
   tb_Use(kFixtures + p.table, nullptr, kFixtures + p.index);
   ASSERT_EQ(g_error.ErrorStatus, kOk);
   WorkArea* wa = CurrentWorkArea();

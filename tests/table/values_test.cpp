@@ -49,17 +49,21 @@ TEST(ValuesBufferTest, TypedValuesOfARecord) {
   EXPECT_EQ(ValuesText(v.data(), Slot(1)), "Ab\xE9 ");
   EXPECT_EQ(ValuesNumber(v.data(), Slot(2)), -3.5);
   EXPECT_TRUE(ValuesLogical(v.data(), Slot(3)));
+  EXPECT_EQ(ValuesText(v.data(), Slot(4)), "09/09/1999");
+  EXPECT_EQ(ValuesNumber(v.data(), Slot(6)), -12);
+  // A date text of eight characters is padded with blanks to ten bytes.
+  SetDateFormat(DateFormat::kClassic);
+  v = Values("*Ab\xE9   -3.50Y19990909         7-12zz");
   EXPECT_EQ(ValuesText(v.data(), Slot(4)), "09/09/99");
-  // The date text is padded with blanks to ten bytes.
   EXPECT_EQ(v[Slot(4) + 9], ' ');
   EXPECT_EQ(v[Slot(4) + 10], ' ');
-  EXPECT_EQ(ValuesNumber(v.data(), Slot(6)), -12);
+  UtilReset();
 
   v = Values("                                   ");
   EXPECT_FALSE(ValuesDeleted(v.data()));
   EXPECT_EQ(ValuesNumber(v.data(), Slot(2)), 0);
   EXPECT_FALSE(ValuesLogical(v.data(), Slot(3)));
-  EXPECT_EQ(ValuesText(v.data(), Slot(4)), "  /  /  ");
+  EXPECT_EQ(ValuesText(v.data(), Slot(4)), "  /  /    ");
 }
 
 TEST(ValuesBufferTest, LogicalLetters) {
@@ -131,7 +135,8 @@ TEST(ValuesBufferTest, ShortDateFieldStaysInsideItsBytes) {
   std::vector<std::uint8_t> values(ValuesBufferSize(fields));
   RecordToValues(fields, reinterpret_cast<const std::uint8_t*>(record.data()),
                  values.data());
-  EXPECT_EQ(ValuesText(values.data(), ValuesSlotOffset(fields, 1)), "  /  /99");
+  EXPECT_EQ(ValuesText(values.data(), ValuesSlotOffset(fields, 1)),
+            "  /  /1999");
   EXPECT_EQ(ValuesText(values.data(), ValuesSlotOffset(fields, 2)), "AB");
 }
 
@@ -155,7 +160,8 @@ TEST(ValuesBufferTest, BlankRecord) {
   EXPECT_FALSE(ValuesDeleted(values.data()));
   EXPECT_EQ(ValuesNumber(values.data(), ValuesSlotOffset(fields, 2)), 0);
   EXPECT_TRUE(ValuesLogical(values.data(), ValuesSlotOffset(fields, 3)));
-  EXPECT_EQ(ValuesText(values.data(), ValuesSlotOffset(fields, 4)), "  /  /  ");
+  EXPECT_EQ(ValuesText(values.data(), ValuesSlotOffset(fields, 4)),
+            "  /  /    ");
 }
 
 // Typed values of the fixture tables agree with the stored texts the
@@ -188,7 +194,7 @@ TEST(ValuesBufferTest, FixtureTablesAgreeWithTheOracle) {
           case 'D':
             EXPECT_EQ(ValuesText(values.data(), slot),
                       stored.substr(4, 2) + "/" + stored.substr(6, 2) + "/" +
-                          stored.substr(2, 2));
+                          stored.substr(0, 4));
             break;
           case 'L':
             EXPECT_EQ(ValuesLogical(values.data(), slot),

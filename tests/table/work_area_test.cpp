@@ -73,7 +73,6 @@ TEST_F(TableTest, UseOpensTableMemoAndIndexes) {
   EXPECT_FALSE(g_error.area_names(&alias, &names));
 }
 
-
 TEST_F(TableTest, BlankNameClosesTheArea) {
   tb_Use(File("PEOPLE"), nullptr, "");
   ASSERT_NE(CurrentWorkArea(), nullptr);
@@ -105,6 +104,32 @@ TEST_F(TableTest, AtMostSevenIndexes) {
   EXPECT_EQ(wa->index_count, 0);
   EXPECT_EQ(wa->order, 0);
   EXPECT_TRUE(wa->index_names.empty());
+}
+
+// Blanks around the commas of an index list are no part of the names, and
+// empty names are passed over; a blank inside a name stays part of it.
+TEST_F(TableTest, IndexListsIgnoreBlanksAroundTheirCommas) {
+  WriteIndex("name.ndx", test::NameIndex());
+  WriteIndex("amount.ndx", test::AmountIndex());
+  struct Case {
+    std::string list;
+    ErrorCode status;
+    const char* names;
+  };
+  const Case cases[] = {
+      {File("name") + " , " + File("amount"), kOk, "NAME,AMOUNT"},
+      {"  " + File("name") + ",,  ", kOk, "NAME"},
+      {", " + File("amount") + " ," + File("name"), kOk, "AMOUNT,NAME"},
+      {File("na me") + "," + File("amount"), kErrFileNotFound, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    g_error.ErrorStatus = kOk;
+    tb_Use(File("PEOPLE"), nullptr, c.list);
+    EXPECT_EQ(g_error.ErrorStatus, c.status);
+    ASSERT_NE(CurrentWorkArea(), nullptr);
+    EXPECT_EQ(CurrentWorkArea()->index_names, c.names);
+  }
 }
 
 struct KeyCase {

@@ -274,22 +274,95 @@ TEST(DateTextTest, BuildDateText) {
   }
 }
 
-TEST(DateTextTest, StorageToScreenAndMDY) {
+TEST(DateTextTest, ScreenTextInEveryDateFormat) {
   struct Case {
     std::string_view storage;
-    std::string_view mdy;
+    std::string_view mdy, dmy, ymd, classic;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"19230417", "04/17/1923", "17/04/1923", "1923-04-17", "04/17/23"},
+      {"20240315", "03/15/2024", "15/03/2024", "2024-03-15", "03/15/24"},
+      {"        ", "  /  /    ", "  /  /    ", "    -  -  ", "  /  /  "},
+      // missing characters read as blanks; damaged digits show as stored
+      {"1990",     "  /  /1990", "  /  /1990", "1990-  -  ", "  /  /90"},
+      {"",         "  /  /    ", "  /  /    ", "    -  -  ", "  /  /  "},
+      {"19901399", "13/99/1990", "99/13/1990", "1990-13-99", "13/99/90"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const std::pair<DateFormat, std::string_view> shown[] = {
+        {DateFormat::kMonthDayYear, c.mdy},
+        {DateFormat::kDayMonthYear, c.dmy},
+        {DateFormat::kYearMonthDay, c.ymd},
+        {DateFormat::kClassic, c.classic}};
+    for (const auto& [format, text] : shown) {
+      SetDateFormat(format);
+      EXPECT_EQ(StorageToScreen(c.storage), text) << "[" << c.storage << "]";
+      EXPECT_EQ(static_cast<int>(text.size()), DateTextWidth());
+    }
+    // MM/DD/YY whatever the format.
+    EXPECT_EQ(StorageToMDY(c.storage), c.classic) << "[" << c.storage << "]";
+  }
+  UtilReset();
+  EXPECT_EQ(StorageToScreen("19230417"), "04/17/1923");  // the default
+}
+
+// What a date format shows is read back as the same day when typed under
+// it, the 1920s and the years before 1950 included; classic's two digits
+// come back through the window.
+TEST(DateTextTest, AShownDateReadsBackAsTheSameDay) {
+  const Real days[] = {ReferenceDay(1923, 4, 17), ReferenceDay(1949, 12, 31),
+                       ReferenceDay(2000, 2, 29), ReferenceDay(1, 1, 1),
+                       ReferenceDay(9999, 12, 31)};
+  for (const DateFormat format :
+       {DateFormat::kMonthDayYear, DateFormat::kDayMonthYear,
+        DateFormat::kYearMonthDay, DateFormat::kClassic}) {
+    SetDateFormat(format);
+    for (const Real day : days) {
+      const std::string text = ScreenDateOfDay(day);
+      if (format == DateFormat::kClassic) {
+        const int yy = std::stoi(text.substr(6, 2));
+        const DayParts p = SplitDay(day);
+        EXPECT_EQ(DayFromDateText(text),
+                  ReferenceDay(yy < 50 ? 2000 + yy : 1900 + yy, p.month, p.day))
+            << text;
+      } else {
+        EXPECT_EQ(DayFromDateText(text), day) << text;
+      }
+    }
+    EXPECT_EQ(ScreenDateOfDay(0), StorageToScreen("        "));
+  }
+  UtilReset();
+}
+
+TEST(DateTextTest, DateFormatNamesAndTheOrderEachSets) {
+  struct Case {
+    std::string_view name;
+    bool known;
+    DateFormat format;
+    DateOrder order;
   };
   const Case cases[] = {
-      {"19901225", "12/25/90"},
-      {"20240315", "03/15/24"},
-      {"        ", "  /  /  "},
-      {"1990", "  /  /90"},  // missing characters read as blanks
-      {"", "  /  /  "},
+      {"mdy", true, DateFormat::kMonthDayYear, kMDY},
+      {"DMY", true, DateFormat::kDayMonthYear, kDMY},
+      {"Ymd", true, DateFormat::kYearMonthDay, kYMD},
+      {"classic", true, DateFormat::kClassic, kMDY},
+      {"iso", false, {}, {}},
+      {"", false, {}, {}},
+      {"mdy ", false, {}, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(StorageToScreen(c.storage), c.mdy) << "[" << c.storage << "]";
-    EXPECT_EQ(StorageToMDY(c.storage), c.mdy) << "[" << c.storage << "]";
+    DateFormat format = DateFormat::kClassic;
+    ASSERT_EQ(DateFormatNamed(c.name, &format), c.known) << c.name;
+    if (!c.known) continue;
+    EXPECT_EQ(format, c.format) << c.name;
+    SetDateFormat(format);
+    EXPECT_EQ(g_util.date_format, c.format);
+    EXPECT_EQ(g_util.date_order, c.order) << c.name;
   }
+  UtilReset();
+  EXPECT_EQ(g_util.date_format, DateFormat::kMonthDayYear);
 }
 
 TEST(DateTextTest, StorageFromDay) {

@@ -12,23 +12,26 @@ namespace {
 
 using namespace std::string_view_literals;
 
-TEST(TrimTest, TrimRightAndTrimRightBlanks) {
+TEST(TrimTest, TrimRightTrimRightBlanksAndTrimBlanks) {
   struct Case {
     std::string_view in;
     std::string_view trim_right;   // blanks and NULs removed
     std::string_view trim_blanks;  // blanks only
+    std::string_view both_ends;    // blanks only, at both ends
   };
   const Case cases[] = {
-      {"AB \0 "sv, "AB"sv, "AB \0"sv},
-      {"AB\0"sv, "AB"sv, "AB\0"sv},
-      {"   "sv, ""sv, ""sv},
-      {"\0\0"sv, ""sv, "\0\0"sv},
-      {""sv, ""sv, ""sv},
-      {" A B"sv, " A B"sv, " A B"sv},  // leading and inner blanks stay
+      {"AB \0 "sv, "AB"sv, "AB \0"sv, "AB \0"sv},
+      {"AB\0"sv, "AB"sv, "AB\0"sv, "AB\0"sv},
+      {"   "sv, ""sv, ""sv, ""sv},
+      {"\0\0"sv, ""sv, "\0\0"sv, "\0\0"sv},
+      {""sv, ""sv, ""sv, ""sv},
+      {" A B"sv, " A B"sv, " A B"sv, "A B"sv},  // inner blanks stay
+      {"  CITY "sv, "  CITY"sv, "  CITY"sv, "CITY"sv},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TrimRight(c.in), c.trim_right) << "[" << c.in << "]";
     EXPECT_EQ(TrimRightBlanks(c.in), c.trim_blanks) << "[" << c.in << "]";
+    EXPECT_EQ(TrimBlanks(c.in), c.both_ends) << "[" << c.in << "]";
   }
 }
 

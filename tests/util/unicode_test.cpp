@@ -156,5 +156,27 @@ TEST(Utf8, CellsOfTextsAndFitting) {
   EXPECT_EQ(TextCells("a漢e\xCC\x81"), 4);
 }
 
+// A text cut short ends in "…" and still fits; one that fits is whole.
+TEST(Utf8, FitWithEllipsisSaysTheTextWasCut) {
+  struct Case {
+    std::string text;
+    int cells;
+    std::string fitted;
+  };
+  const Case cases[] = {
+      {"Database: CUSTOMER", 18, "Database: CUSTOMER"},
+      {"Database: CUSTOMER", 17, "Database: CUSTOM…"},
+      {"abc", 1, "…"},
+      {"abc", 0, ""},
+      {"a漢字", 4, "a漢…"},
+      {"a漢字", 3, "a …"},  // 漢 would cross the edge: a blank
+      {"", 3, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitWithEllipsis(c.text, c.cells), c.fitted) << c.text;
+    EXPECT_LE(TextCells(FitWithEllipsis(c.text, c.cells)), c.cells) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace virno

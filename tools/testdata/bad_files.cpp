@@ -466,7 +466,7 @@ const std::vector<CaseMaker>& Makers() {
         "index_list_eight", "eight index names; the eighth names no file",
         {"PEOPLE", "NAME,CITY,AMOUNT,JOINED,UNAME,CITYNAME,NAME3,NOSUCH"}));
     m.push_back(ArgsCase("index_list_blanks",
-                         "blanks around the comma of the index list",
+                         "blanks around the comma of the index list (ignored)",
                          {"PEOPLE", "NAME , CITY"}));
     m.push_back(ArgsCase("names_lower_case",
                          "table and index names in lower case",
