@@ -1,18 +1,23 @@
 // load_bench.cpp - the whole program under load: build/virno runs headless
-// on a generated table of 5,000,000 records (about 600 MB, written into a
-// temporary folder and removed at the end) with a filter that accepts only
-// the last record. Each benchmark is one session of the program with a
-// longer key script than the one before, so the difference between two is
-// the cost of the keys added:
+// on a generated table of 5,000,000 records (about 600 MB) and an index on
+// its NAME (about 200 MB), written into a temporary folder and removed at
+// the end (also when the run is interrupted or aborts), with a filter that
+// accepts only the last record. Each benchmark is one session of the
+// program with a longer key script than the one before, so the difference
+// between two is the cost of the keys added:
 //   Open          the table opens, the first screen is drawn, Esc;
 //   Filter        F9 with the filter: the grid moves to the one record it
 //                 accepts, which lies at the end (a scan of the table);
 //   FilterBottom  then Ctrl-PgDn (found at once: the last record);
-//   FilterTop     then Ctrl-PgUp (a scan of the whole table from record 1).
+//   FilterTop     then Ctrl-PgUp (a scan of the whole table from record 1);
+// and the same four in the order of the index (Indexed...), where the scans
+// walk the index and the records come from the memory map of the table:
+// the accepted record, R5000000-NAME, is near the middle of the name order.
 // Each runs three times and prints its mean wall time and the peak resident
-// size of the program (getrusage of the child). Memory stays flat when the peak
-// of the scans is that of Open. After each session its last screen is checked:
-// the grid's first row shows the last record and nothing else is shown.
+// size of the program (getrusage of the child). Memory stays flat when the
+// peak of the scans is that of Open. After each session its last screen is
+// checked: the grid's first row shows the accepted record and nothing else
+// is shown.
 //
 // VIRNO_LOAD_RECORDS changes the number of records (e.g. 100000 for a quick
 // run). bench/load.sh builds and runs this.
@@ -31,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+#include "testdata/ndx_writer.h"
 #include "testdata/testdata.h"
 
 namespace {
@@ -42,6 +49,7 @@ struct LoadTable {
   std::string folder;
   std::int64_t records = 0;
   std::int64_t bytes = 0;
+  std::int64_t index_bytes = 0;
   double write_seconds = 0;
   std::string last_name;  // NAME of the last record
 };
@@ -53,6 +61,8 @@ std::int64_t Records() {
 
 // NAME C(30), CITY C(24), STATE C(2), AMOUNT N(12,2), SINCE D, ACTIVE L,
 // NOTE C(40): 118 bytes a record. NAME of record r is "R<r>-NAME".
+bool g_written = false;  // Table() made the folder
+
 LoadTable& Table() {
   static LoadTable t = [] {
     LoadTable l;
@@ -63,22 +73,59 @@ LoadTable& Table() {
                    {"NOTE", 'C', 40}};
     spec.generated = l.records;
     l.folder = testdata::MakeTempDir("virno_load");
+    bench::RemoveFolderAtEnd(l.folder);  // also when interrupted or aborted
+    g_written = true;
     l.last_name = testdata::GeneratedValue(spec.fields[0], l.records);
     const auto start = std::chrono::steady_clock::now();
-    std::string error;
-    if (l.folder.empty() ||
-        !testdata::WriteDbf(l.folder + "/LOAD.DBF", spec, &error)) {
-      std::fprintf(stderr, "load_bench: cannot write the table: %s\n",
-                   error.c_str());
+    // Written by a child process, so that this one stays small: a session's
+    // peak resident size counts the memory of the process it was forked
+    // from.
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      std::string error;
+      if (l.folder.empty() ||
+          !testdata::WriteDbf(l.folder + "/LOAD.DBF", spec, &error)) {
+        std::fprintf(stderr, "load_bench: cannot write the table: %s\n",
+                     error.c_str());
+        ::_exit(1);
+      }
+      testdata::NdxSpec ndx;
+      ndx.expression = "NAME";
+      ndx.key_length = 30;
+      ndx.entries.reserve(static_cast<std::size_t>(l.records));
+      for (std::int64_t r = 1; r <= l.records; ++r) {
+        ndx.entries.push_back(
+            {testdata::StoredValue(spec.fields[0],
+                                   testdata::GeneratedValue(spec.fields[0], r)),
+             static_cast<std::int32_t>(r)});
+      }
+      if (!testdata::WriteNdx(l.folder + "/LOADNAME.NDX", ndx, &error)) {
+        std::fprintf(stderr, "load_bench: cannot write the index: %s\n",
+                     error.c_str());
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    bench::WatchChild(writer);
+    int status = 0;
+    const pid_t waited = writer < 0 ? writer : ::waitpid(writer, &status, 0);
+    bench::WatchChild(0);
+    if (writer < 0 || waited != writer || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+      if (!l.folder.empty()) testdata::RemoveTree(l.folder);
       std::exit(1);
     }
     l.write_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
             .count();
     l.bytes = static_cast<std::int64_t>(fs::file_size(l.folder + "/LOAD.DBF"));
-    std::printf("table: %lld records, %.0f MB, written in %.1f s\n",
-                static_cast<long long>(l.records),
-                static_cast<double>(l.bytes) / 1e6, l.write_seconds);
+    l.index_bytes =
+        static_cast<std::int64_t>(fs::file_size(l.folder + "/LOADNAME.NDX"));
+    std::printf(
+        "table: %lld records, %.0f MB, index %.0f MB, written in "
+        "%.1f s\n",
+        static_cast<long long>(l.records), static_cast<double>(l.bytes) / 1e6,
+        static_cast<double>(l.index_bytes) / 1e6, l.write_seconds);
     return l;
   }();
   return t;
@@ -97,7 +144,7 @@ struct SessionResult {
   std::string last_screen;  // the screen recorded by the last Snap
 };
 
-SessionResult RunSession(const std::string& keys) {
+SessionResult RunSession(const std::string& keys, bool indexed) {
   SessionResult r;
   const std::string screens = Table().folder + "/screens.txt";
   const std::string program = ProgramPath();
@@ -113,12 +160,18 @@ SessionResult RunSession(const std::string& keys) {
     if (null < 0 || ::chdir(Table().folder.c_str()) != 0) ::_exit(125);
     ::dup2(null, 0);
     ::dup2(null, 1);
-    ::execl(program.c_str(), program.c_str(), "LOAD", nullptr);
+    if (indexed) {
+      ::execl(program.c_str(), program.c_str(), "LOAD", "LOADNAME", nullptr);
+    } else {
+      ::execl(program.c_str(), program.c_str(), "LOAD", nullptr);
+    }
     ::_exit(127);
   }
+  bench::WatchChild(pid);
   int wstatus = 0;
   struct rusage usage {};
   ::wait4(pid, &wstatus, 0, &usage);
+  bench::WatchChild(0);
   r.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
@@ -162,11 +215,11 @@ bool ShowsOnlyTheLastRecord(const std::string& screen) {
 }
 
 void RunAndReport(benchmark::State& state, const std::string& keys,
-                  bool filtered) {
+                  bool filtered, bool indexed = false) {
   (void)Table();
   SessionResult r;
   for (auto _ : state) {
-    r = RunSession(keys);
+    r = RunSession(keys, indexed);
     state.SetIterationTime(r.seconds);
   }
   state.counters["peak_RSS_MB"] = static_cast<double>(r.peak_kb) / 1024.0;
@@ -200,6 +253,23 @@ void BM_FilterTop(benchmark::State& state) {
   RunAndReport(state, FilterKeys() + " C-PgDn Snap C-PgUp Snap Esc", true);
 }
 
+void BM_IndexedOpen(benchmark::State& state) {
+  RunAndReport(state, "Snap Esc", false, true);
+}
+
+void BM_IndexedFilter(benchmark::State& state) {
+  RunAndReport(state, FilterKeys() + " Esc", true, true);
+}
+
+void BM_IndexedFilterBottom(benchmark::State& state) {
+  RunAndReport(state, FilterKeys() + " C-PgDn Snap Esc", true, true);
+}
+
+void BM_IndexedFilterTop(benchmark::State& state) {
+  RunAndReport(state, FilterKeys() + " C-PgDn Snap C-PgUp Snap Esc", true,
+               true);
+}
+
 BENCHMARK(BM_Open)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -213,6 +283,22 @@ BENCHMARK(BM_FilterBottom)
     ->UseManualTime()
     ->Iterations(3);
 BENCHMARK(BM_FilterTop)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK(BM_IndexedOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK(BM_IndexedFilter)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK(BM_IndexedFilterBottom)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK(BM_IndexedFilterTop)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
@@ -237,14 +323,20 @@ class LoadReporter : public benchmark::ConsoleReporter {
     const char* keys[] = {"open, first screen, Esc", "F9 with the filter",
                           "Ctrl-PgDn", "Ctrl-PgUp"};
     double before = 0;
-    for (std::size_t i = 0; i < sessions_.size() && i < std::size(keys); ++i) {
-      std::printf("%-26s %9.1f ms   peak RSS of the session %6.1f MB\n",
-                  keys[i], sessions_[i].ms - before, sessions_[i].rss_mb);
+    for (std::size_t i = 0; i < sessions_.size(); ++i) {
+      if (i % std::size(keys) == 0) {
+        std::printf("%s\n", i == 0 ? "record order" : "index order (NAME)");
+        before = 0;
+      }
+      std::printf("  %-26s %9.1f ms   peak RSS of the session %6.1f MB\n",
+                  keys[i % std::size(keys)], sessions_[i].ms - before,
+                  sessions_[i].rss_mb);
       before = sessions_[i].ms;
     }
-    std::printf("table %lld records, %.0f MB\n",
+    std::printf("table %lld records, %.0f MB; index %.0f MB\n",
                 static_cast<long long>(Table().records),
-                static_cast<double>(Table().bytes) / 1e6);
+                static_cast<double>(Table().bytes) / 1e6,
+                static_cast<double>(Table().index_bytes) / 1e6);
   }
 
  private:
@@ -262,7 +354,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   LoadReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (!Table().folder.empty()) testdata::RemoveTree(Table().folder);
+  if (g_written && !Table().folder.empty()) {
+    testdata::RemoveTree(Table().folder);
+  }
   benchmark::Shutdown();
   return 0;
 }

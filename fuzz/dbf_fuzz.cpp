@@ -4,7 +4,10 @@
 // taken; every record the file holds is read in order, backwards and by
 // jumps (so the record window both refills and shrinks its runs), turned
 // into its typed values, and each field read and shown through the type
-// table; then the table is closed. Any outcome but a crash, an
+// table; then again with a window of at most 16 records and a memory map
+// counted in 4 KB chunks, two at most, so that jumps over small files come
+// from the map, and in runs both ways (DbfReadRun); then the table is
+// closed. Any outcome but a crash, an
 // out-of-bounds access or a hang is fine, yet what an open accepts must keep
 // the promises the table engine relies on: records long enough for their
 // fields, a field count that fits its byte, reads inside the record count,
@@ -14,6 +17,7 @@
 //   VIRNO_DBF_SEEDS=fuzz/corpus/dbf_fuzz build-asan/fuzz/dbf_fuzz -runs=0
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -185,7 +189,32 @@ void Exercise(DBFTable& t) {
     n = static_cast<std::int32_t>((n * 7919L + 13) % last) + 1;
     (void)Visit(t, n, &values);
   }
+  // A small window and map: the jumps soon come from the map.
   const std::uint8_t* record = nullptr;
+  t.window.capacity = std::min<std::int32_t>(t.window.capacity, 16);
+  (void)DbfReadRecord(t, 0, &record);  // empties the window
+  if (!t.map.tried) {
+    t.map.chunk_bytes = 4096;
+    t.map.budget = 2;
+  }
+  for (std::int32_t i = 0, n = 1; i < 64 && last > 0; ++i) {
+    n = static_cast<std::int32_t>((n * 7919L + 13) % last) + 1;
+    (void)Visit(t, n, &values);
+  }
+  for (bool forward : {true, false}) {
+    std::int32_t n = forward ? 1 : last;
+    std::int32_t run = 0;
+    while (n >= 1 && n <= last &&
+           DbfReadRun(t, n, forward, &record, &run) == kOk) {
+      if (record == nullptr || run < 1) std::abort();
+      for (std::int32_t i = 0; i < run; ++i) {
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) *
+                                  t.record_length * (forward ? 1 : -1);
+        ReadFields(t, record + at);
+      }
+      n += forward ? run : -run;
+    }
+  }
   (void)DbfReadRecord(t, 0, &record);
   if (t.record_count < INT32_MAX) {
     (void)DbfReadRecord(t, t.record_count + 1, &record);

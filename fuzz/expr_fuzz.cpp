@@ -8,8 +8,9 @@
 // Beyond the sanitizers, the outputs are checked against the contract: a
 // compile checked against the table accepts nothing the one without a table
 // refuses and compiles the same code; a refused text has words and a place
-// inside it; and a successful evaluation has a fitting key length, result
-// type and text length.
+// inside it; a successful evaluation has a fitting key length, result
+// type and text length; and a code that gets a scan plan evaluates without
+// fault to a logical value, which the plan's test of the record gives too.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -157,6 +158,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         break;
     }
     if (!ok) {
+      std::abort();
+    }
+  }
+  ExprPlan plan;
+  if (checked_rc == kOk && ex_Plan(*checked, *table, &plan)) {
+    const ErrorCode rc =
+        ex_evaluate(table, record.data(), key.data(), &text, &key_length,
+                    &type, checked.get(), code_size);
+    if (rc != kOk || type != kResultLogical ||
+        ex_Test(plan, record.data()) != (text == ".T.")) {
       std::abort();
     }
   }

@@ -1,16 +1,20 @@
 // ndx_fuzz.cpp - libFuzzer target for the NDX reader: the input is an index
-// file; it is opened, walked to the end in both directions, searched for a
-// key it holds and one it may not, and closed. Any outcome but a crash, an
-// out-of-bounds access or a hang is fine.
+// file; it is opened, its entries counted, walked to the end in both
+// directions, step by step and by scans (which must visit the entries the
+// steps met, in the same order), searched for a key it holds and one it may
+// not, and closed. Any outcome but a crash, an out-of-bounds access or a
+// hang is fine.
 //
 // The seed corpus in fuzz/corpus/ndx_fuzz/ is written by this binary:
 //   VIRNO_NDX_SEEDS=fuzz/corpus/ndx_fuzz build-asan/fuzz/ndx_fuzz -runs=0
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fuzz_files.h"
 #include "ndx/ndx.h"
@@ -58,15 +62,40 @@ void WriteSeeds(const std::string& dir) {
   }
 }
 
-void Walk(virno::NDXIndex& ndx, bool forward) {
+// The records met from the first (or last) entry on, step by step; the
+// walk stops at 100,000 entries.
+std::vector<std::int32_t> Walk(virno::NDXIndex& ndx, bool forward) {
+  std::vector<std::int32_t> met;
   std::string key;
   std::int32_t record = 0;
   virno::ErrorCode rc = forward ? virno::NdxTop(ndx, &key, &record)
                                 : virno::NdxBottom(ndx, &key, &record);
-  while (rc == virno::kOk) {
+  while (rc == virno::kOk && met.size() < 100000) {
+    met.push_back(record);
     rc = forward ? virno::NdxNext(ndx, &key, &record)
                  : virno::NdxPrev(ndx, &key, &record);
   }
+  return met;
+}
+
+bool Collect(void* context, std::int32_t record) {
+  auto& met = *static_cast<std::vector<std::int32_t>*>(context);
+  met.push_back(record);
+  return met.size() >= 100000;
+}
+
+// The same by a scan.
+std::vector<std::int32_t> Scan(virno::NDXIndex& ndx, bool forward) {
+  std::vector<std::int32_t> met;
+  std::string key;
+  std::int32_t record = 0;
+  const virno::ErrorCode rc = forward ? virno::NdxTop(ndx, &key, &record)
+                                      : virno::NdxBottom(ndx, &key, &record);
+  if (rc == virno::kOk) {
+    met.push_back(record);
+    (void)virno::NdxScan(ndx, forward, Collect, &met);
+  }
+  return met;
 }
 
 }  // namespace
@@ -88,8 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     virno::NdxEntryCount count;
     (void)virno::NdxCountEntries(*ndx, 2, &count);
     (void)virno::NdxCountEntries(*ndx, 64, &count);
-    Walk(*ndx, true);
-    Walk(*ndx, false);
+    for (bool forward : {true, false}) {
+      const std::vector<std::int32_t> steps = Walk(*ndx, forward);
+      const std::vector<std::int32_t> scan = Scan(*ndx, forward);
+      if (scan != steps) std::abort();
+    }
     std::string key;
     std::int32_t record = 0;
     (void)virno::NdxTop(*ndx, &key, &record);

@@ -252,6 +252,38 @@ struct RecordWindow {
   std::int32_t run = 0;  // records a refill reads: capacity, less when shrunk
   std::int32_t sparse_refills = 0;
   std::int32_t served = 0;  // distinct records handed out since the refill
+  std::int32_t wasteful_refills = 0;  // refills in a row that served under
+                                      // 1 / kWasteFactor of what they read
+};
+
+// The table file as a memory map, from which records are handed out while
+// the access jumps across the file (a walk in index order): no read per
+// record, and the memory the map takes is bounded. The file is counted in
+// chunks; a chunk becomes resident when a record in it is handed out, and
+// when more than budget chunks are resident the oldest is given back
+// (DosReleaseMapped), so that walking a table of any size keeps at most
+// budget * chunk_bytes of it in memory.
+constexpr std::size_t kMapChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kMapBudgetChunks = 32;
+// Records handed out from the map in a row, each next to the one before,
+// after which the access counts as sequential and the window takes over.
+constexpr std::int32_t kMapSequentialRun = 64;
+
+void FreeFileMap(FileMap* map);  // unmaps and deletes (the map's deleter)
+
+struct RecordMap {
+  std::unique_ptr<FileMap, void (*)(FileMap*)> file{nullptr, FreeFileMap};
+  bool tried = false;   // a map was made, or refused; never tried again
+  bool active = false;  // records outside the window come from the map
+  std::size_t chunk_bytes = kMapChunkBytes;  // set before the map is made
+  std::size_t budget = kMapBudgetChunks;     // chunks resident at most, >= 1
+  std::vector<std::uint8_t> resident;  // per chunk: 1 = handed out since it
+                                       // was last given back
+  std::vector<std::size_t> ring;       // the resident chunks, oldest first,
+  std::size_t ring_first = 0;          // a circular buffer of budget slots
+  std::size_t ring_count = 0;
+  std::int32_t last = 0;        // the record last handed out from the map
+  std::int32_t sequential = 0;  // of them in a row, each next to the last
 };
 
 struct MemoFile;  // the memo file beside a table (memo section below)
@@ -288,6 +320,7 @@ struct DBFTable {
   // UPPER, LOWER and the IS... functions follow it.
   CodePage code_page;
   RecordWindow window;
+  RecordMap map;
   // The memo file the table layer opened beside the table, for the
   // evaluator's memo values; null when there is none. Not owned: the table
   // layer clears it before it closes the memo file.
@@ -391,14 +424,28 @@ std::vector<std::string> DbfNotices(const DBFTable& table);
 
 // Makes record n available in the window and points *record at its first
 // byte (the deletion byte); the bytes stay valid until the next refill or
-// close. The record cut by the end of the file (cut_record) reads with its
-// missing bytes as blanks. 506 not open; 502 (and a null *record, empty
-// window) when n is not 1..record count; a DOS code when the refill fails:
-// 161 for a failed read, 100 when the file no longer holds record n (it
-// changed since the open); the window then holds the whole records that
-// were read and *record is left unchanged. The detail names the table.
+// close. While the records asked for jump across the file (each refill
+// serving a record or two), they are handed out from a memory map of the
+// file instead (RecordMap), valid until close; the window takes over again
+// once the access is sequential. The record cut by the end of the file
+// (cut_record) reads with its missing bytes as blanks. 506 not open; 502 (and a
+// null *record, empty window) when n is not 1..record count; a DOS code when
+// the refill fails: 161 for a failed read, 100 when the file no longer holds
+// record n (it changed since the open); the window then holds the whole records
+// that were read and *record is left unchanged. The detail names the table.
 ErrorCode DbfReadRecord(DBFTable& table, std::int32_t n,
                         const std::uint8_t** record);
+// DbfReadRecord for a walk through the records in one direction: makes
+// record n available and points *record at it, and *run receives the
+// records the window holds from n on in that direction (n included; the
+// next forward is record_length bytes further, the next backward as many
+// bytes before). A window that does not hold n is refilled starting at n
+// (forward) or ending at n (backward), so that a walk reads each record
+// once. Codes as DbfReadRecord (*run 0 when it is not 0). A walk that takes
+// the other records of the run by pointer sets last_record_read to each
+// record it takes (RECNO() in an expression reads it).
+ErrorCode DbfReadRun(DBFTable& table, std::int32_t n, bool forward,
+                     const std::uint8_t** record, std::int32_t* run);
 // Reads records from start on into the window (one positioned read); the
 // window then holds the whole records read. 100 when the file ends first,
 // 161 when the read fails.

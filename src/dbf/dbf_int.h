@@ -46,6 +46,10 @@ void ChooseFieldHash(DBFTable* table);
 // file), the run read is cut by kRunShrink per refill down to about
 // kMinRunBytes; a refill next to the window (sequential access) reads the full
 // window again, and a small run that served more records doubles the next.
+// A run of kSparseRefillsBeforeShrink refills that each served under
+// 1 / kWasteFactor of the records they read hands records out from the map
+// of the table instead (RecordMap in dbf.h), where there is one.
+constexpr std::int32_t kWasteFactor = 8;
 constexpr std::int32_t kSparseServed = 2;
 constexpr std::int32_t kSparseRefillsBeforeShrink = 3;
 constexpr std::int32_t kRunShrink = 8;

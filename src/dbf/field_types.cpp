@@ -603,18 +603,21 @@ NumberText ReadNumberText(std::string_view text, Real* value) {
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   if (text.empty()) return NumberText::kBlank;
   if (text.size() > 255) return NumberText::kMalformed;
-  // "," is the point of a number written without ".".
+  // "," is the point of a number written without "."; a number without one
+  // is read where it stands.
   std::array<char, 256> copy;
-  std::memcpy(copy.data(), text.data(), text.size());
+  const char* digits = text.data();
   const std::size_t comma = text.find(',');
   if (comma != std::string_view::npos) {
     if (text.find('.') != std::string_view::npos ||
         text.find(',', comma + 1) != std::string_view::npos) {
       return NumberText::kMalformed;
     }
+    std::memcpy(copy.data(), text.data(), text.size());
     copy[comma] = '.';
+    digits = copy.data();
   }
-  if (!ReadDecimal(copy.data(), copy.data() + text.size(), value)) {
+  if (!ReadDecimal(digits, digits + text.size(), value)) {
     *value = 0;
     return NumberText::kMalformed;
   }

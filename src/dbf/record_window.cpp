@@ -69,25 +69,106 @@ std::int32_t MinRun(const DBFTable& t) {
   return std::max<std::int32_t>(1, kMinRunBytes / t.record_length);
 }
 
-// Decides how many records the refill for record n reads (see dbf_int.h).
-void ChooseRun(DBFTable* t, std::int32_t n) {
+// Makes the map of the table (once); true when records can come from it.
+bool UseMap(DBFTable* t) {
+  RecordMap& m = t->map;
+  if (!m.tried) {
+    m.tried = true;
+    const std::int64_t records =
+        t->header_length +
+        static_cast<std::int64_t>(t->record_count) * t->record_length;
+    const auto size =
+        static_cast<std::size_t>(std::min<std::int64_t>(t->file_size, records));
+    auto map = std::unique_ptr<FileMap, void (*)(FileMap*)>(
+        new (std::nothrow) FileMap, FreeFileMap);
+    if (map && m.chunk_bytes > 0 && m.budget > 0 &&
+        DosMapFile(t->file, size, map.get()) == 0 && map->base != nullptr) {
+      m.resident.assign((size + m.chunk_bytes - 1) / m.chunk_bytes, 0);
+      m.ring.assign(m.budget, 0);
+      m.ring_first = 0;
+      m.ring_count = 0;
+      m.file = std::move(map);
+    }
+  }
+  m.active = m.file != nullptr && m.file->base != nullptr;
+  m.sequential = 0;
+  m.last = 0;
+  return m.active;
+}
+
+// Decides how many records the refill for record n reads (see dbf_int.h);
+// true when the access jumps so that n is better handed out from the map.
+bool ChooseRun(DBFTable* t, std::int32_t n) {
   RecordWindow& w = t->window;
   std::int64_t end = static_cast<std::int64_t>(w.first) + w.count;
   bool adjacent = w.count > 0 && (n == end || n == w.first - 1);
   if (adjacent) {
     w.run = w.capacity;
     w.sparse_refills = 0;
-  } else if (w.served > kSparseServed) {
+    w.wasteful_refills = 0;
+    return false;
+  }
+  // A refill that served under 1 / kWasteFactor of the records it read
+  // (a walk in index order visiting a few neighbours, then jumping) was
+  // wasted; a run of them hands records out from the map.
+  w.wasteful_refills =
+      w.served * kWasteFactor < w.count ? w.wasteful_refills + 1 : 0;
+  if (w.wasteful_refills >= kSparseRefillsBeforeShrink && UseMap(t)) {
+    return true;
+  }
+  if (w.served > kSparseServed) {
     w.run = std::min(w.capacity, w.run * 2);
     w.sparse_refills = 0;
   } else if (++w.sparse_refills >= kSparseRefillsBeforeShrink) {
+    if (UseMap(t)) return true;
     w.run = std::max(MinRun(*t), w.run / kRunShrink);
   }
+  return false;
 }
 
-// Refills the window centred on record n with the chosen run.
-ErrorCode Refill(DBFTable* t, std::int32_t n) {
-  ChooseRun(t, n);
+// Whether the map holds all of record n (the record the end of the file
+// cuts is read through the window, which fills its missing bytes).
+bool MapHolds(const DBFTable& t, std::int32_t n) {
+  const FileMap* f = t.map.file.get();
+  return f != nullptr && f->base != nullptr &&
+         t.header_length + static_cast<std::uint64_t>(n) * t.record_length <=
+             f->size &&
+         !DosMapDamaged(*f);
+}
+
+// Counts chunk c as resident, giving back the oldest resident chunk when
+// that makes more than the budget.
+void Touch(RecordMap& m, std::size_t c) {
+  if (m.resident[c] != 0) return;
+  if (m.ring_count == m.ring.size()) {
+    const std::size_t oldest = m.ring[m.ring_first];
+    DosReleaseMapped(*m.file, oldest * m.chunk_bytes, m.chunk_bytes);
+    m.resident[oldest] = 0;
+    m.ring_first = (m.ring_first + 1) % m.ring.size();
+    --m.ring_count;
+  }
+  m.ring[(m.ring_first + m.ring_count) % m.ring.size()] = c;
+  ++m.ring_count;
+  m.resident[c] = 1;
+}
+
+// Record n from the map. REQUIRES: MapHolds(t, n).
+const std::uint8_t* MappedRecord(DBFTable* t, std::int32_t n) {
+  RecordMap& m = t->map;
+  const std::size_t offset =
+      t->header_length + static_cast<std::size_t>(n - 1) * t->record_length;
+  Touch(m, offset / m.chunk_bytes);
+  Touch(m, (offset + t->record_length - 1) / m.chunk_bytes);
+  m.sequential = n == m.last + 1 || n == m.last - 1 ? m.sequential + 1 : 0;
+  m.last = n;
+  return m.file->base + offset;
+}
+
+// Refills the window centred on record n with the chosen run; *mapped
+// (and no refill) when n is to come from the map.
+ErrorCode Refill(DBFTable* t, std::int32_t n, bool* mapped) {
+  *mapped = ChooseRun(t, n) && MapHolds(*t, n);
+  if (*mapped) return kOk;
   RecordWindow& w = t->window;
   std::int64_t start = std::max<std::int64_t>(1, n - w.run / 2);
   std::int64_t end = start + w.run - 1;
@@ -147,18 +228,47 @@ ErrorCode DbfReadRecord(DBFTable& table, std::int32_t n,
     w.count = 0;
     w.run = w.capacity;
     w.sparse_refills = 0;
+    w.wasteful_refills = 0;
     w.served = 0;
+    table.map.active = false;
     *record = nullptr;
     return Done(kErrEndOfFile);
   }
   bool fresh = n != table.last_record_read;
   table.last_record_read = n;
+  RecordMap& m = table.map;
   if (InWindow(w, n)) {
-    if (fresh) ++w.served;
+    if (fresh) {
+      ++w.served;
+      m.sequential = 0;  // the walk from the map is not one run
+    }
     *record = RecordAt(table, n);
     return Done(kOk);
   }
-  ErrorCode rc = Refill(&table, n);
+  if (m.active) {
+    if (MapHolds(table, n)) {
+      *record = MappedRecord(&table, n);
+      if (m.sequential >= kMapSequentialRun) {
+        // Sequential access again: the window reads ahead from the next
+        // record on.
+        m.active = false;
+        w.sparse_refills = 0;
+        w.wasteful_refills = 0;
+        w.served = 0;
+      }
+      return Done(kOk);
+    }
+    m.active = false;
+    w.sparse_refills = 0;
+    w.wasteful_refills = 0;
+    w.served = 0;
+  }
+  bool mapped = false;
+  ErrorCode rc = Refill(&table, n, &mapped);
+  if (mapped) {
+    *record = MappedRecord(&table, n);
+    return Done(kOk);
+  }
   if (!InWindow(w, n)) {
     if (rc == kOk) {
       rc = SetErrorDetail(kErrDiskRead, table.name,
@@ -169,6 +279,41 @@ ErrorCode DbfReadRecord(DBFTable& table, std::int32_t n,
   }
   *record = RecordAt(table, n);
   return Done(kOk);
+}
+
+void FreeFileMap(FileMap* map) {
+  if (map == nullptr) return;
+  DosUnmapFile(map);
+  delete map;
+}
+
+ErrorCode DbfReadRun(DBFTable& table, std::int32_t n, bool forward,
+                     const std::uint8_t** record, std::int32_t* run) {
+  *run = 0;
+  RecordWindow& w = table.window;
+  if (table.OpenMark == kOpenMark && n >= 1 && n <= table.record_count &&
+      !InWindow(w, n)) {
+    // A walk's refill: the whole window ahead of the walk.
+    w.run = w.capacity;
+    w.sparse_refills = 0;
+    w.wasteful_refills = 0;
+    w.served = 0;
+    table.map.active = false;
+    const std::int32_t start =
+        forward ? n : std::max<std::int32_t>(1, n - w.capacity + 1);
+    const ErrorCode rc = ReadRun(&table, start, w.capacity);
+    if (!InWindow(w, n)) {
+      g_error.LastError = rc != kOk
+                              ? rc
+                              : SetErrorDetail(kErrDiskRead, table.name,
+                                               "record " + std::to_string(n) +
+                                                   " cannot be read");
+      return g_error.LastError;
+    }
+  }
+  const ErrorCode rc = DbfReadRecord(table, n, record);
+  if (rc == kOk) *run = forward ? w.first + w.count - n : n - w.first + 1;
+  return rc;
 }
 
 }  // namespace virno

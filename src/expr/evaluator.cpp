@@ -6,6 +6,7 @@
 // operand is checked before it is taken: an operator or function that finds
 // no operand of its kind, or a full stack, ends the evaluation with 517.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "expr/expr.h"
@@ -60,10 +61,29 @@ ExprKind FieldKind(const DBFField& field) {
 
 namespace {
 
-// "$": whether the left text occurs in the right one, as it stands
-// (trailing blanks included); an empty left text occurs nowhere, as AT says.
-bool Contains(std::string_view below, std::string_view top) {
-  return !below.empty() && top.find(below) != std::string_view::npos;
+// Blanks for the text of a NULL: a view of the first width of them.
+constexpr std::array<char, kMaxText> kBlanks = [] {
+  std::array<char, kMaxText> b{};
+  b.fill(' ');
+  return b;
+}();
+
+// Reads field k of record as its type reads it (with the record's NULL
+// flags); false for a field that runs past the record length.
+bool ReadRecordField(const DBFTable& table, std::size_t k,
+                     const std::uint8_t* record, FieldValue* v) {
+  const DBFField& f = table.fields[k];
+  const std::size_t offset = table.offsets[k];
+  if (offset + f.width > table.record_length) {
+    return false;
+  }
+  NullFlags flags;
+  if (table.null_flags_field >= 0) {
+    const auto n = static_cast<std::size_t>(table.null_flags_field);
+    flags = {record + table.offsets[n], table.fields[n].width};
+  }
+  ReadField(f, record + offset, flags, v);
+  return true;
 }
 
 // Whether a function number is LEN's.
@@ -126,8 +146,8 @@ ErrorCode FetchMemo(const DBFTable& table, const DBFField& f,
   return kOk;
 }
 
-// field: pushes the field's value, as its type reads it, on the stack of
-// its kind in expressions:
+// field: pushes the field's value (ReadFieldOperand; a memo FetchMemo) on
+// the stack of its kind in expressions:
 //   number  the number; the element's type becomes NUMB (N F I + B O Y)
 //   date    the day number (0 for an empty or invalid date), the date of a
 //           date and time; type DATE, LastType DATE (D T @)
@@ -151,49 +171,35 @@ ErrorCode FetchField(const DBFTable* table, const std::uint8_t* record,
   if (rc != kOk) {
     return rc;
   }
-  const DBFField& f = table->fields[k];
-  const std::size_t offset = table->offsets[k];
   e->type = VRBL;
-  if (offset + f.width > table->record_length) {
-    return kOk;  // beyond the record: nothing to read
+  const DBFField& f = table->fields[k];
+  if (IsMemoField(*table, f)) {
+    FieldValue memo;
+    if (!ReadRecordField(*table, k, record, &memo)) {
+      return kOk;  // beyond the record: nothing to read
+    }
+    return FetchMemo(*table, f, memo, e, next, took_next);
   }
-  NullFlags flags;
-  if (table->null_flags_field >= 0) {
-    const auto n = static_cast<std::size_t>(table->null_flags_field);
-    flags = {record + table->offsets[n], table->fields[n].width};
-  }
-  FieldValue v;
-  ReadField(f, record + offset, flags, &v);
-  const bool blank = v.null || v.malformed;
-  const FieldType& row = FieldTypeOf(f);
-  if (row.value == ValueClass::kText && IsMemoType(f.type, table->header[0])) {
-    return FetchMemo(*table, f, v, e, next, took_next);
-  }
-  switch (row.value) {
+  FieldOperand v;
+  ReadFieldOperand(*table, k, record, &v);
+  switch (v.value) {
     case ValueClass::kNumber:
       e->type = NUMB;
-      PushSaneNumber(blank ? 0 : v.number);
+      PushSaneNumber(v.number);
       g.LastKind = kStackNumber;
       break;
     case ValueClass::kDate:
       e->type = DATE;
-      PushNumber(blank ? 0 : v.number);
+      PushSaneNumber(v.number);
       g.LastKind = kStackNumber;
       g.LastType = DATE;
       break;
-    case ValueClass::kText: {
-      const auto width = static_cast<std::int32_t>(f.width);
-      if (v.null) {
-        PushText(std::string(std::min<std::size_t>(f.width, kMaxText), ' '),
-                 width);
-      } else {
-        PushText(v.bytes, width);
-      }
+    case ValueClass::kText:
+      PushText(v.text, v.width);
       g.LastKind = kStackText;
       break;
-    }
     case ValueClass::kLogical:
-      PushLogical(!v.null && v.logical);
+      PushLogical(v.logical);
       g.LastKind = kStackLogical;
       break;
     default:
@@ -202,60 +208,45 @@ ErrorCode FetchField(const DBFTable* table, const std::uint8_t* record,
   return kOk;
 }
 
-// "=" on texts: the right operand without its trailing blanks and NULs must
-// begin the left one; an all-blank right operand equals an all-blank left one.
-bool TextEqual(std::string_view below, std::string_view top) {
-  std::string_view t = TrimRight(top);
-  if (t.empty()) {
-    return TrimRight(below).empty();
-  }
-  if (below.size() < t.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (below[i] != t[i]) {
-      return false;
-    }
-  }
-  return true;
-}
+}  // namespace
 
-// Orders two texts as if the shorter were filled out with blanks, so that
-// trailing blanks never decide. Returns <0, 0 or >0.
-int CompareBlankFilled(std::string_view a, std::string_view b) {
-  std::size_t common = std::min(a.size(), b.size());
-  int r = std::memcmp(a.data(), b.data(), common);
-  if (r != 0) {
-    return r;
+void ReadFieldOperand(const DBFTable& table, std::size_t k,
+                      const std::uint8_t* record, FieldOperand* operand) {
+  FieldOperand& out = *operand;
+  out.value = ValueClass::kNone;
+  const DBFField& f = table.fields[k];
+  FieldValue v;
+  if (!ReadRecordField(table, k, record, &v)) {
+    return;  // beyond the record: nothing to read
   }
-  std::string_view rest =
-      a.size() > common ? a.substr(common) : b.substr(common);
-  int sign = a.size() > common ? 1 : -1;
-  for (char ch : rest) {
-    auto u = static_cast<unsigned char>(ch);
-    if (u != ' ') {
-      return u > ' ' ? sign : -sign;
-    }
-  }
-  return 0;
-}
-
-bool Relation(std::int16_t op, int order, bool equal) {
-  switch (op) {
-    case kOpEqual:
-      return equal;
-    case kOpNotEqual:
-      return !equal;
-    case kOpLess:
-      return order < 0;
-    case kOpGreater:
-      return order > 0;
-    case kOpLessEqual:
-      return order <= 0;
+  const bool blank = v.null || v.malformed;
+  const FieldType& row = FieldTypeOf(f);
+  out.value = row.value;
+  switch (row.value) {
+    case ValueClass::kNumber:
+      out.number = blank ? 0 : v.number;
+      break;
+    case ValueClass::kDate:
+      out.number = SaneNumber(blank ? 0 : v.number);
+      break;
+    case ValueClass::kText:
+      out.width = static_cast<std::int32_t>(f.width);
+      if (v.null) {
+        out.text = {kBlanks.data(), std::min<std::size_t>(f.width, kMaxText)};
+      } else {
+        out.text = v.bytes;
+      }
+      out.text = out.text.substr(0, kMaxText);
+      break;
+    case ValueClass::kLogical:
+      out.logical = !v.null && v.logical;
+      break;
     default:
-      return order >= 0;  // kOpGreaterEqual
+      break;
   }
 }
+
+namespace {
 
 // Relations pop two operands (numbers when LastKind is 1, else texts; "$"
 // always texts) and push a logical.
@@ -274,20 +265,14 @@ void RunRelation(std::int16_t op) {
     }
     Real top = PopNumber();
     Real below = PopNumber();
-    int order = static_cast<int>(below > top) - static_cast<int>(below < top);
-    PushLogical(Relation(op, order, below == top));
+    PushLogical(NumberRelation(op, below, top));
   } else {
     if (!NeedValues(0, 2, 0)) {
       return;
     }
-    std::string_view top = TextView(TextAt(0));
-    std::string_view below = TextView(TextAt(1));
-    bool equal = TextEqual(below, top);
-    int order = op == kOpEqual || op == kOpNotEqual
-                    ? 0
-                    : CompareBlankFilled(below, top);
+    bool result = TextRelation(op, TextView(TextAt(1)), TextView(TextAt(0)));
     g.text_top -= 2;
-    PushLogical(Relation(op, order, equal));
+    PushLogical(result);
   }
   g.LastKind = kStackLogical;
 }

@@ -46,6 +46,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbf/dbf.h"
 #include "error/error.h"
@@ -277,6 +278,89 @@ ErrorCode ex_evaluate(const DBFTable* table, const std::uint8_t* record,
                       std::uint8_t* key, std::string* text,
                       std::uint16_t* key_length, std::uint16_t* result_type,
                       ExprCode* code, std::int16_t size);
+
+// ---------------------------------------------------------------------------
+// Scan plans
+//
+// A scan tests thousands of records against one filter. A filter built only
+// of relations (= <> # < <= > >= $) between fields and constant values,
+// logical fields, .AND., .OR. and .NOT. is made into a plan once, and the
+// plan tests a record's bytes directly: no evaluator stacks, no copies, and
+// only the fields the filter names are read (a character field by its bytes
+// as they stand). Constant parts ('SMITH', -5, CTOD('01/02/2023'),
+// UPPER('x') + 'Y') are computed once, when the plan is made.
+//
+// A plan answers exactly as ex_evaluate does for every record: both read
+// fields through ReadFieldOperand and compare through the same relations
+// (expr_int.h), and a plan is only made where the evaluator's choice between
+// number and text comparison is known from the code alone.
+
+enum class PlanStepKind : std::uint8_t {
+  kRelation,  // below op top: pushes the outcome
+  kLogical,   // a logical field: pushes its value
+  kConstant,  // pushes truth
+  kAnd,       // pops two, pushes both
+  kOr,        // pops two, pushes either
+  kNot,       // pops one, pushes its negation
+};
+
+enum class PlanCompare : std::uint8_t { kText, kNumber, kContains };
+
+// How a plan reads a field.
+enum class PlanRead : std::uint8_t {
+  kOperand,     // through ReadFieldOperand
+  kBytes,       // C: its first 255 bytes as they stand
+  kNumberText,  // N, F: ReadNumberText of its bytes
+  kDate,        // D: the day number of its 8 bytes
+  kLogical,     // L: T, t, Y, y
+};
+
+// One side of a relation: a field of the record or a constant.
+struct PlanOperand {
+  bool field = false;
+  std::uint16_t index = 0;   // field: 0-based in the table's field list
+  std::uint16_t offset = 0;  // field: its offset in the record
+  std::uint16_t width = 0;   // field: the bytes it takes (kBytes: at most
+                             // 255)
+  // field: how it is read; the direct ways are for fields that cannot be
+  // NULL and give what ReadFieldOperand gives.
+  PlanRead read = PlanRead::kOperand;
+  Real number = 0;      // constant number (dates as day numbers)
+  std::string text;     // constant text
+  std::string trimmed;  // the text without trailing blanks and NULs
+};
+
+struct PlanStep {
+  PlanStepKind kind = PlanStepKind::kConstant;
+  PlanCompare compare = PlanCompare::kText;  // kRelation
+  std::int16_t op = 0;                       // kRelation: kOpEqual ...
+  PlanOperand below;   // kRelation: the left operand; kLogical: the field
+  PlanOperand top;     // kRelation: the right operand
+  bool truth = false;  // kConstant
+};
+
+struct ExprPlan {
+  const DBFTable* table = nullptr;  // the table the plan reads records of
+  // The table's code page when the plan was made: constants of UPPER, LOWER
+  // and the IS... functions were computed in its letters, so a plan is made
+  // again when the table's code page changes.
+  CodePage code_page;
+  std::vector<PlanStep> steps;  // in postfix order; they leave one value
+};
+
+// Makes the plan of code, compiled against table, into *plan. False (and
+// *plan empty) when the code has a part a plan does not take: arithmetic or
+// a function on a field, a function that reads the record or the world
+// (RECNO, DELETED, FILE ...), a memo field (its value is read from the memo
+// file), a relation whose kind of comparison the code does not fix, a
+// result that is not logical. Constant parts are computed
+// with ex_evaluate, so g_expr's evaluation state changes.
+bool ex_Plan(const ExprCode& code, const DBFTable& table, ExprPlan* plan);
+
+// The logical value the planned code gives for record.
+// REQUIRES: plan was made by ex_Plan for the table; record holds its record
+// length bytes.
+bool ex_Test(const ExprPlan& plan, const std::uint8_t* record);
 
 // Upper-cases n bytes of text in place as UPPER does: in the letters of the
 // code page of the table's text (code page 437 when table is null), never

@@ -202,6 +202,119 @@ inline std::string_view TextView(const ExprTextValue& v) {
   return {v.chars.data(), v.length};
 }
 
+// ---------------------------------------------------------------------------
+// Relations: the one definition of each comparison, used by the evaluator
+// and by scan plans (plan.cpp), so that both give the same answers.
+
+// "=" on texts with the right operand already without its trailing blanks
+// and NULs (t): t must begin the left one; an empty t equals an all-blank
+// left one.
+inline bool TextEqualTrimmed(std::string_view below, std::string_view t) {
+  if (t.empty()) {
+    return TrimRight(below).empty();
+  }
+  return below.size() >= t.size() &&
+         std::memcmp(below.data(), t.data(), t.size()) == 0;
+}
+
+// "=" on texts: the right operand without its trailing blanks and NULs must
+// begin the left one; an all-blank right operand equals an all-blank left one.
+inline bool TextEqual(std::string_view below, std::string_view top) {
+  return TextEqualTrimmed(below, TrimRight(top));
+}
+
+// Orders two texts as if the shorter were filled out with blanks, so that
+// trailing blanks never decide. Returns <0, 0 or >0.
+inline int CompareBlankFilled(std::string_view a, std::string_view b) {
+  std::size_t common = std::min(a.size(), b.size());
+  int r = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
+  if (r != 0) {
+    return r;
+  }
+  std::string_view rest =
+      a.size() > common ? a.substr(common) : b.substr(common);
+  int sign = a.size() > common ? 1 : -1;
+  for (char ch : rest) {
+    auto u = static_cast<unsigned char>(ch);
+    if (u != ' ') {
+      return u > ' ' ? sign : -sign;
+    }
+  }
+  return 0;
+}
+
+// The outcome of relation op from the order (<0, 0, >0) and the equality of
+// its operands.
+inline bool Relation(std::int16_t op, int order, bool equal) {
+  switch (op) {
+    case kOpEqual:
+      return equal;
+    case kOpNotEqual:
+      return !equal;
+    case kOpLess:
+      return order < 0;
+    case kOpGreater:
+      return order > 0;
+    case kOpLessEqual:
+      return order <= 0;
+    default:
+      return order >= 0;  // kOpGreaterEqual
+  }
+}
+
+// A text relation: = and <> by TextEqual, the others by CompareBlankFilled.
+inline bool TextRelation(std::int16_t op, std::string_view below,
+                         std::string_view top) {
+  const bool equal = TextEqual(below, top);
+  const int order =
+      op == kOpEqual || op == kOpNotEqual ? 0 : CompareBlankFilled(below, top);
+  return Relation(op, order, equal);
+}
+
+// A number relation (NaN is neither below, above nor equal to anything).
+inline bool NumberRelation(std::int16_t op, Real below, Real top) {
+  const int order =
+      static_cast<int>(below > top) - static_cast<int>(below < top);
+  return Relation(op, order, below == top);
+}
+
+// "$": whether the left text occurs in the right one, as it stands
+// (trailing blanks included); an empty left text occurs nowhere, as AT says.
+inline bool Contains(std::string_view below, std::string_view top) {
+  return !below.empty() && top.find(below) != std::string_view::npos;
+}
+
+// ---------------------------------------------------------------------------
+// Field values in expressions
+
+// A field's value as an expression takes it: on the stack of its class in
+// expressions (FieldKind), NULLs and unreadable values as the blank value of
+// the type.
+struct FieldOperand {
+  ValueClass value = ValueClass::kNone;  // kNone: the field gives nothing
+  Real number = 0;         // kNumber, kDate (the day number, made sane)
+  bool logical = false;    // kLogical
+  std::string_view text;   // kText: at most kMaxText characters
+  std::int32_t width = 0;  // kText: the nominal width
+};
+
+// Whether field f of table is a memo (M G P W, the dBASE B): its value in
+// expressions is its memo's text, which the evaluator reads from the memo
+// file (FetchMemo), not the bytes of the record.
+inline bool IsMemoField(const DBFTable& table, const DBFField& f) {
+  return FieldTypeOf(f).value == ValueClass::kText &&
+         IsMemoType(f.type, table.header[0]);
+}
+
+// Reads field k (0-based) of record, a record image of table. A field that
+// runs past the record length gives nothing (kNone).
+// A memo field gives the bytes of its block reference as text: its value in
+// expressions is its memo, which the evaluator reads itself (FetchMemo) and
+// which no plan takes.
+// REQUIRES: k < table.fields.size(); record holds record_length bytes.
+void ReadFieldOperand(const DBFTable& table, std::size_t k,
+                      const std::uint8_t* record, FieldOperand* operand);
+
 // The kind of value a field gives when evaluated (its type's class in the
 // type table), which the parser's checks take for the field; kAny for a
 // type the evaluator does not read.

@@ -197,6 +197,16 @@ ErrorCode NdxBottom(NDXIndex& index, std::string* key, std::int32_t* record);
 // the entry the position stays on).
 ErrorCode NdxNext(NDXIndex& index, std::string* key, std::int32_t* record);
 ErrorCode NdxPrev(NDXIndex& index, std::string* key, std::int32_t* record);
+// A walk over many entries (a scan in index order): steps forward or back
+// entry by entry from the position, as NdxNext and NdxPrev do, and calls
+// visit(context, record) with the record number of each entry reached, a
+// leaf's entries straight from its page, until visit returns true: the
+// position is then on that entry and 0 is returned. 512 (forward) or 513
+// (back) at the end of the index, the position then on the last entry
+// reached; a DOS code or 509 when a page fails.
+// REQUIRES: visit does not use the index.
+using NdxVisit = bool (*)(void* context, std::int32_t record);
+ErrorCode NdxScan(NDXIndex& index, bool forward, NdxVisit visit, void* context);
 // The entry the position names. 512 (record 0, empty key) when its leaf has
 // no entries.
 ErrorCode NdxCurrent(NDXIndex& index, std::string* key, std::int32_t* record);

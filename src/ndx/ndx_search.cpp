@@ -1,6 +1,6 @@
 // ndx_search.cpp - key search and ordered traversal of an NDX index:
 // NdxSeek, NdxFind, NdxFindRecord, NdxTop, NdxBottom, NdxNext, NdxPrev,
-// NdxCurrent.
+// NdxScan, NdxCurrent.
 //
 // The position is the PagePath: a page and an entry index per level, from
 // the root down to a leaf entry. Entry bytes are always taken from the cache
@@ -309,6 +309,29 @@ ErrorCode NdxPrev(NDXIndex& index, std::string* key, std::int32_t* record) {
   const ErrorCode rc = Current(index, key, record);
   if (rc == kErrIndexEnd) return NdxDone(kErrIndexTop);  // an empty index
   return NdxDone(rc != kOk ? rc : step);
+}
+
+ErrorCode NdxScan(NDXIndex& index, bool forward, NdxVisit visit,
+                  void* context) {
+  if (index.OpenMark != kOpenMark) return NdxDone(kErrNdxNotOpen);
+  for (;;) {
+    ErrorCode rc = Step(index, forward);
+    if (rc != kOk) return NdxDone(rc);
+    // The rest of the leaf Step reached, entry by entry from its page.
+    const std::uint8_t* page = nullptr;
+    rc = LoadLevel(index, 0, &page);
+    if (rc != kOk) return NdxDone(rc);
+    const int n = PageCount(page);
+    PathEntry& e = At(index, 0);
+    for (;;) {
+      const int i = std::clamp<int>(e.entry, 1, n);
+      if (visit(context, GetLong(EntryAt(index, page, i) + 4))) {
+        return NdxDone(kOk);
+      }
+      if (forward ? e.entry >= n : e.entry <= 1) break;
+      e.entry = static_cast<std::int16_t>(e.entry + (forward ? 1 : -1));
+    }
+  }
 }
 
 ErrorCode NdxCurrent(NDXIndex& index, std::string* key, std::int32_t* record) {

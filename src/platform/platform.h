@@ -555,6 +555,35 @@ int DosErrorFromErrno(int err);
 // errno); empty when none failed.
 std::string DosReadErrorText();
 
+// ---------------------------------------------------------------------------
+// Memory maps of files opened for reading
+//
+// A map shows a file's bytes without reading them: a page becomes resident
+// when it is first touched, and can be given back (it is read again from
+// the file, or the system's cache, when touched later). A file that another
+// program shortens while it is mapped does not end this one: the bytes it
+// no longer has read as zeros, and the map says it is damaged.
+
+struct FileMap {
+  const std::uint8_t* base = nullptr;  // the file's first byte; null = none
+  std::size_t size = 0;                // bytes mapped
+  int slot = -1;                       // the map's place in the guard's
+                                       // table (file_map_int.h)
+};
+
+// Maps the first size bytes of file, read only. 0; a DOS code when the
+// system refuses (8 out of memory, 6 a bad handle, 5 refused) or every slot
+// is taken (4); tests that fail reads (g_platform.fail_reads_from) get 5, so
+// that their reads go through DosReadAtMost. size 0 maps nothing and is 0.
+int DosMapFile(const DosFile& file, std::size_t size, FileMap* map);
+// Removes the map; map becomes empty. Safe on an empty map.
+void DosUnmapFile(FileMap* map);
+// Gives back the memory of bytes [offset, offset + n) of the map (whole
+// pages inside the range); they stay readable.
+void DosReleaseMapped(const FileMap& map, std::size_t offset, std::size_t n);
+// Whether a touch of the map met a byte the file no longer has.
+bool DosMapDamaged(const FileMap& map);
+
 }  // namespace virno
 
 #endif  // VIRNO_PLATFORM_PLATFORM_H_

@@ -185,6 +185,7 @@ void SetTableCodePage(CodePage page) {
     if (!wa || !wa->table) continue;
     wa->code_page = Chosen(page);
     wa->table->code_page = page;
+    PlanFilter(*wa);  // constants of UPPER and the like follow the page
   }
 }
 

@@ -144,9 +144,95 @@ struct WorkArea {
   std::uint16_t field_count = 0;
   std::string filter_text;  // empty = no filter
   std::unique_ptr<ExprCode> filter_code;
+  // The filter as a scan plan (ex_Plan), when it has one; null: records are
+  // tested by evaluating filter_code.
+  std::unique_ptr<ExprPlan> filter_plan;
+  std::string index_key;  // the key of the last index step (kept to save
+                          // its allocation on every step)
   bool eof = false;  // the last positioning ran past the end
   bool bof = false;  // ... past the beginning
 };
+
+// ---------------------------------------------------------------------------
+// Long operations: progress and cancel
+//
+// An operation that walks records (a filter scan in tb_GoTop, tb_GoBottom,
+// tb_Skip and tb_Seek; an export, a find, a check) reports its progress
+// through one hook that the application registers in g_table.progress:
+//
+//   ProgressMeter meter;
+//   ProgressBegin(&meter, total);          // records it may walk, 0 unknown
+//   for (each record) {
+//     ...
+//     if (ProgressStep(&meter)) break;     // the hook said stop
+//   }
+//   ProgressEnd(&meter);
+//
+// ProgressStep calls the hook with kStep every g_table.progress_interval
+// records (so a short walk never calls it), and ProgressEnd calls it with
+// kEnd once after a walk that called it with kStep. The hook decides what to
+// show and when (the application draws a progress line once the operation
+// has taken 300 ms, and polls the keyboard for Esc); it returns true to stop
+// the operation. Once a hook has said stop, g_table.cancelled stays set and
+// every later walk stops at its first kStep without calling the hook, until
+// the application clears it (at its next operation).
+//
+// A movement that is stopped leaves the work area exactly as before it
+// began: the same current record, flags, values buffer and index position.
+
+enum class ProgressEvent : std::uint8_t {
+  kStep,  // done of total records walked so far; the hook may say stop
+  kEnd,   // the walk is over (done, total as at its last step)
+};
+
+// Returns true to stop the operation.
+using ProgressHook = bool (*)(ProgressEvent event, std::int64_t done,
+                              std::int64_t total);
+
+constexpr std::int64_t kProgressInterval = 4096;
+
+struct ProgressMeter {
+  std::int64_t total = 0;  // records the walk may take; 0 = not known
+  std::int64_t done = 0;   // records walked
+  std::int64_t next = 0;   // done at which the hook is called next
+  bool reported = false;   // the hook was called with kStep
+  bool stopped = false;    // the hook said stop (or the operation was
+                           // cancelled before)
+};
+
+// Starts a meter for a walk of at most total records.
+void ProgressBegin(ProgressMeter* meter, std::int64_t total);
+// The report behind ProgressStep: calls the hook (or stops at once when the
+// operation was cancelled); true to stop.
+bool ProgressReport(ProgressMeter* meter);
+// Counts one record; true when the operation must stop.
+inline bool ProgressStep(ProgressMeter* meter) {
+  ++meter->done;
+  return meter->done >= meter->next && ProgressReport(meter);
+}
+// Ends the walk: kEnd when the hook was called with kStep.
+void ProgressEnd(ProgressMeter* meter);
+
+// Where the current area stands: enough to put it back after a movement
+// was stopped.
+struct TablePosition {
+  bool valid = false;  // an area was open
+  std::int32_t record_number = 0;
+  bool eof = false;
+  bool bof = false;
+  bool found = false;       // FoundFlag
+  std::uint16_t order = 0;  // the controlling index (1-based; 0 = none)
+  std::array<PathEntry, kNdxMaxLevels> path{};  // its position
+  std::int16_t level = 0;
+};
+
+// The position of the current area (valid false when it is empty).
+TablePosition SavePosition();
+// Puts the current area back where position says: its record re-read into
+// the values buffer, its flags, FoundFlag and the controlling index's
+// position. Nothing happens when the area changed (another controlling
+// index) or position is not valid.
+void RestorePosition(const TablePosition& position);
 
 struct TableState {
   std::array<std::unique_ptr<WorkArea>, kWorkAreas> WorkAreas;  // slot n-1
@@ -159,6 +245,11 @@ struct TableState {
   // The alias of the table tb_Use is opening, for the fatal box while the
   // area is still empty; empty when no open is under way.
   std::string opening_alias;
+  // Long operations (see above): the application's hook (null: none, no
+  // walk stops), the records between its calls, and whether it said stop.
+  ProgressHook progress = nullptr;
+  std::int64_t progress_interval = kProgressInterval;
+  bool cancelled = false;
   // The code page the user chose (--codepage, the code-page command): every
   // table is read in it; none = each table's own choice.
   std::optional<CodePage> chosen_code_page;
@@ -247,7 +338,10 @@ void SetOrder(int n);
 
 // ---------------------------------------------------------------------------
 // Record positioning. Reaching an end sets the area's EOF or BOF flag and is
-// not an error.
+// not an error. The walks of tb_GoTop, tb_GoBottom, tb_Skip and tb_Seek over
+// records the filter rejects report their progress through g_table.progress
+// and stop when it says so (see Long operations above): the area is then as
+// it was before the call, and g_table.cancelled is set.
 
 // Reads record n into the area (record reference, saved copy, values buffer);
 // does not change the record number. 502 with BOF (n < 1) or EOF (n > record

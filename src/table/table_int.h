@@ -57,6 +57,10 @@ ErrorCode IndexKeyOf(WorkArea& wa, int i, const std::uint8_t* record,
 ErrorCode PositionIndexOn(WorkArea& wa, std::int32_t n,
                           const std::uint8_t* record);
 
+// Makes wa.filter_plan, the scan plan of wa.filter_code for the table as it
+// is now (its code page included), or none when the filter has no plan.
+void PlanFilter(WorkArea& wa);
+
 // Chooses the code page of the area's newly opened table (see Code pages in
 // table.h) and sets wa.code_page and wa.table->code_page. Reads the .cpg
 // file and a sample of the table, never failing: what cannot be read is no

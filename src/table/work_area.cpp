@@ -118,6 +118,9 @@ void TableReset() {
   g_table.CurrentArea = 1;
   g_table.FoundFlag = false;
   g_table.expression_fault.clear();
+  g_table.progress = nullptr;
+  g_table.progress_interval = kProgressInterval;
+  g_table.cancelled = false;
   g_table.chosen_code_page.reset();
 }
 
@@ -304,6 +307,7 @@ void tb_UnUse() {
   wa->bof = false;
   if (!wa->filter_text.empty() || wa->filter_code) {
     ex_FreeStack(&wa->filter_code, kExprSize);
+    wa->filter_plan.reset();
     wa->filter_text.clear();
   }
   CloseIndexes();

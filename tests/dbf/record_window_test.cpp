@@ -1,5 +1,14 @@
-// The record window: capacity, centred refills, the empty window, and the
-// smaller runs read for a walk that jumps across the file.
+// The record window: capacity, centred refills, the empty window, walks
+// that read each record once, records of a walk that jumps across the file
+// handed out from a map whose residency stays bounded (and, where there is
+// no map, the smaller runs read instead), and a file shortened under the
+// map.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "dbf/dbf.h"
@@ -128,9 +137,11 @@ TEST_F(RecordWindowTest, SmallTablesAndHugeRecords) {
   EXPECT_EQ(DbfClose(&t), kOk);
 }
 
+// Where a table cannot be mapped, a jumping walk reads smaller runs.
 TEST_F(RecordWindowTest, JumpingWalkReadsSmallerRunsWithTheSameResults) {
   std::unique_ptr<DBFTable> t = Open(20000, 57);
   ASSERT_NE(t, nullptr);
+  t->map.tried = true;  // no map
   const std::int32_t capacity = t->window.capacity;
   std::mt19937 random(7);
   std::uniform_int_distribution<std::int32_t> pick(1, 20000);
@@ -163,6 +174,7 @@ TEST_F(RecordWindowTest, JumpingWalkReadsSmallerRunsWithTheSameResults) {
 TEST_F(RecordWindowTest, SmallRunThatServesSeveralRecordsDoubles) {
   std::unique_ptr<DBFTable> t = Open(20000, 57);
   ASSERT_NE(t, nullptr);
+  t->map.tried = true;  // no map
   const std::int32_t min_run = kMinRunBytes / 57;
   for (std::int32_t n : {100, 9000, 3000, 17000, 12000, 6000}) {
     ExpectRecord(*t, n);
@@ -179,6 +191,99 @@ TEST_F(RecordWindowTest, SmallRunThatServesSeveralRecordsDoubles) {
   // Stepping back past its first record is sequential access: full again.
   ExpectRecord(*t, t->window.first - 1);
   EXPECT_EQ(t->window.count, t->window.capacity);
+  EXPECT_EQ(DbfClose(&t), kOk);
+}
+
+TEST_F(RecordWindowTest, JumpingWalkIsHandedOutFromTheMap) {
+  std::unique_ptr<DBFTable> t = Open(20000, 57);
+  ASSERT_NE(t, nullptr);
+  const std::int32_t capacity = t->window.capacity;
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::int32_t> pick(1, 20000);
+  std::int32_t window_first = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::int32_t n = pick(random);
+    for (int again = 0; again < 3; ++again) ExpectRecord(*t, n);
+    if (i == 10) window_first = t->window.first;
+  }
+  // After a few jumps the records come from the map: the window stays.
+  EXPECT_TRUE(t->map.active);
+  EXPECT_EQ(t->window.first, window_first);
+  EXPECT_EQ(t->window.count, capacity);
+
+  // Turning sequential (away from the window) gives the window back its
+  // work, centred as before.
+  std::int32_t n = t->window.first > 10000 ? 2000 : 15000;
+  for (int i = 0; i <= kMapSequentialRun; ++i) ExpectRecord(*t, n++);
+  EXPECT_FALSE(t->map.active);
+  ExpectRecord(*t, n);
+  ExpectWindow(*t, n - capacity / 2, n - capacity / 2 + capacity - 1);
+  EXPECT_EQ(DbfClose(&t), kOk);
+}
+
+// Resident pages of this process, from /proc/self/statm.
+std::int64_t ResidentBytes() {
+  std::ifstream in("/proc/self/statm");
+  std::int64_t size = 0;
+  std::int64_t resident = 0;
+  in >> size >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// A walk in random order over a 24 MB table touches nearly every page of
+// it; with a budget of 2 MB the process grows by little more than that.
+TEST_F(RecordWindowTest, MappedWalkKeepsItsResidencyBounded) {
+  testdata::TableSpec spec;
+  spec.fields = {{"NAME", 'C', 100}, {"CITY", 'C', 19}};
+  spec.generated = 200000;
+  const std::string path = WriteTable("big.dbf", spec);
+  std::unique_ptr<DBFTable> t;
+  ASSERT_EQ(DbfOpen(path, &t), kOk);
+  t->map.budget = 2;
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  std::vector<std::uint8_t> want(t->record_length);
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::int32_t> pick(1, t->record_count);
+  const std::int64_t before = ResidentBytes();
+  std::int64_t peak = before;
+  for (int i = 0; i < 60000; ++i) {
+    const std::int32_t n = pick(random);
+    const std::uint8_t* record = nullptr;
+    ASSERT_EQ(DbfReadRecord(*t, n, &record), kOk);
+    ASSERT_EQ(::pread(fd, want.data(), want.size(),
+                      t->header_length +
+                          static_cast<off_t>(n - 1) * t->record_length),
+              static_cast<ssize_t>(want.size()));
+    ASSERT_EQ(std::memcmp(record, want.data(), want.size()), 0) << n;
+    ASSERT_LE(t->map.ring_count, 2u);
+    if (i % 1000 == 0) peak = std::max(peak, ResidentBytes());
+  }
+  EXPECT_TRUE(t->map.active);
+  EXPECT_LT(peak - before, 8 << 20);
+  ::close(fd);
+  EXPECT_EQ(DbfClose(&t), kOk);
+}
+
+// A table another program shortens while it is mapped: the vanished bytes
+// read as zeros instead of ending the program, and the next read of a
+// vanished record fails as an unmapped read would.
+TEST_F(RecordWindowTest, FileShortenedUnderTheMap) {
+  std::unique_ptr<DBFTable> t = Open(20000, 57);
+  ASSERT_NE(t, nullptr);
+  std::mt19937 random(3);
+  std::uniform_int_distribution<std::int32_t> pick(1, 20000);
+  for (int i = 0; i < 20 || !t->map.active; ++i) ExpectRecord(*t, pick(random));
+  ASSERT_TRUE(t->map.active);
+  std::filesystem::resize_file(Path("w.dbf"),
+                               t->header_length + 5000u * t->record_length);
+  const std::uint8_t* record = nullptr;
+  ASSERT_EQ(DbfReadRecord(*t, 15000, &record), kOk);
+  EXPECT_EQ(AsText(record, t->record_length),
+            std::string(t->record_length, '\0'));
+  EXPECT_TRUE(DosMapDamaged(*t->map.file));
+  EXPECT_EQ(DbfReadRecord(*t, 18000, &record), kErrDiskRead);
+  ExpectRecord(*t, 100);  // what the file still holds reads as before
   EXPECT_EQ(DbfClose(&t), kOk);
 }
 

@@ -51,8 +51,21 @@ bool IsEnd(ErrorCode rc) {
          rc == kErrIndexEnd || rc == kErrIndexTop;
 }
 
-// Opens, walks both ways and seeks every key; returns the first code that
-// is neither a success nor a documented end (0 when there is none).
+// Counts the entries a scan visits; stops a scan that would go on past
+// limit (an entry met twice).
+struct VisitCount {
+  std::size_t visits = 0;
+  std::size_t limit = 0;
+};
+
+bool CountVisit(void* context, std::int32_t) {
+  auto& count = *static_cast<VisitCount*>(context);
+  return ++count.visits > count.limit;
+}
+
+// Opens, scans and walks both ways and seeks every key; returns the first
+// code that is neither a success nor a documented end (0 when there is
+// none).
 ErrorCode FirstFault(const std::string& path, std::size_t entries) {
   std::unique_ptr<NDXIndex> ndx;
   ErrorCode rc = NdxOpen(path, &ndx);
@@ -61,6 +74,16 @@ ErrorCode FirstFault(const std::string& path, std::size_t entries) {
     return rc;
   }
   ErrorCode fault = kOk;
+  // Scans first, so that they meet the faults before the walks do.
+  for (bool forward : {true, false}) {
+    std::string key;
+    std::int32_t rec = 0;
+    rc = forward ? NdxTop(*ndx, &key, &rec) : NdxBottom(*ndx, &key, &rec);
+    VisitCount count{0, entries};
+    if (rc == kOk) rc = NdxScan(*ndx, forward, CountVisit, &count);
+    EXPECT_LE(count.visits, entries);  // no entry is met twice
+    if (fault == kOk && !IsEnd(rc)) fault = rc;
+  }
   for (bool forward : {true, false}) {
     ErrorCode end = kOk;
     const std::vector<test::Entry> walk =

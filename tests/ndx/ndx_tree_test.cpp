@@ -72,6 +72,69 @@ TEST_P(NdxDepthTest, WalksBothWaysInKeyOrder) {
   EXPECT_FALSE(ndx);
 }
 
+// The records a scan visits, and after how many visits it stops (0: never).
+struct ScanLog {
+  std::vector<std::int32_t> records;
+  std::size_t stop_after = 0;
+};
+
+bool LogVisit(void* context, std::int32_t record) {
+  auto& log = *static_cast<ScanLog*>(context);
+  log.records.push_back(record);
+  return log.stop_after != 0 && log.records.size() == log.stop_after;
+}
+
+TEST_P(NdxDepthTest, ScansVisitEveryEntryInOrderAndStopWhereAsked) {
+  const DepthCase c = GetParam();
+  test::TempDir dir;
+  NdxSpec spec = CharSpec(c.keys, c.leaf_keys, c.interior_keys);
+  auto ndx = Open(test::WriteIndex(dir, "t.ndx", spec));
+  ASSERT_TRUE(ndx);
+  const std::vector<Entry> want = test::SortedEntries(spec);
+  std::string key;
+  std::int32_t rec = 0;
+  for (bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "forward" : "back");
+    const std::vector<Entry> order = forward ? want : Reversed(want);
+    // From the first entry to the end: every other entry, once, in order.
+    ASSERT_EQ(forward ? NdxTop(*ndx, &key, &rec) : NdxBottom(*ndx, &key, &rec),
+              kOk);
+    ScanLog log;
+    EXPECT_EQ(NdxScan(*ndx, forward, LogVisit, &log),
+              forward ? kErrIndexEnd : kErrIndexTop);
+    ASSERT_EQ(log.records.size(), order.size() - 1);
+    for (std::size_t i = 0; i < log.records.size(); ++i) {
+      EXPECT_EQ(log.records[i], order[i + 1].record) << i;
+    }
+    ASSERT_EQ(NdxCurrent(*ndx, &key, &rec), kOk);  // stays on the last
+    EXPECT_EQ(key, order.back().key);
+    // Stopped at every entry in turn: the position is on it, and a step
+    // goes on from there.
+    for (std::size_t k = 1; k + 1 < order.size(); ++k) {
+      ASSERT_EQ(
+          forward ? NdxTop(*ndx, &key, &rec) : NdxBottom(*ndx, &key, &rec),
+          kOk);
+      ScanLog stop;
+      stop.stop_after = k;
+      ASSERT_EQ(NdxScan(*ndx, forward, LogVisit, &stop), kOk);
+      ASSERT_EQ(NdxCurrent(*ndx, &key, &rec), kOk);
+      EXPECT_EQ(key, order[k].key);
+      EXPECT_EQ(rec, order[k].record);
+      ASSERT_EQ(forward ? NdxNext(*ndx, &key, &rec) : NdxPrev(*ndx, &key, &rec),
+                kOk);
+      EXPECT_EQ(key, order[k + 1].key);
+    }
+  }
+  // An index of one entry: nothing to visit.
+  NdxSpec one = CharSpec(1, 0, 0);
+  auto single = Open(test::WriteIndex(dir, "one.ndx", one));
+  ASSERT_TRUE(single);
+  ASSERT_EQ(NdxTop(*single, &key, &rec), kOk);
+  ScanLog log;
+  EXPECT_EQ(NdxScan(*single, true, LogVisit, &log), kErrIndexEnd);
+  EXPECT_TRUE(log.records.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, NdxDepthTest,
                          ::testing::Values(DepthCase{5, 0, 0, 0},
                                            DepthCase{40, 4, 0, 1},

@@ -275,6 +275,28 @@ TEST_F(CodePageTest, ThePageTheUserChoseHoldsForEveryTableFromThenOn) {
   EXPECT_EQ(TableCodePage().source, CodePageSource::kLanguageDriver);
 }
 
+TEST_F(CodePageTest, AFilterSetBeforeThePageIsChosenTestsInTheNewPage) {
+  // UPPER(CHR(252)) is \xDC (Ü) in code page 1252; in 850 \xFC is no letter
+  // and stays as it is. The filter is set once and the page changed under it.
+  Write("t.dbf", Names(3, {{2, "\xDC"}}));
+  SetTableCodePage(CodePage{kCp850});
+  Open(File("t.dbf"));
+  SetFilter("NAME = UPPER(CHR(252))");
+  ASSERT_EQ(g_error.ErrorStatus, kOk);
+  const struct {
+    KnownCodePage page;
+    bool found;
+  } steps[] = {{kCp850, false}, {kCp1252, true}, {kCp850, false}};
+  for (const auto& step : steps) {
+    SetTableCodePage(CodePage{step.page});
+    tb_GoTop();
+    EXPECT_EQ(!IsEof(), step.found) << Name(CodePage{step.page});
+    if (step.found) {
+      EXPECT_EQ(CurrentWorkArea()->record_number, 2);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The words
 
