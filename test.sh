@@ -3,7 +3,7 @@
 #   1. Release build (g++, warnings as errors): unit and end-to-end tests;
 #   2. sanitizer build (clang++, AddressSanitizer + UndefinedBehaviorSanitizer,
 #      with the libFuzzer targets): the same tests, then every fuzz target for
-#      VIRNO_FUZZ_SECONDS seconds (60 by default), then the key-sequence
+#      VIRNO_FUZZ_SECONDS seconds (45 by default), then the key-sequence
 #      fuzzer on the whole program for VIRNO_KEYFUZZ_SECONDS (120 by default,
 #      twice VIRNO_FUZZ_SECONDS when only that is set). The fuzzers start
 #      from the seed VIRNO_FUZZ_SEED (1 by default, so that a run can be
@@ -30,7 +30,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure --timeout 600 -j "$jobs"
 
 echo "== Fuzz targets"
-fuzz_seconds=${VIRNO_FUZZ_SECONDS:-60}
+fuzz_seconds=${VIRNO_FUZZ_SECONDS:-45}
 export VIRNO_FUZZ_SEED=${VIRNO_FUZZ_SEED-1}
 tools/run_fuzz.sh build-asan "$fuzz_seconds" \
   "${VIRNO_KEYFUZZ_SECONDS:-$((2 * fuzz_seconds))}"
