@@ -113,8 +113,15 @@ struct AppState {
   std::string progress_what;
   std::chrono::steady_clock::time_point progress_start{};
   std::chrono::steady_clock::time_point progress_drawn{};
+  std::int64_t progress_base = 0;  // records done when it began (the rate)
   bool progress_shown = false;
   int progress_delay_ms = 300;
+  // A walk of the table layer under way (WalkProgress): what its line says
+  // (set by the command that starts it; empty: "Reading records"), whether
+  // it has reported, and the screen under its line.
+  std::string walk_what;
+  bool walk_active = false;
+  ScreenImage walk_screen;
 };
 
 extern AppState g_app;
@@ -154,14 +161,32 @@ inline constexpr KeyCode kTakeOutKeys[] = {kKeyAltE, kKeyAltC,     kKeyAltR,
                                            'n',      kKeyShiftF12, 'N'};
 
 // A long command begins: what its progress line is to say ("Exporting
-// people.csv").
-void BeginProgress(std::string_view what);
+// people.csv"), and the records already done (for the rate).
+void BeginProgress(std::string_view what, std::int64_t done = 0);
 // The progress hook of an export and a find (ExportOptions::progress):
 // once the command has run g_app.progress_delay_ms, a line with the share
-// of the table done and "Esc cancels", and the keyboard polled at most
-// every 100 ms; true (stop) after Esc. Other keys typed meanwhile are
-// dropped.
+// of the table done, the records per second and "Esc cancels", and the
+// keyboard polled at most every 100 ms; true (stop) after Esc. Other keys
+// typed meanwhile are dropped.
 bool CommandProgress(void* context, std::int64_t done, std::int64_t total);
+// The hook of the table layer's walks (g_table.progress, registered when
+// the browser starts): the same line, shown once a walk has run
+// progress_delay_ms, and the screen under it put back when the walk ends.
+bool WalkProgress(ProgressEvent event, std::int64_t done, std::int64_t total);
+
+// A command that may walk many records (a filter being set, a seek): where
+// the area stood before it.
+struct WalkCommand {
+  TablePosition start;
+};
+// Before such a command: no cancel left from before, and what its progress
+// line says.
+WalkCommand BeginWalkCommand(std::string_view what);
+// After it: false when nothing was stopped. When Esc stopped a walk, the
+// area goes back where it stood, notice shows over the key line, the grid
+// keeps its rows, and true is returned (the command must undo the rest of
+// what it did, such as a filter it set).
+bool EndWalkCommand(const WalkCommand& command, std::string_view notice);
 // Alt-E: the export dialog (file name, default the table's name with
 // .csv in the current folder; format; leave out deleted records), a
 // question before an existing file is replaced, the export of the view

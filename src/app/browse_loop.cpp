@@ -237,6 +237,8 @@ bool RunBrowseLoop(BrowseLayout& layout) {
   g_screen.view_painter = PaintView;
   g_browse.menu_click = MenuClickKey;
   g_browse.drawn_hook = ShowPendingNotice;
+  // Long walks show their progress and stop on Esc while the view is up.
+  g_table.progress = WalkProgress;
 
   bool done = false;
   while (!done) {
@@ -270,6 +272,7 @@ bool RunBrowseLoop(BrowseLayout& layout) {
       EmptyTable();
       g_screen.view_painter = nullptr;
       g_browse.drawn_hook = nullptr;
+      g_table.progress = nullptr;
       g_app.layout = nullptr;
       return false;
     }
@@ -282,6 +285,7 @@ bool RunBrowseLoop(BrowseLayout& layout) {
   }
   g_screen.view_painter = nullptr;
   g_browse.drawn_hook = nullptr;
+  g_table.progress = nullptr;
   g_app.layout = nullptr;
   RestoreScreen(g_app.StartScreen);
   return true;

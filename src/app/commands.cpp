@@ -171,10 +171,14 @@ void Seek(const Place& at) {
       again = true;
       continue;
     }
+    const WalkCommand walk = BeginWalkCommand("Seeking");
     if (ControllingKeyType() == kKeyNumeric) {
       tb_Seek(NumericFieldValue(key));
     } else {
       tb_Seek(ControllingKeyIsUpper() ? UpperTableText(key) : key);
+    }
+    if (EndWalkCommand(walk, "Seek cancelled")) {
+      return;
     }
     again = g_error.ErrorStatus != kOk;
     if (again) {
@@ -207,19 +211,6 @@ void ShowKeyExpression() {
       DisplayText(info.expression.substr(0, kNdxExpressionSize));
   (void)PromptBox(10, 8, static_cast<int>(kNdxExpressionSize),
                   "KeyExpr for " + ControllingName() + ": ", expression);
-}
-
-// Whether the filter accepts any record; the record pointer stays where it
-// was.
-bool AnyRecordAccepted() {
-  const WorkArea* wa = CurrentWorkArea();
-  const std::int32_t saved = wa != nullptr ? wa->record_number : 0;
-  tb_GoTop();
-  const bool any = wa != nullptr && wa->record_number != 0;
-  if (saved != 0) {
-    tb_Go(saved);
-  }
-  return any;
 }
 
 // The words of a fault for a message box: its first letter in upper case,
@@ -263,14 +254,30 @@ void Filter(const Place& at) {
       cursor = TypedCharsBefore(text, check.position);
       continue;
     }
-    if (!text.empty() && !AnyRecordAccepted()) {
+    if (text.empty()) {
+      return;  // the filter removed: the record stays
+    }
+    // One walk to the first accepted record says whether the filter accepts
+    // any; a new filter starts the view there, the same filter given again
+    // goes back to the record it stood on. Esc during the walk keeps the
+    // filter and the view as they were.
+    const std::int32_t saved = wa != nullptr ? wa->record_number : 0;
+    const WalkCommand walk = BeginWalkCommand("Setting the filter");
+    tb_GoTop();
+    const bool any = wa != nullptr && wa->record_number != 0;
+    if (EndWalkCommand(walk, "Filter cancelled: the filter before stays")) {
+      SetFilter(before);
+      return;
+    }
+    if (!any) {
       // A filter that hides every record is not kept.
       SetFilter(before);
+      if (saved != 0) tb_Go(saved);
       CommandMessage(at, "No Record Matches Filter");
       continue;
     }
-    if (!filter.empty() && filter != before) {
-      tb_GoTop();  // a new filter: the view starts at its first record
+    if (filter == before && saved != 0) {
+      tb_Go(saved);
     }
     return;
   }
@@ -549,6 +556,19 @@ void FormView() {
   RemoveKeys(kFormExitKeys, g_entry.ExitKeys);
 }
 
+namespace {
+
+// A movement of the form: Esc during a long walk leaves the record where it
+// was.
+template <typename Move>
+void MoveInForm(Move move) {
+  const WalkCommand walk = BeginWalkCommand("Moving");
+  move();
+  (void)EndWalkCommand(walk, "Cancelled: the record stays");
+}
+
+}  // namespace
+
 bool FormCommand() {
   KeyCode key = g_entry.LastExitKey;
   if (key == kKeyClick) {
@@ -599,10 +619,10 @@ bool FormCommand() {
       }
       return false;
     case kKeyF7:
-      tb_Skip(-1);
+      MoveInForm([] { tb_Skip(-1); });
       return false;
     case kKeyF8:
-      tb_Skip(1);
+      MoveInForm([] { tb_Skip(1); });
       return false;
     case kKeyShiftF1:
     case kKeyShiftF1 + 1:
@@ -638,10 +658,10 @@ bool FormCommand() {
       FormPageBack();
       return false;
     case kKeyCtrlPgUp:
-      tb_GoTop();
+      MoveInForm(tb_GoTop);
       return false;
     case kKeyCtrlPgDn:
-      tb_GoBottom();
+      MoveInForm(tb_GoBottom);
       return false;
     default:
       return true;  // F6, Esc and every other key end the form view

@@ -1,7 +1,6 @@
 // export_dialog.cpp - the export in the browser (Alt-E): ExportDialog with
-// its box of three fields, the question before a file is replaced, and the
-// progress line that the export and the find share (BeginProgress,
-// CommandProgress).
+// its box of three fields and the question before a file is replaced; its
+// progress line is progress.cpp's.
 #include <algorithm>
 #include <cstdio>
 
@@ -16,8 +15,6 @@
 namespace virno {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr std::uint8_t kBoxFrame = 0x1F;  // white on blue
 constexpr std::uint8_t kBoxText = 0x1E;   // yellow on blue
@@ -36,9 +33,6 @@ constexpr int kNameCells = 48;   // of them shown
 constexpr std::string_view kTitle = " Export View ";
 constexpr std::string_view kKeys = " Enter-Export  ESC-Cancel ";
 
-constexpr int kProgressRow = 12;  // the progress line's box in the layout
-constexpr int kProgressCol = 14;
-constexpr int kRedrawMs = 100;
 
 void PaintDialog(const Painter& /*self*/) {
   const int dx = ShiftX();
@@ -180,44 +174,6 @@ std::string MemoNote(const ExportOutcome& outcome) {
 }
 
 }  // namespace
-
-void BeginProgress(std::string_view what) {
-  g_app.progress_what = std::string(what);
-  g_app.progress_start = Clock::now();
-  g_app.progress_shown = false;
-}
-
-bool CommandProgress(void* /*context*/, std::int64_t done, std::int64_t total) {
-  const Clock::time_point now = Clock::now();
-  if (now - g_app.progress_start <
-      std::chrono::milliseconds(g_app.progress_delay_ms)) {
-    return false;
-  }
-  if (g_app.progress_shown &&
-      now - g_app.progress_drawn < std::chrono::milliseconds(kRedrawMs)) {
-    return false;
-  }
-  char share[64];
-  std::snprintf(share, sizeof share, "%3d%%",
-                total > 0 ? static_cast<int>(
-                                std::min<std::int64_t>(done * 100 / total, 100))
-                          : 0);
-  const std::string text = g_app.progress_what + ": " + share + "  Esc cancels";
-  if (!g_app.progress_shown) {
-    MessageBox(kProgressRow, kProgressCol, text);
-    g_app.progress_shown = true;
-  } else {
-    UpdateMessageBox(text);
-  }
-  g_app.progress_drawn = now;
-  KeyCode key = 0;
-  bool stop = false;
-  while (!stop && GetKey(key)) {
-    stop = key == kKeyEsc;
-    if (key == kKeyResize) RepaintScreen();
-  }
-  return stop;
-}
 
 namespace {
 

@@ -469,7 +469,22 @@ void BrowseGrid(void (*menu_painter)()) {
     s.field_buffers.clear();
     s.number_cells.clear();
     PaintRow(s);
+    // Esc during a long walk of the key (a movement across many rejected
+    // records) leaves the view as it was before the key.
+    g_table.cancelled = false;
+    const GridState before = s;
+    const TablePosition position = SavePosition();
+    ScreenImage screen;
+    SaveScreen(screen);
     Dispatch(s, key);
+    if (g_table.cancelled) {
+      g_table.cancelled = false;
+      s = before;
+      RestorePosition(position);
+      RestoreScreen(screen);
+      g_browse.notice = "Cancelled: the view stays";
+      ShowNotice(s.Bottom + 1);
+    }
     if (g_browse.RedrawHook != nullptr) {
       g_browse.RedrawHook();
     }

@@ -10,15 +10,6 @@ namespace {
 constexpr const char* kUnreadable = "memo file unreadable";
 constexpr const char* kBadReference = "memo reference is not a block number";
 
-// n with a comma between each group of three digits: 1,234,567.
-std::string Grouped(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) {
-    digits.insert(at - 3, 1, ',');
-  }
-  return digits;
-}
-
 }  // namespace
 
 ErrorCode MemoCellIn(int area, int n, MemoCell* cell, std::string* whole) {
@@ -87,7 +78,7 @@ std::string MemoCellText(const MemoCell& cell) {
       return DisplayText(cell.text);
     case MemoMark::kBinary:
       return cell.cut ? std::string(kMemoBinaryCutMark)
-                      : "binary, " + Grouped(cell.size) + " bytes";
+                      : "binary, " + GroupedDigits(cell.size) + " bytes";
     case MemoMark::kDamaged:
       return std::string(kMemoDamagedMark);
     case MemoMark::kMissing:

@@ -78,6 +78,14 @@ std::string PadRight(std::string_view s, int w, char fill) {
   return out;
 }
 
+std::string GroupedDigits(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) {
+    digits.insert(at - 3, 1, ',');
+  }
+  return digits;
+}
+
 std::string UpperCase(std::string_view s) {
   std::string out(s);
   UpperCaseInPlace(out.data(), out.size());

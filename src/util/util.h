@@ -41,6 +41,8 @@ std::string CharString(char c, int n);
 // The first w characters when w < length, else s followed by fill up to w.
 // w outside 0..255 is clamped into that range.
 std::string PadRight(std::string_view s, int w, char fill);
+// n with a comma between each group of three digits: 1,234,567.
+std::string GroupedDigits(std::uint64_t n);
 // a-z turned into A-Z; every other byte (codes above 127 included) unchanged.
 std::string UpperCase(std::string_view s);
 void UpperCaseInPlace(char* s, std::size_t n);
