@@ -34,19 +34,11 @@ void StartApp(std::string_view keys) {
 }
 
 std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return testdata::ReadFileText(path);
 }
 
 std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return testdata::FolderNames(dir);
 }
 
 // Runs the browse loop on the open table until the keys end it.

@@ -22,19 +22,11 @@ const std::string kPeople = "tests/data/generated/people.dbf";
 const std::string kPeopleName = "tests/data/generated/people_name.ndx";
 
 std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return testdata::ReadFileText(path);
 }
 
 std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return testdata::FolderNames(dir);
 }
 
 TEST(ExportCli, WritesTheViewToTheFileAndNothingElse) {

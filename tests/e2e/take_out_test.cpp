@@ -21,19 +21,11 @@ namespace fs = std::filesystem;
 const fs::path kGenerated = fs::path(VIRNO_SOURCE_DIR) / "tests/data/generated";
 
 std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return testdata::ReadFileText(path.string());
 }
 
 std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return testdata::FolderNames(dir);
 }
 
 // A folder holding people.dbf, its memo file and its name index.

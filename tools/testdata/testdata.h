@@ -169,6 +169,10 @@ bool ParseDescription(std::string_view text, TableSpec* spec, MemoSpec* memo,
 std::string MakeTempDir(std::string_view prefix);
 // Removes a folder and everything in it.
 void RemoveTree(const std::string& path);
+// The whole content of a file; empty when it cannot be read.
+std::string ReadFileText(const std::string& path);
+// The names of the entries of a folder, sorted.
+std::vector<std::string> FolderNames(const std::string& dir);
 
 }  // namespace virno::testdata
 
