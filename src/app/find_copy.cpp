@@ -64,28 +64,6 @@ std::string NameOf(int field) {
       TrimRight(wa->fields[static_cast<std::size_t>(field - 1)].name));
 }
 
-// A value on one line: tabs, line ends and backslashes escaped.
-void AppendOneLine(std::string_view text, std::string* out) {
-  for (const char c : text) {
-    switch (c) {
-      case '\t':
-        out->append("\\t");
-        break;
-      case '\n':
-        out->append("\\n");
-        break;
-      case '\r':
-        out->append("\\r");
-        break;
-      case '\\':
-        out->append("\\\\");
-        break;
-      default:
-        out->push_back(c);
-    }
-  }
-}
-
 // Cuts text to at most max bytes at a character's start.
 bool CutToCharacters(std::string* text, std::size_t max) {
   if (text->size() <= max) return false;
@@ -136,7 +114,7 @@ void CopyToClipboard(bool whole_record, bool in_form) {
     for (const int field : fields) {
       if (ExportFieldValue(field, &value) != kOk) value = ExportValue{};
       text += NameOf(field) + "\t";
-      AppendOneLine(value.text, &text);
+      AppendTsv(value.text, &text);  // a value on one line
       text += "\n";
     }
     what = "record " + std::to_string(CurrentRecordNumber()) + ", " +

@@ -417,23 +417,6 @@ void AppendCsv(std::string_view t, std::string* out) {
   out->push_back('"');
 }
 
-void AppendTsv(std::string_view t, std::string* out) {
-  std::size_t start = 0;
-  for (std::size_t k = 0; k < t.size(); ++k) {
-    const char c = t[k];
-    const char* escape = c == '\t'   ? "\\t"
-                         : c == '\n' ? "\\n"
-                         : c == '\r' ? "\\r"
-                         : c == '\\' ? "\\\\"
-                                     : nullptr;
-    if (escape == nullptr) continue;
-    out->append(t.substr(start, k - start));
-    out->append(escape);
-    start = k + 1;
-  }
-  out->append(t.substr(start));
-}
-
 // The characters of a JSON string between its quotes.
 void AppendJsonBody(std::string_view t, std::string* out) {
   std::size_t start = 0;
@@ -795,6 +778,23 @@ ErrorCode ViewWalk(Walk& k, WorkArea& wa) {
 }
 
 }  // namespace
+
+void AppendTsv(std::string_view t, std::string* out) {
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    const char c = t[k];
+    const char* escape = c == '\t'   ? "\\t"
+                         : c == '\n' ? "\\n"
+                         : c == '\r' ? "\\r"
+                         : c == '\\' ? "\\\\"
+                                     : nullptr;
+    if (escape == nullptr) continue;
+    out->append(t.substr(start, k - start));
+    out->append(escape);
+    start = k + 1;
+  }
+  out->append(t.substr(start));
+}
 
 AreaPlace SaveAreaPlace(const WorkArea& wa) {
   return {wa.record_number, wa.eof, wa.bof, g_table.FoundFlag};

@@ -682,6 +682,9 @@ struct ExportValue {
 // read gives its code. Without a current record every value is the blank
 // record's.
 ErrorCode ExportFieldValue(int n, ExportValue* value);
+// Appends text as a TSV value holds it: \t, \n, \r and \\ for a tab, LF, CR
+// and a backslash (a value on one line).
+void AppendTsv(std::string_view text, std::string* out);
 
 // The field numbers of a comma-separated list of field names (table bytes,
 // blanks around names ignored, empty names skipped) in the current table.
