@@ -4,8 +4,8 @@
 #   2. sanitizer build (clang++, AddressSanitizer + UndefinedBehaviorSanitizer,
 #      with the libFuzzer targets): the same tests, then every fuzz target for
 #      VIRNO_FUZZ_SECONDS seconds (45 by default), then the key-sequence
-#      fuzzer on the whole program for VIRNO_KEYFUZZ_SECONDS (120 by default,
-#      twice VIRNO_FUZZ_SECONDS when only that is set). The fuzzers start
+#      fuzzer on the whole program for VIRNO_KEYFUZZ_SECONDS (by default
+#      twice VIRNO_FUZZ_SECONDS: 90). The fuzzers start
 #      from the seed VIRNO_FUZZ_SEED (1 by default, so that a run can be
 #      repeated; VIRNO_FUZZ_SEED= with no value lets each pick its own).
 set -euo pipefail
