@@ -729,6 +729,14 @@ bool Stopped(Walk& k) {
   return false;
 }
 
+// Whether Esc stopped the last step between records (the table's own hook,
+// in index order): the walk stood still, so the export stops too.
+bool StepStopped(Walk& k) {
+  if (!g_table.cancelled) return false;
+  k.outcome->cancelled = true;
+  return true;
+}
+
 // The view in record order: each record read where it lies in the record
 // window and tested by the filter there, without making it the current one.
 ErrorCode NaturalWalk(Walk& k, WorkArea& wa) {
@@ -765,14 +773,14 @@ ErrorCode NaturalWalk(Walk& k, WorkArea& wa) {
 // The view in the controlling index's order: tb_GoTop, then tb_Skip(1).
 ErrorCode ViewWalk(Walk& k, WorkArea& wa) {
   tb_GoTop();
-  if (g_error.ErrorStatus != kOk) return EngineFailure(k.outcome);
   bool stop = false;
-  while (wa.record_number != 0 && !wa.eof && !stop) {
+  while (!StepStopped(k)) {
+    if (g_error.ErrorStatus != kOk) return EngineFailure(k.outcome);
+    if (wa.record_number == 0 || wa.eof) return kOk;
     const ErrorCode rc = Visit(k, wa.record_number, wa.saved.data(), &stop);
     if (rc != kOk || stop || Stopped(k)) return rc;
     g_error.ErrorStatus = kOk;
     tb_Skip(1);
-    if (g_error.ErrorStatus != kOk) return EngineFailure(k.outcome);
   }
   return kOk;
 }
@@ -817,6 +825,7 @@ void RestoreAreaPlace(WorkArea& wa, const AreaPlace& p) {
 ErrorCode ExportView(const ExportOptions& options, const ExportSink& sink,
                      ExportOutcome* outcome) {
   *outcome = ExportOutcome{};
+  g_table.cancelled = false;
   WorkArea* wa = CurrentWorkArea();
   if (wa == nullptr || wa->table == nullptr) {
     outcome->words = "no table is open";

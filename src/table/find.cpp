@@ -236,6 +236,11 @@ ErrorCode ViewSearch(Search& s, WorkArea& wa) {
     if (Stopped(s)) return kOk;
     tb_Skip(forward ? 1 : -1);
     if (g_error.ErrorStatus != kOk) return Failure();
+    if (g_table.cancelled) {  // Esc during the step (the table's own hook):
+                              // it stood still, so the find stops too
+      s.result->cancelled = true;
+      return kOk;
+    }
     if (forward ? wa.eof : wa.bof) return kOk;
     from = forward ? 0 : last;
   }
@@ -245,6 +250,7 @@ ErrorCode ViewSearch(Search& s, WorkArea& wa) {
 
 ErrorCode FindInView(const FindRequest& request, FindResult* result) {
   *result = FindResult{};
+  g_table.cancelled = false;
   WorkArea* wa = CurrentWorkArea();
   if (wa == nullptr || wa->table == nullptr) return kErrDbfNotOpen;
   Finder f;

@@ -1,7 +1,8 @@
 // Long walks in the browser, stopped with Esc: a filter being set, Ctrl-PgDn
-// and PgDn in the grid, a seek under a filter and F8 in the form each leave
-// the screen, the current record, the filter and the index exactly as they
-// were; and the progress line itself.
+// and PgDn in the grid, a seek under a filter, a find whose step between two
+// records is long, and F8 in the form each leave the screen, the current
+// record, the filter and the index exactly as they were; and the progress
+// line itself.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -74,6 +75,9 @@ TEST(Cancel, EscDuringALongWalkLeavesEverythingAsItWas) {
        "Cancelled"},
       {"a seek under the filter", sparse + "Snap F3 \"00031\" Enter Esc Snap",
        kSparse, 1, "Seek cancelled"},
+      {"a find in index order, stopped in a step between records",
+       sparse + "Snap \"/zzz\" Enter Esc Snap", kSparse, 1,
+       "Find cancelled"},
       {"F8 in the form from record 30",
        sparse + "F6 F2 \"30\" Enter Snap F8 Esc Snap", kSparse, 30,
        "Cancelled"},
