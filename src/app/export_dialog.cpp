@@ -217,7 +217,9 @@ void ExportAsked() {
   ExportOutcome outcome;
   std::string fault;
   g_error.ErrorStatus = kOk;
-  if (WriteExport(options, &out, &outcome, &fault)) {
+  const bool written = WriteExport(options, &out, &outcome, &fault);
+  g_table.cancelled = false;  // the end box says so; the view redraws
+  if (written) {
     ShowEnd(std::to_string(outcome.records) +
             (outcome.records == 1 ? " record" : " records") + " written to " +
             FitToCells(name, 40) + MemoNote(outcome));

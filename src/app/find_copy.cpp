@@ -162,6 +162,7 @@ void FindCommand(bool ask, bool forward, bool in_form) {
   FindResult result;
   g_error.ErrorStatus = kOk;
   const ErrorCode rc = FindInView(request, &result);
+  g_table.cancelled = false;  // said in the notice below; the view redraws
   RestoreScreen(screen);
   g_error.ErrorStatus = kOk;
   const std::string shown = FitToCells(g_app.find_text, 40);

@@ -573,23 +573,35 @@ void FillGrid(GridState& state) {
   state.CurRow = state.Top + 1;
   const bool any = CurrentRecordNumber() != 0;
   int skipped = 0;
+  int filled = 0;
+  bool stopped = false;  // Esc stopped the walk to the next row
   if (any) {
-    int k = 1;
     do {
-      state.RowRecords[static_cast<std::size_t>(k++)] = CurrentRecordNumber();
+      state.RowRecords[static_cast<std::size_t>(++filled)] =
+          CurrentRecordNumber();
       PaintRow(state);
       ++state.CurRow;
       tb_Skip(1);
-      if (!IsEof()) {
+      stopped = g_table.cancelled;
+      if (!IsEof() && !stopped) {
         ++skipped;
       }
-    } while (!IsEof() && state.CurRow <= state.Bottom && k <= kGridRows);
+    } while (!IsEof() && !stopped && state.CurRow <= state.Bottom &&
+             filled < kGridRows);
   }
   for (int row = state.CurRow; row <= state.Bottom; ++row) {
     BlankRow(state, row);
   }
   if (!any) {
     state.CurRow = state.Top + 1;
+    return;
+  }
+  if (stopped) {
+    // The rows found so far show; the current record is the remembered
+    // row's, or the last one found (reached without another walk).
+    const int row = std::clamp(remembered - state.Top, 1, filled);
+    tb_Go(state.RowRecords[static_cast<std::size_t>(row)]);
+    state.CurRow = state.Top + row;
     return;
   }
   tb_Skip((remembered - state.Top - 1) - skipped);
@@ -601,6 +613,12 @@ void FillGrid(GridState& state) {
     }
   }
   state.CurRow = remembered;
+  if (g_table.cancelled) {
+    // Esc stopped the walk back to the remembered row: its record is taken
+    // directly, so that the row and the current record agree.
+    tb_Go(state.RowRecords[static_cast<std::size_t>(
+        std::clamp(remembered - state.Top, 1, filled))]);
+  }
 }
 
 void RepaintGrid(GridState& state) {
