@@ -24,6 +24,7 @@
 #include "error/error.h"
 #include "fuzz_files.h"
 #include "table/table.h"
+#include "table_input.h"
 #include "testdata/ndx_writer.h"
 #include "testdata/testdata.h"
 
@@ -50,66 +51,24 @@ testdata::TableSpec Table() {
   return t;
 }
 
-testdata::NdxSpec NameIndex(int leaf_keys) {
-  testdata::NdxSpec n;
-  n.expression = "NAME";
-  n.key_length = 6;
-  n.leaf_keys = leaf_keys;
-  n.interior_keys = 2;
-  const char* names[] = {"ADAMS", "BAKER", "CLARK", "ADAMS", "EVANS"};
-  for (int r = 0; r < 5; ++r) n.entries.push_back({names[r], r + 1});
-  return n;
-}
-
-testdata::NdxSpec AmountIndex() {
-  testdata::NdxSpec n;
-  n.expression = "AMOUNT";
-  n.numeric = true;
-  n.unique = true;
-  for (int r = 0; r < 5; ++r) {
-    n.entries.push_back({testdata::NumericKey(r * 7.0 - 9), r + 1});
-  }
-  return n;
-}
-
-std::vector<std::uint8_t> Seed(const testdata::TableSpec& t,
-                               const testdata::NdxSpec* n) {
-  std::vector<std::uint8_t> dbf = testdata::BuildDbf(t);
-  std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(dbf.size()),
-                                   static_cast<std::uint8_t>(dbf.size() >> 8)};
-  out.insert(out.end(), dbf.begin(), dbf.end());
-  if (n != nullptr) {
-    const std::vector<std::uint8_t> ndx = testdata::BuildNdx(*n);
-    out.insert(out.end(), ndx.begin(), ndx.end());
-  }
-  return out;
-}
-
 void WriteSeeds(const std::string& dir) {
   testdata::TableSpec lying = Table();
   lying.record_count = 9;
   testdata::TableSpec bad_values = Table();
   bad_values.records[1].values = {"X", "12A", "20241340", "Q", "B"};
-  testdata::NdxSpec stale = NameIndex(1);
+  testdata::NdxSpec stale = fuzz::SeedNameIndex(1);
   stale.entries[2].key = "ZED";
   stale.entries.pop_back();
-  const testdata::NdxSpec flat = NameIndex(0);
-  const testdata::NdxSpec amount = AmountIndex();
-  const struct {
-    const char* name;
-    std::vector<std::uint8_t> bytes;
-  } seeds[] = {
-      {"sound", Seed(Table(), &flat)},
-      {"stale_deep_index", Seed(Table(), &stale)},
-      {"lying_count_numeric_index", Seed(lying, &amount)},
-      {"bad_values", Seed(bad_values, nullptr)},
-  };
-  for (const auto& s : seeds) {
-    std::string error;
-    if (!testdata::WriteBytes(dir + "/" + s.name, s.bytes, &error)) {
-      std::fprintf(stderr, "check_fuzz: %s\n", error.c_str());
-    }
-  }
+  const testdata::NdxSpec flat = fuzz::SeedNameIndex(0);
+  const testdata::NdxSpec amount = fuzz::SeedAmountIndex(true);
+  fuzz::WriteSeedFiles(
+      dir,
+      {
+          {"sound", fuzz::PackTableInput(Table(), &flat)},
+          {"stale_deep_index", fuzz::PackTableInput(Table(), &stale)},
+          {"lying_count_numeric_index", fuzz::PackTableInput(lying, &amount)},
+          {"bad_values", fuzz::PackTableInput(bad_values, nullptr)},
+      });
 }
 
 struct Files {
@@ -144,18 +103,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const Files& files = Folder();
-  if (!files.ready || size < 2) return 0;
-  const std::size_t dbf_size =
-      std::min<std::size_t>(data[0] | std::size_t{data[1]} << 8, size - 2);
-  const std::uint8_t* dbf = data + 2;
-  const std::size_t ndx_size = size - 2 - dbf_size;
-  if (!fuzz::WriteFile(files.dir + "/T.DBF", dbf, dbf_size) ||
-      !fuzz::WriteFile(files.dir + "/I.NDX", dbf + dbf_size, ndx_size)) {
+  fuzz::TableInput in;
+  if (!files.ready || !fuzz::SplitTableInput(data, size, &in) ||
+      !fuzz::WriteTableInput(files.dir, in)) {
     return 0;
   }
   ErrorReset();
   std::vector<std::string> indexes;
-  if (ndx_size > 0) indexes.push_back(files.dir + "/I");
+  if (in.ndx_size > 0) indexes.push_back(files.dir + "/I");
   CheckReport report;
   const ErrorCode rc =
       CheckTable(files.dir + "/T", indexes, nullptr, nullptr, &report);
@@ -165,12 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   // Each record takes at least one byte of the file besides the header.
   if (report.records < 0 ||
-      report.records > static_cast<std::int64_t>(dbf_size)) {
+      report.records > static_cast<std::int64_t>(in.dbf_size)) {
     std::abort();
   }
   // A finding per header fault, two per field (values, memos), the page
   // faults of an index (listed, then counted), and its verdicts.
-  const std::size_t fields = dbf_size / 32 + 1;
+  const std::size_t fields = in.dbf_size / 32 + 1;
   if (report.findings.size() > 16 + 2 * fields + kNdxPageFindings + 1 + 16) {
     std::abort();
   }

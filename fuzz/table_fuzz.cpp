@@ -34,6 +34,7 @@
 #include "error/error.h"
 #include "fuzz_files.h"
 #include "table/table.h"
+#include "table_input.h"
 #include "testdata/ndx_writer.h"
 #include "testdata/testdata.h"
 
@@ -57,63 +58,21 @@ testdata::TableSpec Table() {
   return t;
 }
 
-testdata::NdxSpec NameIndex(int leaf_keys) {
-  testdata::NdxSpec n;
-  n.expression = "NAME";
-  n.key_length = 6;
-  n.leaf_keys = leaf_keys;
-  n.interior_keys = 2;
-  const char* names[] = {"ADAMS", "BAKER", "CLARK", "ADAMS", "EVANS"};
-  for (int r = 0; r < 5; ++r) n.entries.push_back({names[r], r + 1});
-  return n;
-}
-
-testdata::NdxSpec AmountIndex() {
-  testdata::NdxSpec n;
-  n.expression = "AMOUNT";
-  n.numeric = true;
-  for (int r = 0; r < 5; ++r) {
-    n.entries.push_back({testdata::NumericKey(r * 7.0 - 9), r + 1});
-  }
-  return n;
-}
-
-std::vector<std::uint8_t> Seed(const testdata::TableSpec& t,
-                               const testdata::NdxSpec* n) {
-  std::vector<std::uint8_t> dbf = testdata::BuildDbf(t);
-  std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(dbf.size()),
-                                   static_cast<std::uint8_t>(dbf.size() >> 8)};
-  out.insert(out.end(), dbf.begin(), dbf.end());
-  if (n != nullptr) {
-    const std::vector<std::uint8_t> ndx = testdata::BuildNdx(*n);
-    out.insert(out.end(), ndx.begin(), ndx.end());
-  }
-  return out;
-}
-
 void WriteSeeds(const std::string& dir) {
   testdata::TableSpec memo = Table();
   memo.version = 0x83;
   testdata::TableSpec lying = Table();
   lying.record_count = 9;
-  const testdata::NdxSpec flat = NameIndex(0);
-  const testdata::NdxSpec deep = NameIndex(1);
-  const testdata::NdxSpec amount = AmountIndex();
-  const struct {
-    const char* name;
-    std::vector<std::uint8_t> bytes;
-  } seeds[] = {
-      {"natural", Seed(Table(), nullptr)},
-      {"name_index", Seed(Table(), &flat)},
-      {"deep_index", Seed(memo, &deep)},
-      {"numeric_index", Seed(lying, &amount)},
-  };
-  for (const auto& s : seeds) {
-    std::string error;
-    if (!testdata::WriteBytes(dir + "/" + s.name, s.bytes, &error)) {
-      std::fprintf(stderr, "table_fuzz: %s\n", error.c_str());
-    }
-  }
+  const testdata::NdxSpec flat = fuzz::SeedNameIndex(0);
+  const testdata::NdxSpec deep = fuzz::SeedNameIndex(1);
+  const testdata::NdxSpec amount = fuzz::SeedAmountIndex(false);
+  fuzz::WriteSeedFiles(
+      dir, {
+               {"natural", fuzz::PackTableInput(Table(), nullptr)},
+               {"name_index", fuzz::PackTableInput(Table(), &flat)},
+               {"deep_index", fuzz::PackTableInput(memo, &deep)},
+               {"numeric_index", fuzz::PackTableInput(lying, &amount)},
+           });
 }
 
 struct Files {
@@ -166,24 +125,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const Files& files = Folder();
-  if (!files.ready || size < 2) return 0;
-  const std::size_t dbf_size =
-      std::min<std::size_t>(data[0] | std::size_t{data[1]} << 8, size - 2);
-  const std::uint8_t* dbf = data + 2;
-  const std::uint8_t* ndx = dbf + dbf_size;
-  const std::size_t ndx_size = size - 2 - dbf_size;
-  if (!fuzz::WriteFile(files.dir + "/T.DBF", dbf, dbf_size) ||
-      !fuzz::WriteFile(files.dir + "/I.NDX", ndx, ndx_size)) {
+  fuzz::TableInput in;
+  if (!files.ready || !fuzz::SplitTableInput(data, size, &in) ||
+      !fuzz::WriteTableInput(files.dir, in)) {
     return 0;
   }
   std::int32_t numbers[2] = {0, 0};
-  if (dbf_size >= 8) std::memcpy(numbers, dbf + dbf_size - 8, 8);
+  if (in.dbf_size >= 8) std::memcpy(numbers, in.dbf + in.dbf_size - 8, 8);
 
   ErrorReset();
   TableInit();
   g_error.HaltOnError = false;
   g_error.ShowErrors = false;
-  tb_Use(files.dir + "/T", nullptr, ndx_size > 0 ? files.dir + "/I" : "");
+  tb_Use(files.dir + "/T", nullptr, in.ndx_size > 0 ? files.dir + "/I" : "");
   WorkArea* wa = CurrentWorkArea();
   if (wa != nullptr) {
     Check(*wa);
@@ -199,11 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     // The code page chosen from the table's bytes reads them all.
     (void)CodePageDescription();
     (void)DisplayText(
-        std::string_view(reinterpret_cast<const char*>(dbf), dbf_size));
+        std::string_view(reinterpret_cast<const char*>(in.dbf), in.dbf_size));
     // Walks are bounded by the entries an index can hold (its pages) or the
     // records the table has, whichever the order follows.
     const std::int64_t limit =
-        static_cast<std::int64_t>(ndx_size + dbf_size + 2);
+        static_cast<std::int64_t>(in.ndx_size + in.dbf_size + 2);
     for (int order = wa->index_count; order >= 0; --order) {
       SetOrder(order);
       tb_GoTop();
@@ -230,8 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         tb_Skip(-2.5);
         Check(*wa);
       }
-      tb_Seek(std::string(reinterpret_cast<const char*>(dbf),
-                          std::min<std::size_t>(dbf_size, 3)));
+      tb_Seek(std::string(reinterpret_cast<const char*>(in.dbf),
+                          std::min<std::size_t>(in.dbf_size, 3)));
       Check(*wa);
       tb_Seek(static_cast<Real>(numbers[0]));
       Check(*wa);
