@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dbf/dbf.h"
+#include "rate_reporter.h"
 #include "table/table.h"
 #include "testdata/testdata.h"
 
@@ -172,46 +173,22 @@ void RegisterVariants() {
   }
 }
 
-// Prints the ratio of the two filters after the usual report.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (it == run.counters.end() ||
-          !(run.aggregate_name.empty() || run.aggregate_name == "median")) {
-        continue;
-      }
-      if (run.run_name.function_name == "BM_FilterVisualFoxPro") {
-        fox_rate_ = it->second;
-      } else if (run.run_name.function_name == "BM_FilterDbase3") {
-        db3_rate_ = it->second;
-      }
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (fox_rate_ > 0 && db3_rate_ > 0) {
-      std::printf(
-          "filter over Visual FoxPro %.0f records/s, over dBASE III %.0f "
-          "records/s: the Visual FoxPro table takes %.2fx the time (goal: "
-          "within 1.5x)\n",
-          fox_rate_, db3_rate_, db3_rate_ / fox_rate_);
-    }
-  }
-
- private:
-  double fox_rate_ = 0;
-  double db3_rate_ = 0;
-};
+// The ratio of the two filters, after the usual report.
+void PrintRatio(double fox_rate, double db3_rate) {
+  std::printf(
+      "filter over Visual FoxPro %.0f records/s, over dBASE III %.0f "
+      "records/s: the Visual FoxPro table takes %.2fx the time (goal: "
+      "within 1.5x)\n",
+      fox_rate, db3_rate, db3_rate / fox_rate);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   RegisterVariants();
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::TwoRateReporter reporter("BM_FilterVisualFoxPro", "BM_FilterDbase3",
+                                  PrintRatio);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (BenchTables* t = Tables(false)) testdata::RemoveTree(t->folder);
   benchmark::Shutdown();

@@ -15,6 +15,7 @@
 
 #include "dbf/dbf.h"
 #include "expr/expr.h"
+#include "rate_reporter.h"
 #include "testdata/testdata.h"
 
 namespace {
@@ -151,45 +152,20 @@ void BM_HandWrittenLoop(benchmark::State& state) {
 BENCHMARK(BM_ExprFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMillisecond);
 
-// Prints the ratio of the two rates after the usual report.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      // A single run, or the median of repetitions.
-      if (it == run.counters.end() ||
-          !(run.aggregate_name.empty() || run.aggregate_name == "median")) {
-        continue;
-      }
-      if (run.run_name.function_name == "BM_ExprFilter") {
-        expr_rate_ = it->second;
-      } else if (run.run_name.function_name == "BM_HandWrittenLoop") {
-        loop_rate_ = it->second;
-      }
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (expr_rate_ > 0 && loop_rate_ > 0) {
-      std::printf(
-          "filter %.0f records/s, hand-written loop %.0f records/s: "
-          "the loop is %.2fx faster (goal: within 4x)\n",
-          expr_rate_, loop_rate_, loop_rate_ / expr_rate_);
-    }
-  }
-
- private:
-  double expr_rate_ = 0;
-  double loop_rate_ = 0;
-};
+// The ratio of the two rates, after the usual report.
+void PrintRatio(double expr_rate, double loop_rate) {
+  std::printf(
+      "filter %.0f records/s, hand-written loop %.0f records/s: "
+      "the loop is %.2fx faster (goal: within 4x)\n",
+      expr_rate, loop_rate, loop_rate / expr_rate);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::TwoRateReporter reporter("BM_ExprFilter", "BM_HandWrittenLoop",
+                                  PrintRatio);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   (void)DbfClose(&Table().table);
   testdata::RemoveTree(Table().folder);
