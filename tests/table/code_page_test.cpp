@@ -15,6 +15,7 @@
 #include "table/table.h"
 #include "table/table_test_util.h"
 #include "util/unicode.h"
+#include "variant_code_pages.h"
 
 namespace virno {
 namespace {
@@ -68,64 +69,10 @@ class CodePageTest : public ::testing::Test {
 };
 
 // ---------------------------------------------------------------------------
-// Which code page tb_Use chooses
-
-struct FixtureCase {
-  const char* path;  // under tests/data/variants/
-  KnownCodePage page;
-  CodePageSource source;
-};
-
-// Every table of tests/data/variants with its real encoding
-// (variants/tables.tsv): declared ones by what declares them, the rest
-// guessed or, for ASCII text, the default.
-const FixtureCase kFixtures[] = {
-    {"dbd-xbase/afox5.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"dbfdatareader/INNAKLKVT20180904.dbf", kCp1251, CodePageSource::kGuessed},
-    {"dbfdatareader/client.dbf", kCp437, CodePageSource::kDefault},
-    {"foxprodbextractor/table1.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"generated/db3_cp866_ldid26.dbf", kCp866, CodePageSource::kLanguageDriver},
-    {"generated/db3_cp866_ldid65.dbf", kCp866, CodePageSource::kLanguageDriver},
-    {"generated/dbase7_types.dbf", kCp1252, CodePageSource::kDriverName},
-    {"generated/fox_cp850.dbf", kCp850, CodePageSource::kLanguageDriver},
-    {"generated/gdal_cp1250.dbf", kCp1250, CodePageSource::kCpg},
-    {"generated/gdal_utf8.dbf", kUtf8, CodePageSource::kCpg},
-    {"generated/shp_cp1252.dbf", kCp1252, CodePageSource::kCpg},
-    {"generated/vfp_nulls.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"generated/vfp_varchar.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"go-dbase/expense_reports.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"jdbf/gds_im.dbf", kCp866, CodePageSource::kGuessed},
-    {"jdbf/texto.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"mapshaper/big5.dbf", kCp950, CodePageSource::kGuessed},
-    {"mapshaper/cpg/big5.dbf", kCp950, CodePageSource::kCpg},
-    {"mapshaper/cpg/latin2.dbf", kIso8859_2, CodePageSource::kCpg},
-    {"mapshaper/cpg/win1251.dbf", kCp1251, CodePageSource::kCpg},
-    {"mapshaper/gbk.dbf", kCp936, CodePageSource::kGuessed},
-    {"mapshaper/latin1.dbf", kCp1252, CodePageSource::kGuessed},
-    {"mapshaper/ldid/chinese.dbf", kCp936, CodePageSource::kLanguageDriver},
-    {"mapshaper/ne_10m_time_zones.dbf", kCp1252,
-     CodePageSource::kLanguageDriver},
-    {"mapshaper/utf8.dbf", kUtf8, CodePageSource::kGuessed},
-    {"php-xbase/dBaseVII_double.dbf", kCp1252, CodePageSource::kDriverName},
-    {"php-xbase/dBaseVII_ts.dbf", kCp866, CodePageSource::kDriverName},
-    {"shapefile-js/counties.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"shapefile-rs/file_cp936.dbf", kCp936, CodePageSource::kCpg},
-    {"vfp-northwind/categories.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"vfp-northwind/decimaltable.dbf", kCp1252,
-     CodePageSource::kLanguageDriver},
-    {"vfp-northwind/employees.DBF", kCp1252, CodePageSource::kLanguageDriver},
-    {"vfp-northwind/products.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"vfpclient/Artist.DBF", kCp1252, CodePageSource::kLanguageDriver},
-    {"vulpo/data3.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"vulpo/datetimes.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"vulpo/deleteds.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"vulpo/example.dbf", kCp437, CodePageSource::kDefault},
-    {"vulpo/memopic.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"vulpo/unknownvarbinary.dbf", kCp1252, CodePageSource::kLanguageDriver},
-};
+// Which code page tb_Use chooses (every variants table)
 
 TEST_F(CodePageTest, EveryVariantsTableOpensInItsCodePage) {
-  for (const FixtureCase& c : kFixtures) {
+  for (const test::VariantCodePage& c : test::kVariantCodePages) {
     SCOPED_TRACE(c.path);
     Open(std::string(test::kFixtureDir) + "variants/" + c.path);
     const CodePageChoice choice = TableCodePage();
@@ -311,9 +258,9 @@ TEST_F(CodePageTest, TheTitleAndTheDescriptionSayWhereThePageCameFrom) {
     const char* description;
   };
   const Case cases[] = {
-      {"437 guessed", 0, In(kCp437, "Grüße aus München, Jürgen Müller"), nullptr,
-       std::nullopt,
-       "", "cp437, DOS United States: guessed from the table's text"},
+      {"437 guessed", 0, In(kCp437, "Grüße aus München, Jürgen Müller"),
+       nullptr, std::nullopt, "",
+       "cp437, DOS United States: guessed from the table's text"},
       {"nothing declared, ASCII", 0, "Smith", nullptr, std::nullopt, "",
        "cp437, DOS United States: the default: nothing declares a code page "
        "and the text read is ASCII"},

@@ -15,6 +15,7 @@
 #include "fixtures.h"
 #include "util/codepage.h"
 #include "util/dbf_sample.h"
+#include "variant_code_pages.h"
 
 namespace virno {
 namespace {
@@ -171,57 +172,6 @@ TEST(AddToSampleTest, EndsEachValueAndStopsAtTheLimit) {
 // ---------------------------------------------------------------------------
 // Every variants fixture
 
-struct FixtureCase {
-  const char* path;  // under tests/data/variants/
-  KnownCodePage page;
-  CodePageSource source;
-};
-
-const FixtureCase kFixtures[] = {
-    {"dbd-xbase/afox5.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"dbfdatareader/INNAKLKVT20180904.dbf", kCp1251, CodePageSource::kGuessed},
-    {"dbfdatareader/client.dbf", kCp437, CodePageSource::kDefault},
-    {"foxprodbextractor/table1.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"generated/db3_cp866_ldid26.dbf", kCp866, CodePageSource::kLanguageDriver},
-    {"generated/db3_cp866_ldid65.dbf", kCp866, CodePageSource::kLanguageDriver},
-    {"generated/dbase7_types.dbf", kCp1252, CodePageSource::kDriverName},
-    {"generated/fox_cp850.dbf", kCp850, CodePageSource::kLanguageDriver},
-    {"generated/gdal_cp1250.dbf", kCp1250, CodePageSource::kCpg},
-    {"generated/gdal_utf8.dbf", kUtf8, CodePageSource::kCpg},
-    {"generated/shp_cp1252.dbf", kCp1252, CodePageSource::kCpg},
-    {"generated/vfp_nulls.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"generated/vfp_varchar.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"go-dbase/expense_reports.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"jdbf/gds_im.dbf", kCp866, CodePageSource::kGuessed},
-    {"jdbf/texto.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"mapshaper/big5.dbf", kCp950, CodePageSource::kGuessed},
-    {"mapshaper/cpg/big5.dbf", kCp950, CodePageSource::kCpg},
-    {"mapshaper/cpg/latin2.dbf", kIso8859_2, CodePageSource::kCpg},
-    {"mapshaper/cpg/win1251.dbf", kCp1251, CodePageSource::kCpg},
-    {"mapshaper/gbk.dbf", kCp936, CodePageSource::kGuessed},
-    {"mapshaper/latin1.dbf", kCp1252, CodePageSource::kGuessed},
-    {"mapshaper/ldid/chinese.dbf", kCp936, CodePageSource::kLanguageDriver},
-    {"mapshaper/ne_10m_time_zones.dbf", kCp1252,
-     CodePageSource::kLanguageDriver},
-    {"mapshaper/utf8.dbf", kUtf8, CodePageSource::kGuessed},
-    {"php-xbase/dBaseVII_double.dbf", kCp1252, CodePageSource::kDriverName},
-    {"php-xbase/dBaseVII_ts.dbf", kCp866, CodePageSource::kDriverName},
-    {"shapefile-js/counties.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"shapefile-rs/file_cp936.dbf", kCp936, CodePageSource::kCpg},
-    {"vfp-northwind/categories.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"vfp-northwind/decimaltable.dbf", kCp1252,
-     CodePageSource::kLanguageDriver},
-    {"vfp-northwind/employees.DBF", kCp1252, CodePageSource::kLanguageDriver},
-    {"vfp-northwind/products.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"vfpclient/Artist.DBF", kCp1252, CodePageSource::kLanguageDriver},
-    {"vulpo/data3.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"vulpo/datetimes.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"vulpo/deleteds.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"vulpo/example.dbf", kCp437, CodePageSource::kDefault},
-    {"vulpo/memopic.dbf", kCp1252, CodePageSource::kLanguageDriver},
-    {"vulpo/unknownvarbinary.dbf", kCp1252, CodePageSource::kLanguageDriver},
-};
-
 std::string VariantsPath(const char* path) {
   return std::string(test::kFixtureDir) + "variants/" + path;
 }
@@ -251,10 +201,11 @@ CodePageEvidence EvidenceOf(const FixtureEvidence& e) {
   return ev;
 }
 
-class VariantsChoiceTest : public testing::TestWithParam<FixtureCase> {};
+class VariantsChoiceTest
+    : public testing::TestWithParam<test::VariantCodePage> {};
 
 TEST_P(VariantsChoiceTest, ChosenPageAndWhy) {
-  const FixtureCase& c = GetParam();
+  const test::VariantCodePage& c = GetParam();
   const FixtureEvidence e = ReadEvidence(c.path);
   ASSERT_TRUE(e.table.ok) << c.path;
   CodePageChoice choice;
@@ -263,17 +214,17 @@ TEST_P(VariantsChoiceTest, ChosenPageAndWhy) {
   EXPECT_EQ(CodePageSourceName(choice.source), CodePageSourceName(c.source));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, VariantsChoiceTest,
-                         testing::ValuesIn(kFixtures),
-                         [](const testing::TestParamInfo<FixtureCase>& param) {
-                           return test::FixtureTestName(param.param.path);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, VariantsChoiceTest, testing::ValuesIn(test::kVariantCodePages),
+    [](const testing::TestParamInfo<test::VariantCodePage>& param) {
+      return test::FixtureTestName(param.param.path);
+    });
 
 TEST_P(VariantsChoiceTest, TextShowsAsItsExpectedReading) {
   // Field names and character values decoded in the chosen page against
   // what other readers read in the table's real encoding (values holding
   // controls are left out: they show as glyphs here).
-  const FixtureCase& c = GetParam();
+  const test::VariantCodePage& c = GetParam();
   const FixtureEvidence e = ReadEvidence(c.path);
   CodePageChoice choice;
   ASSERT_TRUE(ChooseCodePage(EvidenceOf(e), &choice));
@@ -352,7 +303,7 @@ TEST(VariantsGuessTest, GuessAloneReadsEveryFixtureWithTextAsItsWriterMeant) {
   ASSERT_FALSE(real.empty());
   int right = 0;
   int total = 0;
-  for (const FixtureCase& c : kFixtures) {
+  for (const test::VariantCodePage& c : test::kVariantCodePages) {
     const FixtureEvidence e = ReadEvidence(c.path);
     const auto it = real.find(c.path);
     ASSERT_NE(it, real.end()) << c.path;
