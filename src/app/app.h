@@ -174,19 +174,15 @@ bool CommandProgress(void* context, std::int64_t done, std::int64_t total);
 // progress_delay_ms, and the screen under it put back when the walk ends.
 bool WalkProgress(ProgressEvent event, std::int64_t done, std::int64_t total);
 
-// A command that may walk many records (a filter being set, a seek): where
-// the area stood before it.
-struct WalkCommand {
-  TablePosition start;
-};
-// Before such a command: no cancel left from before, and what its progress
-// line says.
-WalkCommand BeginWalkCommand(std::string_view what);
+// Before a command that may walk many records (a filter being set, a
+// seek): no cancel left from before, and what its progress line says; the
+// position the area stands at, for EndWalkCommand.
+TablePosition BeginWalkCommand(std::string_view what);
 // After it: false when nothing was stopped. When Esc stopped a walk, the
-// area goes back where it stood, notice shows over the key line, the grid
-// keeps its rows, and true is returned (the command must undo the rest of
-// what it did, such as a filter it set).
-bool EndWalkCommand(const WalkCommand& command, std::string_view notice);
+// area goes back to start, notice shows over the key line, the grid keeps
+// its rows, and true is returned (the command must undo the rest of what it
+// did, such as a filter it set).
+bool EndWalkCommand(const TablePosition& start, std::string_view notice);
 // Alt-E: the export dialog (file name, default the table's name with
 // .csv in the current folder; format; leave out deleted records), a
 // question before an existing file is replaced, the export of the view

@@ -171,7 +171,7 @@ void Seek(const Place& at) {
       again = true;
       continue;
     }
-    const WalkCommand walk = BeginWalkCommand("Seeking");
+    const TablePosition walk = BeginWalkCommand("Seeking");
     if (ControllingKeyType() == kKeyNumeric) {
       tb_Seek(NumericFieldValue(key));
     } else {
@@ -262,7 +262,7 @@ void Filter(const Place& at) {
     // goes back to the record it stood on. Esc during the walk keeps the
     // filter and the view as they were.
     const std::int32_t saved = wa != nullptr ? wa->record_number : 0;
-    const WalkCommand walk = BeginWalkCommand("Setting the filter");
+    const TablePosition walk = BeginWalkCommand("Setting the filter");
     tb_GoTop();
     const bool any = wa != nullptr && wa->record_number != 0;
     if (EndWalkCommand(walk, "Filter cancelled: the filter before stays")) {
@@ -562,7 +562,7 @@ namespace {
 // was.
 template <typename Move>
 void MoveInForm(Move move) {
-  const WalkCommand walk = BeginWalkCommand("Moving");
+  const TablePosition walk = BeginWalkCommand("Moving");
   move();
   (void)EndWalkCommand(walk, "Cancelled: the record stays");
 }

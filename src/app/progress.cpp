@@ -9,8 +9,8 @@
 #include "app/app.h"
 #include "browse/browse.h"
 #include "table/table.h"
-#include "util/util.h"
 #include "util/unicode.h"
+#include "util/util.h"
 
 namespace virno {
 
@@ -41,19 +41,21 @@ bool CommandProgress(void* /*context*/, std::int64_t done, std::int64_t total) {
       now - g_app.progress_drawn < std::chrono::milliseconds(kRedrawMs)) {
     return false;
   }
-  const int share =
-      total > 0
-          ? static_cast<int>(std::clamp<std::int64_t>(done * 100 / total, 0, 100))
-          : 0;
+  const int share = total > 0 ? static_cast<int>(std::clamp<std::int64_t>(
+                                    done * 100 / total, 0, 100))
+                              : 0;
   const double seconds = std::chrono::duration<double>(elapsed).count();
   const auto rate =
-      seconds > 0 ? static_cast<std::int64_t>(
-                        static_cast<double>(done - g_app.progress_base) / seconds)
-                  : 0;
+      seconds > 0
+          ? static_cast<std::int64_t>(
+                static_cast<double>(done - g_app.progress_base) / seconds)
+          : 0;
   char line[96];
   // Fixed widths, so that each redraw covers the one before.
-  std::snprintf(line, sizeof line, ": %3d%%  %13s records/s  Esc cancels",
-                share, GroupedDigits(static_cast<std::uint64_t>(std::max<std::int64_t>(rate, 0))).c_str());
+  std::snprintf(
+      line, sizeof line, ": %3d%%  %13s records/s  Esc cancels", share,
+      GroupedDigits(static_cast<std::uint64_t>(std::max<std::int64_t>(rate, 0)))
+          .c_str());
   const std::string text = g_app.progress_what + line;
   if (!g_app.progress_shown) {
     MessageBox(kProgressRow, kProgressCol, text);
@@ -91,21 +93,19 @@ bool WalkProgress(ProgressEvent event, std::int64_t done, std::int64_t total) {
   return CommandProgress(nullptr, done, total);
 }
 
-WalkCommand BeginWalkCommand(std::string_view what) {
-  WalkCommand command;
+TablePosition BeginWalkCommand(std::string_view what) {
   g_table.cancelled = false;
   g_app.walk_what = std::string(what);
-  command.start = SavePosition();
-  return command;
+  return SavePosition();
 }
 
-bool EndWalkCommand(const WalkCommand& command, std::string_view notice) {
+bool EndWalkCommand(const TablePosition& start, std::string_view notice) {
   g_app.walk_what.clear();
   if (!g_table.cancelled) {
     return false;
   }
   g_table.cancelled = false;
-  RestorePosition(command.start);
+  RestorePosition(start);
   g_browse.notice = std::string(notice);
   if (!g_app.in_form) {
     g_browse.resume = true;  // the grid keeps its rows

@@ -574,19 +574,19 @@ void FillGrid(GridState& state) {
   const bool any = CurrentRecordNumber() != 0;
   int skipped = 0;
   int filled = 0;
-  bool stopped = false;  // Esc stopped the walk to the next row
   if (any) {
+    // Until the rows are full, the end of the view, or Esc stopping the
+    // walk to the next row.
     do {
       state.RowRecords[static_cast<std::size_t>(++filled)] =
           CurrentRecordNumber();
       PaintRow(state);
       ++state.CurRow;
       tb_Skip(1);
-      stopped = g_table.cancelled;
-      if (!IsEof() && !stopped) {
+      if (!IsEof() && !g_table.cancelled) {
         ++skipped;
       }
-    } while (!IsEof() && !stopped && state.CurRow <= state.Bottom &&
+    } while (!IsEof() && !g_table.cancelled && state.CurRow <= state.Bottom &&
              filled < kGridRows);
   }
   for (int row = state.CurRow; row <= state.Bottom; ++row) {
@@ -594,14 +594,6 @@ void FillGrid(GridState& state) {
   }
   if (!any) {
     state.CurRow = state.Top + 1;
-    return;
-  }
-  if (stopped) {
-    // The rows found so far show; the current record is the remembered
-    // row's, or the last one found (reached without another walk).
-    const int row = std::clamp(remembered - state.Top, 1, filled);
-    tb_Go(state.RowRecords[static_cast<std::size_t>(row)]);
-    state.CurRow = state.Top + row;
     return;
   }
   tb_Skip((remembered - state.Top - 1) - skipped);
@@ -614,7 +606,8 @@ void FillGrid(GridState& state) {
   }
   state.CurRow = remembered;
   if (g_table.cancelled) {
-    // Esc stopped the walk back to the remembered row: its record is taken
+    // Esc stopped a walk (to the next row, or back to the remembered one):
+    // the rows found so far show, and the remembered row's record is taken
     // directly, so that the row and the current record agree.
     tb_Go(state.RowRecords[static_cast<std::size_t>(
         std::clamp(remembered - state.Top, 1, filled))]);
