@@ -262,7 +262,11 @@ TEST_F(TmuxSession, BrowsesTheSampleWithTheKeysATerminalSends) {
   EXPECT_NE(pane.find("REC  716/1000"), std::string::npos) << pane;
   // Ctrl-PgDn: the last screenful, the last record on the bottom row.
   Cmd("send-keys -t e2e C-PgDn");
-  pane = WaitFor("REC   73/1000");
+  WaitFor("REC   73/1000");
+  // The terminal may show the frame before the rows below it: the last row
+  // is waited for as well.
+  pane = WaitFor("║  Zoe Zimmer ");
+  EXPECT_NE(pane.find("REC   73/1000"), std::string::npos) << pane;
   EXPECT_TRUE(PaneLine(pane, 3).starts_with("║  Zoe ")) << pane;
   EXPECT_TRUE(PaneLine(pane, 24).starts_with("║  Zoe Zimmer ")) << pane;
   // F2 asks for a record number; Enter goes there.
