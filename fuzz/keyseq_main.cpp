@@ -35,6 +35,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,7 @@ struct Options {
   std::string program = "build-asan/virno";
   std::string out = "build-asan/keyfuzz-findings";
   std::string replay;
+  std::string target;  // when set, the only target sessions run on
 };
 
 // What a session runs on.
@@ -286,7 +288,7 @@ std::vector<std::string> RandomScript(std::mt19937_64& rng, const Target& t) {
 // Movement keys only, then Ctrl-PgUp (or Ctrl-PgDn) and Ctrl-Home, a Snap,
 // more movement keys, the same two keys and a Snap again: going to the top
 // (or bottom) and the first column must show the same screen whatever the
-// moves before it.
+// moves before it. At least one move comes first.
 std::vector<std::string> ReturnScript(std::mt19937_64& rng) {
   std::vector<std::string> steps;
   auto moves = [&](int most) {
@@ -305,6 +307,9 @@ std::vector<std::string> ReturnScript(std::mt19937_64& rng) {
   };
   const std::string anchor = rng() % 2 == 0 ? "C-PgUp" : "C-PgDn";
   moves(30);
+  // A table may open with a notice that takes the first key; that key must
+  // not be the anchor.
+  if (steps.empty()) steps.push_back(Pick(rng, kMoveKeys));
   steps.insert(steps.end(), {anchor, "C-Home", "Snap"});
   moves(60);
   steps.insert(steps.end(), {anchor, "C-Home", "Snap", "Esc"});
@@ -500,6 +505,25 @@ Outcome RunOne(const Options& opt, const Session& s) {
   return o;
 }
 
+// Whether steps [at, at + chunk) may be dropped. A session that compares
+// the screens of its last two Snaps keeps each Snap with the two keys that
+// lead to it, its Esc, and its first step (the key a notice at the opening
+// may take): without them the comparison would judge other keys than the
+// ones that failed.
+bool MayDrop(const Session& s, std::size_t at, std::size_t chunk) {
+  if (!s.same_ends) return true;
+  if (at == 0) return false;
+  for (std::size_t i = at; i < at + chunk; ++i) {
+    if (s.steps[i] == "Esc") return false;
+    for (std::size_t ahead = 0; ahead <= 2; ++ahead) {
+      if (i + ahead < s.steps.size() && s.steps[i + ahead] == "Snap") {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Shortens the script while the session still fails the same way: drops
 // runs of steps, halving their length, as long as any drop keeps the fault.
 Session Shorten(const Options& opt, Session s, const std::string& fault,
@@ -507,6 +531,10 @@ Session Shorten(const Options& opt, Session s, const std::string& fault,
   for (std::size_t chunk = s.steps.size() / 2; chunk >= 1; chunk /= 2) {
     for (std::size_t at = 0; at + chunk <= s.steps.size();) {
       if (Clock::now() > deadline) return s;
+      if (!MayDrop(s, at, chunk)) {
+        ++at;
+        continue;
+      }
       Session shorter = s;
       shorter.steps.erase(
           shorter.steps.begin() + static_cast<long>(at),
@@ -647,7 +675,12 @@ struct FatalOnly {
 const Target* ChooseTarget(std::mt19937_64& rng,
                            const std::vector<Target>& targets,
                            const std::map<const Target*, FatalOnly>& seen) {
-  const bool sound = rng() % 2 == 0;
+  bool sound = rng() % 2 == 0;
+  // With --target only one kind may be there.
+  if (std::none_of(targets.begin(), targets.end(),
+                   [&](const Target& t) { return t.sound == sound; })) {
+    sound = !sound;
+  }
   std::vector<std::pair<const Target*, double>> pool;
   double total = 0;
   for (const Target& t : targets) {
@@ -690,6 +723,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       o->out = v;
     } else if (a == "--replay") {
       o->replay = v;
+    } else if (a == "--target") {
+      o->target = v;
     } else {
       return false;
     }
@@ -739,7 +774,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &opt)) {
     std::fputs(
         "usage: virno-keyfuzz [--seconds N] [--seed S] [--jobs J] "
-        "[--program PATH] [--out DIR] [--replay FILE]\n",
+        "[--program PATH] [--out DIR] [--replay FILE] [--target NAME]\n",
         stderr);
     return 2;
   }
@@ -757,6 +792,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   AddFixtures(&targets);
+  if (!opt.target.empty()) {
+    std::erase_if(targets,
+                  [&](const Target& t) { return t.name != opt.target; });
+    if (targets.empty()) {
+      std::fprintf(stderr, "virno-keyfuzz: no target %s\n", opt.target.c_str());
+      virno::testdata::RemoveTree(root);
+      return 2;
+    }
+  }
   if (!opt.replay.empty()) {
     const int status = Replay(opt, targets);
     virno::testdata::RemoveTree(root);
