@@ -313,6 +313,7 @@ enum class PlanRead : std::uint8_t {
   kNumberText,  // N, F: ReadNumberText of its bytes
   kDate,        // D: the day number of its 8 bytes
   kLogical,     // L: T, t, Y, y
+  kUpperBytes,  // UPPER of a C field: its first 255 bytes in upper case
 };
 
 // One side of a relation: a field of the record or a constant.
@@ -325,6 +326,9 @@ struct PlanOperand {
   // field: how it is read; the direct ways are for fields that cannot be
   // NULL and give what ReadFieldOperand gives.
   PlanRead read = PlanRead::kOperand;
+  // kUpperBytes in a single-byte page: the page's byte-to-upper-case map
+  // (multi-byte pages upper-case character by character).
+  const std::array<std::uint8_t, 256>* upper_map = nullptr;
   Real number = 0;      // constant number (dates as day numbers)
   std::string text;     // constant text
   std::string trimmed;  // the text without trailing blanks and NULs

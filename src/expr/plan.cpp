@@ -1,7 +1,9 @@
 // plan.cpp - scan plans: ex_Plan reads compiled code in postfix order and
 // makes the steps of a filter built of relations between fields and
 // constants, logical fields, .AND., .OR. and .NOT.; ex_Test runs the steps
-// on a record's bytes.
+// on a record's bytes. UPPER of a character field is read as the field's
+// bytes put in upper case, so that the common case-blind filter
+// UPPER(NAME) = 'SMITH' needs no evaluator either.
 //
 // While ex_Plan reads the code it keeps a stack of items, one per value the
 // evaluator would have on its stacks at that point: a run of constant
@@ -24,9 +26,10 @@ namespace virno {
 namespace {
 
 enum class ItemKind : std::uint8_t {
-  kConstant,  // elements [start, end) use no field and nothing outside them
-  kField,     // one field element
-  kLogical,   // the value the emitted steps leave on their stack
+  kConstant,    // elements [start, end) use no field and nothing outside them
+  kField,       // one field element
+  kUpperField,  // UPPER of a character field read as bytes
+  kLogical,     // the value the emitted steps leave on their stack
 };
 
 struct Item {
@@ -179,6 +182,13 @@ class Planner {
         const FunctionDef* f = FunctionOf(e.code);
         if (f == nullptr || !IsPure(*f)) return false;
         const std::size_t n = FunctionArity(*f, e);
+        if (f->name == "UPPER" && n == 1 && !items_.empty() &&
+            items_.back().kind == ItemKind::kField &&
+            FieldOperandOf(items_.back().field).read == PlanRead::kBytes) {
+          items_.back().kind = ItemKind::kUpperField;
+          items_.back().end = i + 1;
+          return true;
+        }
         if (n > items_.size()) return false;
         const std::size_t first = items_.size() - n;
         for (std::size_t k = first; k < items_.size(); ++k) {
@@ -234,6 +244,8 @@ class Planner {
     switch (item.kind) {
       case ItemKind::kLogical:
         return true;
+      case ItemKind::kUpperField:
+        return false;
       case ItemKind::kField:
         if (FieldStack(table_.fields[item.field]) != kStackLogical) {
           return false;
@@ -289,10 +301,16 @@ class Planner {
   // An operand of a relation: its stack and the LastKind it leaves.
   bool Operand(const Item& item, PlanOperand* o, std::uint8_t* stack,
                std::uint8_t* last_kind) {
-    if (item.kind == ItemKind::kField) {
+    if (item.kind == ItemKind::kField || item.kind == ItemKind::kUpperField) {
       *stack = FieldStack(table_.fields[item.field]);
       *last_kind = *stack;
       *o = FieldOperandOf(item.field);
+      if (item.kind == ItemKind::kUpperField) {
+        o->read = PlanRead::kUpperBytes;
+        if (const PageLetters* l = LettersOf(table_.code_page)) {
+          o->upper_map = &l->upper;
+        }
+      }
       return true;
     }
     if (item.kind != ItemKind::kConstant) return false;
@@ -343,14 +361,34 @@ class Planner {
   std::vector<Item> items_;
 };
 
+// Room for the text of one operand: a field read through ReadFieldOperand,
+// or the upper case of a field's bytes.
+struct OperandRoom {
+  FieldOperand value;
+  std::array<char, kMaxText> upper;
+};
+
 std::string_view TextOf(const DBFTable& table, const PlanOperand& o,
-                        const std::uint8_t* record, FieldOperand* storage) {
+                        const std::uint8_t* record, OperandRoom* room) {
   if (!o.field) return o.text;
   if (o.read == PlanRead::kBytes) {
     return {reinterpret_cast<const char*>(record + o.offset), o.width};
   }
-  ReadFieldOperand(table, o.index, record, storage);
-  return storage->text;
+  if (o.read == PlanRead::kUpperBytes) {
+    // As UPPER changes the field's text on the evaluator's stack.
+    const std::uint8_t* bytes = record + o.offset;
+    if (o.upper_map != nullptr) {
+      for (std::size_t i = 0; i < o.width; ++i) {
+        room->upper[i] = static_cast<char>((*o.upper_map)[bytes[i]]);
+      }
+    } else {
+      std::memcpy(room->upper.data(), bytes, o.width);
+      UpperChars(&table, room->upper.data(), o.width);
+    }
+    return {room->upper.data(), o.width};
+  }
+  ReadFieldOperand(table, o.index, record, &room->value);
+  return room->value.text;
 }
 
 Real NumberOf(const DBFTable& table, const PlanOperand& o,
@@ -385,19 +423,39 @@ bool LogicalOf(const DBFTable& table, const PlanOperand& o,
   return value.logical;
 }
 
+// Whether t begins the upper case of the width bytes at bytes.
+bool UpperBegins(const std::array<std::uint8_t, 256>& upper,
+                 const std::uint8_t* bytes, std::size_t width,
+                 std::string_view t) {
+  if (width < t.size()) return false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (upper[bytes[i]] != static_cast<std::uint8_t>(t[i])) return false;
+  }
+  return true;
+}
+
 bool TestRelation(const DBFTable& table, const PlanStep& s,
                   const std::uint8_t* record) {
   if (s.compare == PlanCompare::kNumber) {
     return NumberRelation(s.op, NumberOf(table, s.below, record),
                           NumberOf(table, s.top, record));
   }
-  FieldOperand below_value;
-  FieldOperand top_value;
+  const bool equality = s.compare == PlanCompare::kText && !s.top.field &&
+                        (s.op == kOpEqual || s.op == kOpNotEqual);
+  if (equality && s.below.upper_map != nullptr && !s.top.trimmed.empty()) {
+    // = as TextEqualTrimmed on the upper case, byte by byte, stopping at
+    // the first byte that differs.
+    return Relation(s.op, 0,
+                    UpperBegins(*s.below.upper_map, record + s.below.offset,
+                                s.below.width, s.top.trimmed));
+  }
+  OperandRoom below_value;
+  OperandRoom top_value;
   const std::string_view below = TextOf(table, s.below, record, &below_value);
   if (s.compare == PlanCompare::kContains) {
     return Contains(below, TextOf(table, s.top, record, &top_value));
   }
-  if (!s.top.field && (s.op == kOpEqual || s.op == kOpNotEqual)) {
+  if (equality) {
     return Relation(s.op, 0, TextEqualTrimmed(below, s.top.trimmed));
   }
   return TextRelation(s.op, below, TextOf(table, s.top, record, &top_value));

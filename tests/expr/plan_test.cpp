@@ -67,9 +67,14 @@ TEST(PlanTest, WhichFiltersArePlanned) {
       {"AMOUNT >= QTY .AND. NAME > CITY", true},  // two fields
       {"1 = 1", true},                            // all constant
       {"(2 > 1) .AND. OK", true},
-      {"UPPER(NAME) = 'SMITH'", false},  // a function of a field
-      {"AMOUNT + 1 > 2", false},         // arithmetic on a field
-      {"RECNO() > 3", false},            // reads the record
+      {"UPPER(NAME) = 'SMITH'", true},  // the upper case of a text field
+      {"'MI' $ UPPER(CITY) .OR. OK", true},
+      {"UPPER(UPPER(NAME)) = 'SMITH'", false},  // a function of a function
+      {"UPPER(NAME + CITY) = 'SMITH'", false},
+      {"LOWER(NAME) = 'smith'", false},  // other functions of a field
+      {"UPPER(NOTE) = 'X'", false},
+      {"AMOUNT + 1 > 2", false},  // arithmetic on a field
+      {"RECNO() > 3", false},     // reads the record
       {"DELETED()", false},
       {"OK .AND. DELETED()", false},
       {"FILE('x.dbf')", false},  // reads the world
@@ -175,6 +180,11 @@ void AddFieldTerms(const DBFTable& table, std::size_t k,
     if (kind == ExprKind::kText) {
       out->terms.push_back(c + " $ " + name);
       out->terms.push_back(name + " $ " + c);
+      const std::string upper = "UPPER(" + name + ")";
+      out->terms.push_back(upper + " = " + c);
+      out->terms.push_back(upper + " >= " + c);
+      out->terms.push_back(c + " $ " + upper);
+      out->terms.push_back(upper + " $ " + c);
     }
   }
 }
@@ -381,10 +391,15 @@ TEST(PlanTest, AnswersAsTheEvaluatorOnRandomRecordsOfEveryType) {
        {std::pair{"fox_random.dbf", fox}, std::pair{"wide_random.dbf", wide}}) {
     const auto table = Open(test::WriteTable(file, spec));
     ASSERT_NE(table, nullptr) << file;
-    Tally tally;
-    CompareOnTable(*table, 99, &tally);
-    if (HasFatalFailure()) return;
-    EXPECT_GT(tally.planned, 100u) << file;
+    // UPPER follows the table's code page: single-byte letter tables and
+    // the multi-byte pages that decode character by character.
+    for (const KnownCodePage page : {kCp437, kCp1252, kCp866, kUtf8, kCp936}) {
+      table->code_page = CodePage{page};
+      Tally tally;
+      CompareOnTable(*table, 99, &tally);
+      if (HasFatalFailure()) return;
+      EXPECT_GT(tally.planned, 100u) << file << " in page " << page;
+    }
   }
 }
 
