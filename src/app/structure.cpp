@@ -55,16 +55,14 @@ std::string LowerExtension(std::string_view name) {
   return ext;
 }
 
-// The code page the table's text is shown in, and where that comes from.
-// The one place that says it: today every table is shown in code page 437;
-// the language driver byte is named beside it.
-std::string CodePageWords(const DBFTable& table) {
-  std::string words =
-      "437, the display's own (language driver byte " + Hex2(table.header[29]);
+// The language driver byte and name of the header, beside the code page in
+// use when something else chose that page.
+std::string LanguageDriverWords(const DBFTable& table) {
+  std::string words = "language driver byte " + Hex2(table.header[29]);
   if (!table.language_driver.empty()) {
     words += ", driver " + DisplayText(table.language_driver);
   }
-  return words + ")";
+  return words;
 }
 
 std::string MemoWords(const WorkArea& wa) {
@@ -149,7 +147,14 @@ std::string StructureText() {
   }
   text += Line("Header", std::to_string(t.header_length) + " bytes");
   text += Line("Record", std::to_string(t.record_length) + " bytes");
-  text += Line("Code page", CodePageWords(t));
+  const CodePageChoice page = TableCodePage();
+  const CodePageInfo page_info = CodePageInfoOf(page.page);
+  text += Line("Code page", std::string(page_info.name) + ", " +
+                                std::string(page_info.description));
+  text += Line("", CodePageOrigin());
+  if (page.source != CodePageSource::kLanguageDriver) {
+    text += Line("", LanguageDriverWords(t));
+  }
   text += Line("Memo file", MemoWords(*wa));
 
   // The open indexes, in opening order, with their key expressions.

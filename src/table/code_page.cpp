@@ -1,6 +1,7 @@
 // code_page.cpp - the code page of a table's text: ChooseAreaCodePage (what
 // tb_Use reads to choose it), TableCodePage, SetTableCodePage, the words
-// that name it (CodePageTitle, CodePageDescription) and UpperTableText.
+// that name it (CodePageTitle, CodePageDescription, CodePageOrigin) and
+// UpperTableText.
 //
 // The evidence is read with bounded work: the .cpg file's first 1 KB; the
 // header's language-driver byte and dBASE 7 driver name; and a sample of the
@@ -214,8 +215,14 @@ std::string CodePageTitle() {
 std::string CodePageDescription() {
   const WorkArea* wa = CurrentWorkArea();
   if (wa == nullptr || !wa->table) return {};
+  return PageWords(wa->code_page.page) + ": " + CodePageOrigin();
+}
+
+std::string CodePageOrigin() {
+  const WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr || !wa->table) return {};
   const CodePageChoice& c = wa->code_page;
-  std::string words = PageWords(c.page) + ": ";
+  std::string words;
   switch (c.source) {
     case CodePageSource::kOption:
       words += "chosen by the user";
@@ -229,9 +236,7 @@ std::string CodePageDescription() {
       }
       break;
     case CodePageSource::kDefault:
-      words +=
-          "the default: nothing declares a code page and the text read "
-          "is ASCII";
+      words += "the default, as nothing declares one and the text is ASCII";
       break;
     default:
       words += "declared by " + DeclaredBy(*wa, c.source);

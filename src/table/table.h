@@ -149,8 +149,8 @@ struct WorkArea {
   std::unique_ptr<ExprPlan> filter_plan;
   std::string index_key;  // the key of the last index step (kept to save
                           // its allocation on every step)
-  bool eof = false;  // the last positioning ran past the end
-  bool bof = false;  // ... past the beginning
+  bool eof = false;       // the last positioning ran past the end
+  bool bof = false;       // ... past the beginning
 };
 
 // ---------------------------------------------------------------------------
@@ -473,6 +473,9 @@ std::string CodePageTitle();
 // Unicode (UTF-8): guessed from the table's text, which is UTF-8 although
 // the .cpg file beside the table declares cp1252"; empty without a table.
 std::string CodePageDescription();
+// The part of CodePageDescription after the page: where the page came
+// from ("declared by the language driver byte 0x65").
+std::string CodePageOrigin();
 // table_bytes upper-cased as UPPER upper-cases text of the current table
 // (the letters of its code page; the length stays): a seek on an index
 // whose key is UPPER(...) upper-cases what was typed with it.

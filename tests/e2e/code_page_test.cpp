@@ -386,6 +386,25 @@ TEST(CodePages, TheCommandListsThePagesAndAChoiceRedrawsAtOnce) {
   EXPECT_TRUE(e2e::MatchesGolden(r, "codepage_command"));
 }
 
+TEST(CodePages, TheStructureViewNamesThePageInUseAndWhatChoseIt) {
+  e2e::TableDir dir;
+  dir.Table("PEOPLE.DBF", MullerTable());
+  // Declared by the table; then cp437 chosen with F11 (Home is its place).
+  const Result r = RunOk(
+      dir.Run({"PEOPLE"}, "F10 Snap Esc F11 Home Enter F10 Snap Esc Esc"));
+  ASSERT_EQ(r.screens.size(), 3u);
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 8),
+                  "║ Code page    cp1252, Windows Western European  "));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 0, 9),
+          "║              declared by the language driver byte 0x57  "));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 1, 8), "║ Code page    cp437, DOS United States  "));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 9), "║              chosen by the user  "));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 1, 10), "║              language driver byte 0x57  "));
+}
+
 TEST(CodePages, TheOptionChoosesThePageAndAnUnknownNameEndsWithTheList) {
   e2e::TableDir dir;
   dir.Table("PEOPLE.DBF", MullerTable());

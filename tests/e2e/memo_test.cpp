@@ -184,15 +184,21 @@ TEST(Structure, VisualFoxProTableWithEveryPart) {
   EXPECT_TRUE(Starts(ScreenRow(r, 0, 1), "╔═ Structure of EMPLOYEES ═"));
   EXPECT_TRUE(Has(ScreenRow(r, 0, 3),
                   "║ Version      0x32 Visual FoxPro with varchar  "));
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 9),
+  // The page the text is shown in, and what declared it.
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 8),
+                  "║ Code page    cp1252, Windows Western European  "));
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 0, 9),
+          "║              declared by the language driver byte 0x03  "));
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 10),
                   "║ Memo file    employees.FPT, FoxPro, 64-byte blocks  "));
   EXPECT_TRUE(
-      Has(ScreenRow(r, 0, 12),
+      Has(ScreenRow(r, 0, 13),
           "║    #  Name        Type            Width  Dec Offset  Flags"));
-  EXPECT_TRUE(Has(ScreenRow(r, 0, 13),
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 14),
                   "║    1  EMPLOYEEID  I Integer           4    0      1  "
                   "binary autoinc  "));
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " 8-30 of 30 ═╗"));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 1), " 9-31 of 31 ═╗"));
   EXPECT_TRUE(Has(ScreenRow(r, 1, 24),
                   "║   19  _NullFlags  0 Null flags        4    0    515  "
                   "system binary  "));

@@ -176,7 +176,9 @@ TEST(Table, EmptyTableShowsTheMessageThenItsStructure) {
   // After a key, what the table holds; Esc ends the program.
   EXPECT_TRUE(Starts(ScreenRow(r, 1, 1), "╔═ Structure of EMPTY ══"));
   EXPECT_TRUE(Has(ScreenRow(r, 1, 5), "║ Records      0  "));
-  EXPECT_TRUE(Has(ScreenRow(r, 1, 13),
+  EXPECT_TRUE(
+      Has(ScreenRow(r, 1, 10), "║              language driver byte 0x00  "));
+  EXPECT_TRUE(Has(ScreenRow(r, 1, 15),
                   "║    1  NAME        C Character        10    0      1  "));
   EXPECT_EQ(ScreenRow(r, 2, 11), std::string(80, ' '));
   EXPECT_TRUE(e2e::MatchesGolden(r, "table_empty"));

@@ -262,8 +262,8 @@ TEST_F(CodePageTest, TheTitleAndTheDescriptionSayWhereThePageCameFrom) {
        nullptr, std::nullopt, "",
        "cp437, DOS United States: guessed from the table's text"},
       {"nothing declared, ASCII", 0, "Smith", nullptr, std::nullopt, "",
-       "cp437, DOS United States: the default: nothing declares a code page "
-       "and the text read is ASCII"},
+       "cp437, DOS United States: the default, as nothing declares one and "
+       "the text is ASCII"},
       {"437 declared", 0x01, In(kCp437, "Müller"), nullptr, std::nullopt, "",
        "cp437, DOS United States: declared by the language driver byte 0x01"},
       {"declared by the byte", 0x65, In(kCp866, "Иванов"), nullptr,
