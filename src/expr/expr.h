@@ -341,6 +341,9 @@ struct PlanStep {
   PlanOperand below;   // kRelation: the left operand; kLogical: the field
   PlanOperand top;     // kRelation: the right operand
   bool truth = false;  // kConstant
+  // kRelation of a date field with a constant that is a calendar date: the
+  // constant as the field stores it (YYYYMMDD), else empty.
+  std::string date_storage;
 };
 
 struct ExprPlan {

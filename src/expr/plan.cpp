@@ -351,6 +351,14 @@ class Planner {
       step.compare = PlanCompare::kText;
     }
     if (below_stack != wanted || top_stack != wanted) return false;
+    if (step.compare == PlanCompare::kNumber && step.below.field &&
+        step.below.read == PlanRead::kDate && step.below.width >= 8 &&
+        !step.top.field) {
+      std::string storage = StorageFromDay(step.top.number);
+      if (storage.size() == 8 && DayFromStorage(storage) == step.top.number) {
+        step.date_storage = std::move(storage);
+      }
+    }
     plan_->steps.push_back(std::move(step));
     return true;
   }
@@ -434,8 +442,30 @@ bool UpperBegins(const std::array<std::uint8_t, 256>& upper,
   return true;
 }
 
+// The order (<0, 0, >0) of the date stored at bytes against a calendar
+// date's storage, as the order of their day numbers; false when the bytes
+// are not eight digits of a month's first 28 days, whose storage orders as
+// their days do (a day 29 to 31 may not be in the month, and another
+// program's bytes may be anything).
+bool StoredDateOrder(const std::uint8_t* bytes, std::string_view storage,
+                     int* order) {
+  for (int i = 0; i < 8; ++i) {
+    if (bytes[i] < '0' || bytes[i] > '9') return false;
+  }
+  const int month = (bytes[4] - '0') * 10 + (bytes[5] - '0');
+  const int day = (bytes[6] - '0') * 10 + (bytes[7] - '0');
+  if (month < 1 || month > 12 || day < 1 || day > 28) return false;
+  *order = std::memcmp(bytes, storage.data(), 8);
+  return true;
+}
+
 bool TestRelation(const DBFTable& table, const PlanStep& s,
                   const std::uint8_t* record) {
+  int order = 0;
+  if (!s.date_storage.empty() &&
+      StoredDateOrder(record + s.below.offset, s.date_storage, &order)) {
+    return Relation(s.op, order, order == 0);
+  }
   if (s.compare == PlanCompare::kNumber) {
     return NumberRelation(s.op, NumberOf(table, s.below, record),
                           NumberOf(table, s.top, record));

@@ -194,17 +194,52 @@ struct Tally {
   std::size_t compared = 0;
 };
 
+// The plan's answer against the evaluator's for each filter that compiles
+// and gets a plan, on each record.
+void CompareFilters(const DBFTable& table,
+                    const std::vector<const std::uint8_t*>& records,
+                    const std::vector<std::string>& filters, Tally* tally) {
+  for (const std::string& filter : filters) {
+    if (filter.size() > kMaxText) continue;
+    const auto code = Compile(table, filter);
+    if (code == nullptr) continue;  // a type mismatch, e.g.
+    ExprPlan plan;
+    if (!ex_Plan(*code, table, &plan)) continue;
+    ++tally->planned;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      std::array<std::uint8_t, kMaxText> key{};
+      std::string text;
+      std::uint16_t length = 0;
+      std::uint16_t type = 0;
+      const ErrorCode rc = ex_evaluate(&table, records[i], key.data(), &text,
+                                       &length, &type, code.get(), kExprSize);
+      ASSERT_EQ(rc, kOk) << filter << ", record " << i + 1;
+      ASSERT_EQ(type, kResultLogical) << filter;
+      ASSERT_EQ(ex_Test(plan, records[i]), text == ".T.")
+          << table.name << ": " << filter << ", record " << i + 1;
+      ++tally->compared;
+    }
+  }
+}
+
 // Every term, pairs of them under .AND. and .OR., and .NOT. of pairs, with
 // the plan's answer against the evaluator's for each record.
-void CompareOnTable(const DBFTable& table, std::uint32_t seed, Tally* tally) {
-  std::vector<const std::uint8_t*> records;
+// Copies of the table's first 300 records.
+std::vector<std::vector<std::uint8_t>> RecordCopies(const DBFTable& table) {
   std::vector<std::vector<std::uint8_t>> copies;
   const std::int32_t count = std::min<std::int32_t>(table.record_count, 300);
   for (std::int32_t n = 1; n <= count; ++n) {
     const std::uint8_t* r = nullptr;
-    ASSERT_EQ(DbfReadRecord(const_cast<DBFTable&>(table), n, &r), kOk);
+    EXPECT_EQ(DbfReadRecord(const_cast<DBFTable&>(table), n, &r), kOk);
+    if (r == nullptr) break;
     copies.emplace_back(r, r + table.record_length);
   }
+  return copies;
+}
+
+void CompareOnTable(const DBFTable& table, std::uint32_t seed, Tally* tally) {
+  const std::vector<std::vector<std::uint8_t>> copies = RecordCopies(table);
+  std::vector<const std::uint8_t*> records;
   for (const auto& c : copies) records.push_back(c.data());
   std::mt19937 random(seed);
   TermSource source;
@@ -237,27 +272,7 @@ void CompareOnTable(const DBFTable& table, std::uint32_t seed, Tally* tally) {
       filters.push_back(".NOT. (" + a + " .OR. " + b + ") .AND. 1 < 2");
     }
   }
-  for (const std::string& filter : filters) {
-    if (filter.size() > kMaxText) continue;
-    const auto code = Compile(table, filter);
-    if (code == nullptr) continue;  // a type mismatch, e.g.
-    ExprPlan plan;
-    if (!ex_Plan(*code, table, &plan)) continue;
-    ++tally->planned;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      std::array<std::uint8_t, kMaxText> key{};
-      std::string text;
-      std::uint16_t length = 0;
-      std::uint16_t type = 0;
-      const ErrorCode rc = ex_evaluate(&table, records[i], key.data(), &text,
-                                       &length, &type, code.get(), kExprSize);
-      ASSERT_EQ(rc, kOk) << filter << ", record " << i + 1;
-      ASSERT_EQ(type, kResultLogical) << filter;
-      ASSERT_EQ(ex_Test(plan, records[i]), text == ".T.")
-          << table.name << ": " << filter << ", record " << i + 1;
-      ++tally->compared;
-    }
-  }
+  CompareFilters(table, records, filters, tally);
 }
 
 TEST(PlanTest, AnswersAsTheEvaluatorOnEveryFixtureTable) {
@@ -288,6 +303,39 @@ TEST(PlanTest, AnswersAsTheEvaluatorOnEveryFixtureTable) {
       EXPECT_GT(tally.planned, 0u) << path;
     }
   }
+}
+
+// A date field is compared on its stored digits when they are a calendar
+// date's: days 29 to 31 of a month that lacks them (read as days of the
+// next month), digits that are no date, and the ends of the calendar must
+// still order as the evaluator orders their day numbers.
+TEST(PlanTest, StoredDatesOrderAsTheirDayNumbers) {
+  testdata::TableSpec spec;
+  spec.fields = {{"DAY", 'D'}};
+  for (const char* d :
+       {"20230228", "20230229", "20230231", "20230301", "20230302",
+        "20230303", "20230304", "20230431", "20230501", "20240229",
+        "20240301", "00000101", "00010101", "99991231", "2023 301",
+        "2023-3-1", "        ", "20231300", "20230100", "20230132"}) {
+    spec.records.push_back({{d}, false});
+  }
+  const auto table = Open(test::WriteTable("month_ends.dbf", spec));
+  ASSERT_NE(table, nullptr);
+  const std::vector<std::vector<std::uint8_t>> copies = RecordCopies(*table);
+  std::vector<const std::uint8_t*> records;
+  for (const auto& c : copies) records.push_back(c.data());
+  std::vector<std::string> filters;
+  for (const char* constant :
+       {"CTOD('2023-03-01')", "CTOD('2023-03-02')", "CTOD('2023-03-03')",
+        "CTOD('2023-03-04')", "CTOD('2023-05-01')", "CTOD('2024-02-29')",
+        "CTOD('0001-01-01')", "CTOD('')", "CTOD('2023-03-03') + 0.5"}) {
+    for (const char* op : {"=", "#", "<", "<=", ">", ">="}) {
+      filters.push_back(std::string("DAY ") + op + " " + constant);
+    }
+  }
+  Tally tally;
+  CompareFilters(*table, records, filters, &tally);
+  EXPECT_EQ(tally.planned, filters.size());
 }
 
 // Random values of every kind a record can hold, NULLs among them.
