@@ -461,34 +461,56 @@ bool StoredDateOrder(const std::uint8_t* bytes, std::string_view storage,
 
 bool TestRelation(const DBFTable& table, const PlanStep& s,
                   const std::uint8_t* record) {
-  int order = 0;
-  if (!s.date_storage.empty() &&
-      StoredDateOrder(record + s.below.offset, s.date_storage, &order)) {
-    return Relation(s.op, order, order == 0);
-  }
   if (s.compare == PlanCompare::kNumber) {
+    int order = 0;
+    if (!s.date_storage.empty() &&
+        StoredDateOrder(record + s.below.offset, s.date_storage, &order)) {
+      return Relation(s.op, order, order == 0);
+    }
     return NumberRelation(s.op, NumberOf(table, s.below, record),
                           NumberOf(table, s.top, record));
   }
-  const bool equality = s.compare == PlanCompare::kText && !s.top.field &&
-                        (s.op == kOpEqual || s.op == kOpNotEqual);
-  if (equality && s.below.upper_map != nullptr && !s.top.trimmed.empty()) {
-    // = as TextEqualTrimmed on the upper case, byte by byte, stopping at
-    // the first byte that differs.
-    return Relation(s.op, 0,
-                    UpperBegins(*s.below.upper_map, record + s.below.offset,
-                                s.below.width, s.top.trimmed));
-  }
   OperandRoom below_value;
   OperandRoom top_value;
-  const std::string_view below = TextOf(table, s.below, record, &below_value);
   if (s.compare == PlanCompare::kContains) {
-    return Contains(below, TextOf(table, s.top, record, &top_value));
+    return Contains(TextOf(table, s.below, record, &below_value),
+                    TextOf(table, s.top, record, &top_value));
   }
-  if (equality) {
-    return Relation(s.op, 0, TextEqualTrimmed(below, s.top.trimmed));
+  if (!s.top.field && (s.op == kOpEqual || s.op == kOpNotEqual)) {
+    if (s.below.upper_map != nullptr && !s.top.trimmed.empty()) {
+      // = as TextEqualTrimmed on the upper case, byte by byte, stopping at
+      // the first byte that differs.
+      return Relation(s.op, 0,
+                      UpperBegins(*s.below.upper_map, record + s.below.offset,
+                                  s.below.width, s.top.trimmed));
+    }
+    return Relation(
+        s.op, 0,
+        TextEqualTrimmed(TextOf(table, s.below, record, &below_value),
+                         s.top.trimmed));
   }
-  return TextRelation(s.op, below, TextOf(table, s.top, record, &top_value));
+  return TextRelation(s.op, TextOf(table, s.below, record, &below_value),
+                      TextOf(table, s.top, record, &top_value));
+}
+
+// Whether a step pushes a value of its own (a relation, a logical field, a
+// constant) rather than combining values below it.
+bool PushesValue(const PlanStep& s) {
+  return s.kind == PlanStepKind::kRelation ||
+         s.kind == PlanStepKind::kLogical || s.kind == PlanStepKind::kConstant;
+}
+
+// The value a step that PushesValue pushes.
+bool ValueOf(const DBFTable& table, const PlanStep& s,
+             const std::uint8_t* record) {
+  switch (s.kind) {
+    case PlanStepKind::kRelation:
+      return TestRelation(table, s, record);
+    case PlanStepKind::kLogical:
+      return LogicalOf(table, s.below, record);
+    default:
+      return s.truth;
+  }
 }
 
 }  // namespace
@@ -507,21 +529,28 @@ bool ex_Plan(const ExprCode& code, const DBFTable& table, ExprPlan* plan) {
 
 bool ex_Test(const ExprPlan& plan, const std::uint8_t* record) {
   const DBFTable& table = *plan.table;
-  if (plan.steps.size() == 1 && plan.steps[0].kind == PlanStepKind::kRelation) {
-    return TestRelation(table, plan.steps[0], record);
+  const std::vector<PlanStep>& steps = plan.steps;
+  if (steps.size() == 1 && steps[0].kind == PlanStepKind::kRelation) {
+    return TestRelation(table, steps[0], record);
+  }
+  // Two values under .AND. or .OR., the common filter of two conditions:
+  // the second is read only when the first does not decide (no step has
+  // an effect, so the answer is the same).
+  if (steps.size() == 3 && PushesValue(steps[0]) && PushesValue(steps[1]) &&
+      (steps[2].kind == PlanStepKind::kAnd ||
+       steps[2].kind == PlanStepKind::kOr)) {
+    const bool first = ValueOf(table, steps[0], record);
+    if (first == (steps[2].kind == PlanStepKind::kOr)) return first;
+    return ValueOf(table, steps[1], record);
   }
   std::array<bool, kExprStackDepth> stack;
   std::size_t top = 0;
-  for (const PlanStep& s : plan.steps) {
+  for (const PlanStep& s : steps) {
     switch (s.kind) {
       case PlanStepKind::kRelation:
-        stack[top++] = TestRelation(table, s, record);
-        break;
       case PlanStepKind::kLogical:
-        stack[top++] = LogicalOf(table, s.below, record);
-        break;
       case PlanStepKind::kConstant:
-        stack[top++] = s.truth;
+        stack[top++] = ValueOf(table, s, record);
         break;
       case PlanStepKind::kAnd:
         --top;
