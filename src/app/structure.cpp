@@ -77,8 +77,9 @@ std::string MemoWords(const WorkArea& wa) {
       break;
   }
   const MemoFile& m = *wa.memo;
-  // Its name as found beside the table (the folder is the table's).
-  const std::string path = FileNameOf(m.file);
+  // Its name as found beside the table, in the case the folder holds it
+  // (the folder is the table's).
+  const std::string path = m.file.path;
   const std::size_t slash = path.find_last_of("/\\");
   std::string words =
       DisplayText(slash == std::string::npos ? path : path.substr(slash + 1));

@@ -206,6 +206,17 @@ TEST(Structure, VisualFoxProTableWithEveryPart) {
   EXPECT_TRUE(e2e::MatchesGolden(r, "structure_visual_foxpro"));
 }
 
+TEST(Structure, TheMemoFileIsNamedAsTheFolderHoldsIt) {
+  // The table's name is in lower case and its memo file's extension in
+  // upper case: the memo file is found, and named as it is on the disk.
+  const Result r = RunOk({.args = {kVariants + "go-dbase/expense_reports.dbf"},
+                          .keys = "F10 Snap Esc Esc"});
+  ASSERT_EQ(r.screens.size(), 2u);
+  EXPECT_TRUE(Has(ScreenRow(r, 0, 10),
+                  "║ Memo file    expense_reports.FPT, FoxPro, 64-byte "
+                  "blocks  "));
+}
+
 TEST(Structure, IndexesAndIndexFilesNotRead) {
   e2e::TableDir dir;
   for (const char* name :
