@@ -990,29 +990,44 @@ bool ExprDateMark(const ExprCode& code) {
 
 namespace {
 
+// The parenthesis depth and the open quote while an expression's text is
+// read character by character.
+struct Nesting {
+  int depth = 0;
+  char quote = 0;
+
+  // Takes the next character; true when it stands outside quoted text
+  // (the quote marks themselves do not). A parenthesis changes the depth.
+  bool Outside(char c) {
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      return false;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+      return false;
+    }
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    return true;
+  }
+};
+
 // The parts of text joined by "+" outside quotes and parentheses; false when
 // a quote is not closed or the parentheses do not pair.
 bool SplitAtPlus(std::string_view text, std::vector<std::string_view>* parts) {
-  int depth = 0;
-  char quote = 0;
+  Nesting n;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      if (--depth < 0) return false;
-    } else if (c == '+' && depth == 0) {
+    if (!n.Outside(text[i])) continue;
+    if (n.depth < 0) return false;
+    if (text[i] == '+' && n.depth == 0) {
       parts->push_back(text.substr(start, i - start));
       start = i + 1;
     }
   }
   parts->push_back(text.substr(start));
-  return quote == 0 && depth == 0;
+  return n.quote == 0 && n.depth == 0;
 }
 
 // Whether part is a call of UPPER (or an abbreviation of its name) whose
@@ -1026,17 +1041,9 @@ bool IsUpperCall(std::string_view part) {
       FunctionOf(static_cast<std::int16_t>(FindFunction(name)));
   if (f == nullptr || f->name != "UPPER") return false;
   // The parenthesis after the name closes at the end of the part.
-  int depth = 0;
-  char quote = 0;
+  Nesting n;
   for (std::size_t i = open; i < part.size(); ++i) {
-    const char c = part[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')' && --depth == 0) {
+    if (n.Outside(part[i]) && part[i] == ')' && n.depth == 0) {
       return i + 1 == part.size();
     }
   }
