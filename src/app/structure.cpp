@@ -148,12 +148,9 @@ std::string StructureText() {
   }
   text += Line("Header", std::to_string(t.header_length) + " bytes");
   text += Line("Record", std::to_string(t.record_length) + " bytes");
-  const CodePageChoice page = TableCodePage();
-  const CodePageInfo page_info = CodePageInfoOf(page.page);
-  text += Line("Code page", std::string(page_info.name) + ", " +
-                                std::string(page_info.description));
+  text += Line("Code page", CodePageName());
   text += Line("", CodePageOrigin());
-  if (page.source != CodePageSource::kLanguageDriver) {
+  if (TableCodePage().source != CodePageSource::kLanguageDriver) {
     text += Line("", LanguageDriverWords(t));
   }
   text += Line("Memo file", MemoWords(*wa));

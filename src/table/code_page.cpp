@@ -1,6 +1,6 @@
 // code_page.cpp - the code page of a table's text: ChooseAreaCodePage (what
 // tb_Use reads to choose it), TableCodePage, SetTableCodePage, the words
-// that name it (CodePageTitle, CodePageDescription, CodePageOrigin) and
+// that name it (CodePageTitle, CodePageDescription and its parts) and
 // UpperTableText.
 //
 // The evidence is read with bounded work: the .cpg file's first 1 KB; the
@@ -150,11 +150,6 @@ CodePageChoice Chosen(CodePage page) {
   return c;
 }
 
-std::string PageWords(CodePage page) {
-  const CodePageInfo info = CodePageInfoOf(page);
-  return std::string(info.name) + ", " + std::string(info.description);
-}
-
 }  // namespace
 
 void ChooseAreaCodePage(WorkArea& wa) {
@@ -215,7 +210,14 @@ std::string CodePageTitle() {
 std::string CodePageDescription() {
   const WorkArea* wa = CurrentWorkArea();
   if (wa == nullptr || !wa->table) return {};
-  return PageWords(wa->code_page.page) + ": " + CodePageOrigin();
+  return CodePageName() + ": " + CodePageOrigin();
+}
+
+std::string CodePageName() {
+  const WorkArea* wa = CurrentWorkArea();
+  if (wa == nullptr || !wa->table) return {};
+  const CodePageInfo info = CodePageInfoOf(wa->code_page.page);
+  return std::string(info.name) + ", " + std::string(info.description);
 }
 
 std::string CodePageOrigin() {

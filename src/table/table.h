@@ -473,8 +473,10 @@ std::string CodePageTitle();
 // Unicode (UTF-8): guessed from the table's text, which is UTF-8 although
 // the .cpg file beside the table declares cp1252"; empty without a table.
 std::string CodePageDescription();
-// The part of CodePageDescription after the page: where the page came
-// from ("declared by the language driver byte 0x65").
+// The two parts of CodePageDescription: the page ("cp866, DOS Cyrillic
+// (Russian)") and where it came from ("declared by the language driver byte
+// 0x65"); empty without a table.
+std::string CodePageName();
 std::string CodePageOrigin();
 // table_bytes upper-cased as UPPER upper-cases text of the current table
 // (the letters of its code page; the length stays): a seek on an index
