@@ -14,21 +14,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/dos_codes.h"
 #include "platform/platform.h"
 
 namespace virno {
 
 namespace {
 
-constexpr int kDosOk = 0;
-constexpr int kDosFileNotFound = 2;
-constexpr int kDosPathNotFound = 3;
-constexpr int kDosTooManyFiles = 4;
-constexpr int kDosAccessDenied = 5;
-constexpr int kDosInvalidHandle = 6;
-constexpr int kDosOutOfMemory = 8;
-constexpr int kDosReadError = 100;
-constexpr int kDosReadFault = 161;
 constexpr std::size_t kMaxFileNameShown = 78;
 
 bool Exists(const std::string& path) {

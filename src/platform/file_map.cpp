@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/dos_codes.h"
 #include "platform/file_map_int.h"
 
 namespace virno {
@@ -23,11 +24,6 @@ namespace virno {
 FileMapState g_file_maps;
 
 namespace {
-
-constexpr int kDosTooManyFiles = 4;
-constexpr int kDosAccessDenied = 5;
-constexpr int kDosInvalidHandle = 6;
-constexpr int kDosOutOfMemory = 8;
 
 void OnBusError(int signal, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
