@@ -420,8 +420,7 @@ ErrorCode GetRecord(std::int32_t n) {
     wa->record = nullptr;
     return rc;
   }
-  RecordToValues(wa->fields, wa->record, wa->values->data());
-  std::memcpy(wa->saved.data(), wa->record, wa->saved.size());
+  Settle(*wa);
   return kOk;
 }
 
