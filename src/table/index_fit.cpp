@@ -16,17 +16,6 @@ namespace virno {
 
 namespace {
 
-// n with a comma between each group of three digits: 5,000.
-std::string Thousands(std::int64_t n) {
-  const std::string digits = std::to_string(n < 0 ? -n : n);
-  std::string out = n < 0 ? "-" : "";
-  for (std::size_t k = 0; k < digits.size(); ++k) {
-    if (k > 0 && (digits.size() - k) % 3 == 0) out.push_back(',');
-    out.push_back(digits[k]);
-  }
-  return out;
-}
-
 // n to two significant digits (198,417 is 200,000): as much as an estimate
 // can say.
 std::int64_t TwoDigits(std::int64_t n) {
@@ -147,9 +136,10 @@ std::string IndexMismatchWords(int n) {
                                      : e * 2 < records || e > records * 2;
     if (differs) {
       faults.push_back(std::string("holds ") + (count.exact ? "" : "about ") +
-                       Thousands(count.exact ? e : TwoDigits(e)) +
+                       GroupedDigits(static_cast<std::uint64_t>(
+                           count.exact ? e : TwoDigits(e))) +
                        (e == 1 ? " entry" : " entries") + " for " +
-                       Thousands(records) +
+                       GroupedDigits(static_cast<std::uint64_t>(records)) +
                        (records == 1 ? " record" : " records"));
     }
   }
