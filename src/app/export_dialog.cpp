@@ -33,7 +33,6 @@ constexpr int kNameCells = 48;   // of them shown
 constexpr std::string_view kTitle = " Export View ";
 constexpr std::string_view kKeys = " Enter-Export  ESC-Cancel ";
 
-
 void PaintDialog(const Painter& /*self*/) {
   const int dx = ShiftX();
   const int dy = ShiftY();
@@ -78,9 +77,8 @@ std::string_view ExtensionOf(ExportFormat format) {
 // The table's own name (its folder dropped, its extension replaced).
 std::string DefaultName(ExportFormat format) {
   const WorkArea* wa = CurrentWorkArea();
-  std::string name = wa != nullptr ? wa->file_name : "EXPORT";
-  const std::size_t slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
+  std::string name(
+      NamePart(wa != nullptr ? std::string_view(wa->file_name) : "EXPORT"));
   const std::size_t dot = name.find('.');
   if (dot != std::string::npos) name.erase(dot);
   return name + "." + std::string(ExtensionOf(format));

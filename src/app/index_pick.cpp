@@ -213,9 +213,7 @@ std::vector<IndexEntry> ListEntries() {
     entries.push_back(e);
   }
   const std::string table = DosResolveName(wa->file_name);
-  const std::size_t slash = table.find_last_of("/\\");
-  const std::string folder =
-      slash == std::string::npos ? std::string() : table.substr(0, slash);
+  const std::string folder(FolderPart(table));
   for (const std::string& file : DosListFiles(folder, ".NDX")) {
     const std::string name = BaseName(file).substr(0, kIndexNameLength);
     const bool open = std::any_of(

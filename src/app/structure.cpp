@@ -40,13 +40,7 @@ char LowerAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The folder part of a path ("" for none) and the extension of a name,
-// lower-cased ("" for none).
-std::string FolderOf(std::string_view path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string_view::npos ? std::string()
-                                         : std::string(path.substr(0, slash));
-}
+// The extension of a name, lower-cased ("" for none).
 std::string LowerExtension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   std::string ext;
@@ -79,10 +73,7 @@ std::string MemoWords(const WorkArea& wa) {
   const MemoFile& m = *wa.memo;
   // Its name as found beside the table, in the case the folder holds it
   // (the folder is the table's).
-  const std::string path = m.file.path;
-  const std::size_t slash = path.find_last_of("/\\");
-  std::string words =
-      DisplayText(slash == std::string::npos ? path : path.substr(slash + 1));
+  std::string words = DisplayText(NamePart(m.file.path));
   switch (m.layout) {
     case MemoLayout::kDbt3:
       words += ", dBASE III";
@@ -174,7 +165,7 @@ std::string StructureText() {
   if (wa->index_count == 0) text += Line("Indexes", "none open");
   // Index files of other kinds beside the table.
   bool first = true;
-  for (const std::string& name : DosListFolder(FolderOf(t.file.path))) {
+  for (const std::string& name : DosListFolder(FolderPart(t.file.path))) {
     const std::string ext = LowerExtension(name);
     if (ext == "cdx" || ext == "mdx" || ext == "ntx") {
       text += Line(first ? "Not read" : "", DisplayText(name));

@@ -96,8 +96,7 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 // Offset of the "." that starts the extension of the base name; npos when
 // the base name has none.
 std::size_t ExtensionDot(std::string_view name) {
-  std::size_t base = name.find_last_of("/\\");
-  base = base == std::string_view::npos ? 0 : base + 1;
+  const std::size_t base = name.size() - NamePart(name).size();
   const std::size_t dot = name.rfind('.');
   return dot == std::string_view::npos || dot < base ? std::string_view::npos
                                                      : dot;

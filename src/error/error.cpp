@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "util/util.h"
 
 namespace virno {
 
@@ -117,12 +118,6 @@ std::string_view Bare(std::string_view message) {
   return message.substr(first, last - first + 1);
 }
 
-// The name without its folders.
-std::string_view BaseOf(std::string_view name) {
-  const std::size_t slash = name.find_last_of("/\\");
-  return slash == std::string_view::npos ? name : name.substr(slash + 1);
-}
-
 // The code right-aligned in three characters, a blank and its message; with
 // the file of the detail after the message ("  2  File Not Found: X.DBT").
 std::string CodeAndMessage(int code, std::string_view file) {
@@ -171,7 +166,7 @@ void ShowFatalBox() {
   CrtWriteLn("FATAL ERROR");
   std::string line = CodeAndMessage(g_error.LastError, ErrorFile());
   if (static_cast<int>(line.size()) > width) {
-    line = CodeAndMessage(g_error.LastError, BaseOf(ErrorFile()));
+    line = CodeAndMessage(g_error.LastError, NamePart(ErrorFile()));
   }
   BoxLine(12 + dy, 32 + dx, width, line);
   if (!ErrorWords().empty()) BoxLine(13 + dy, 32 + dx, width, ErrorWords());

@@ -75,9 +75,7 @@ std::string Plural(std::int64_t n, std::string_view one,
 
 // The name a finding shows: the base name as the user typed it.
 std::string ShownName(std::string_view file) {
-  const std::size_t slash = file.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? file
-                                                     : file.substr(slash + 1));
+  return std::string(NamePart(file));
 }
 
 void Add(Check& c, const std::string& file, CheckWhat what, CheckPlace place,

@@ -30,8 +30,7 @@ constexpr std::size_t kCpgBytes = 1024;             // of the .cpg file
 // extension, found as DosOpen finds names (as written, upper-cased, in any
 // case). Nothing when there is none or it cannot be read.
 std::optional<std::string> CpgText(const std::string& table_name) {
-  const std::size_t slash = table_name.find_last_of("/\\");
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t base = table_name.size() - NamePart(table_name).size();
   std::size_t dot = table_name.rfind('.');
   if (dot == std::string::npos || dot < base) dot = table_name.size();
   DosFile file;

@@ -26,9 +26,7 @@ std::int64_t TwoDigits(std::int64_t n) {
 
 // The index's file name as opened, without its folder, upper-cased.
 std::string IndexShownName(const NDXIndex& ndx) {
-  const std::string file = FileNameOf(ndx.file);
-  const std::size_t slash = file.find_last_of("/\\");
-  return UpperCase(slash == std::string::npos ? file : file.substr(slash + 1));
+  return UpperCase(NamePart(FileNameOf(ndx.file)));
 }
 
 // The value of an 8-byte numeric key.

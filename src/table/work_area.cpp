@@ -101,9 +101,7 @@ void OpenMemoFile(WorkArea& wa) {
 // The file name of an index as opened, without its folder
 // ("data/people" gives PEOPLE.NDX when that is how it was named).
 std::string IndexFileName(std::string_view name) {
-  const std::string file = FileNameWithDefault(name, ".NDX");
-  const std::size_t slash = file.find_last_of("/\\");
-  return UpperCase(slash == std::string::npos ? file : file.substr(slash + 1));
+  return UpperCase(NamePart(FileNameWithDefault(name, ".NDX")));
 }
 
 }  // namespace
@@ -133,18 +131,14 @@ WorkArea* CurrentWorkArea() {
 
 std::string FileNameWithDefault(std::string_view name,
                                 std::string_view default_ext) {
-  const std::size_t slash = name.find_last_of("/\\");
-  const std::string_view base =
-      slash == std::string_view::npos ? name : name.substr(slash + 1);
+  const std::string_view base = NamePart(name);
   std::string file(name);
   if (base.find('.') == std::string_view::npos) file += default_ext;
   return file;
 }
 
 std::string BaseName(std::string_view name) {
-  const std::size_t slash = name.find_last_of("/\\");
-  std::string_view base =
-      slash == std::string_view::npos ? name : name.substr(slash + 1);
+  std::string_view base = NamePart(name);
   base = base.substr(0, base.find('.'));
   return UpperCase(base);
 }

@@ -86,6 +86,17 @@ std::string GroupedDigits(std::uint64_t n) {
   return digits;
 }
 
+std::string_view FolderPart(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? std::string_view()
+                                         : path.substr(0, slash);
+}
+
+std::string_view NamePart(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 std::string UpperCase(std::string_view s) {
   std::string out(s);
   UpperCaseInPlace(out.data(), out.size());

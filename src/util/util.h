@@ -43,6 +43,10 @@ std::string CharString(char c, int n);
 std::string PadRight(std::string_view s, int w, char fill);
 // n with a comma between each group of three digits: 1,234,567.
 std::string GroupedDigits(std::uint64_t n);
+// The parts of a path around its last "/" or "\": the folder ("" for none)
+// and the file's name ("data/people.dbf": "data" and "people.dbf").
+std::string_view FolderPart(std::string_view path);
+std::string_view NamePart(std::string_view path);
 // a-z turned into A-Z; every other byte (codes above 127 included) unchanged.
 std::string UpperCase(std::string_view s);
 void UpperCaseInPlace(char* s, std::size_t n);

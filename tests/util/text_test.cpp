@@ -125,6 +125,25 @@ TEST(CutTextTest, CutsAtMaxText) {
   EXPECT_EQ(CutText("short"), "short");
 }
 
+TEST(PathPartsTest, SplitAtTheLastSlashOfEitherKind) {
+  struct Case {
+    std::string_view path, folder, name;
+  };
+  const Case cases[] = {
+      {"people.dbf", "", "people.dbf"},
+      {"data/people.dbf", "data", "people.dbf"},
+      {"../a/b\\PEOPLE", "../a/b", "PEOPLE"},
+      {"c:\\data/x.ndx", "c:\\data", "x.ndx"},
+      {"/people", "", "people"},
+      {"data/", "data", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FolderPart(c.path), c.folder) << c.path;
+    EXPECT_EQ(NamePart(c.path), c.name) << c.path;
+  }
+}
+
 TEST(Base64Test, VectorsOfEveryPaddingAndAllBytes) {
   // The test vectors of the base64 definition, then bytes above 127.
   const std::pair<std::string_view, std::string_view> cases[] = {
