@@ -36,10 +36,6 @@ std::string Hex2(unsigned byte) {
   return text;
 }
 
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The extension of a name, lower-cased ("" for none).
 std::string LowerExtension(std::string_view name) {
   const std::size_t dot = name.rfind('.');

@@ -82,17 +82,6 @@ bool IsLower(char c) {
   return c >= 'a' && c <= 'z';
 }
 
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
-}
-
 // Offset of the "." that starts the extension of the base name; npos when
 // the base name has none.
 std::size_t ExtensionDot(std::string_view name) {

@@ -16,6 +16,7 @@
 
 #include "platform/dos_codes.h"
 #include "platform/platform.h"
+#include "util/util.h"
 
 namespace virno {
 
@@ -26,17 +27,6 @@ constexpr std::size_t kMaxFileNameShown = 78;
 bool Exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
-}
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
 }
 
 std::string UpperAscii(std::string s) {

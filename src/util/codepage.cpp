@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "util/codepage_int.h"
+#include "util/util.h"
 
 namespace virno {
 
@@ -135,10 +136,6 @@ constexpr LdidRow kLdids[] = {
     {0x97, 10029}, {0xC8, 1250}, {0xC9, 1251}, {0xCA, 1254},  {0xCB, 1253},
     {0xCC, 1257},
 };
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Lower case, without blanks, "-", "_" and ".".
 std::string Normalise(std::string_view s) {

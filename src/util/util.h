@@ -47,6 +47,10 @@ std::string GroupedDigits(std::uint64_t n);
 // and the file's name ("data/people.dbf": "data" and "people.dbf").
 std::string_view FolderPart(std::string_view path);
 std::string_view NamePart(std::string_view path);
+// A-Z turned into a-z; every other byte unchanged.
+char LowerAscii(char c);
+// Whether a and b are equal but for the case of their ASCII letters.
+bool SameNoCase(std::string_view a, std::string_view b);
 // a-z turned into A-Z; every other byte (codes above 127 included) unchanged.
 std::string UpperCase(std::string_view s);
 void UpperCaseInPlace(char* s, std::size_t n);

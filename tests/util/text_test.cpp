@@ -144,6 +144,16 @@ TEST(PathPartsTest, SplitAtTheLastSlashOfEitherKind) {
   }
 }
 
+TEST(SameNoCaseTest, OnlyAsciiLettersMeetTheirOtherCase) {
+  EXPECT_TRUE(SameNoCase("People.DBF", "PEOPLE.dbf"));
+  EXPECT_TRUE(SameNoCase("", ""));
+  EXPECT_FALSE(SameNoCase("people", "people "));
+  EXPECT_FALSE(SameNoCase("@[", "`{"));      // the bytes beside A-Z and a-z
+  EXPECT_FALSE(SameNoCase("\xC4", "\xE4"));  // Ä and ä of Latin-1
+  EXPECT_EQ(LowerAscii('Z'), 'z');
+  EXPECT_EQ(LowerAscii('['), '[');
+}
+
 TEST(Base64Test, VectorsOfEveryPaddingAndAllBytes) {
   // The test vectors of the base64 definition, then bytes above 127.
   const std::pair<std::string_view, std::string_view> cases[] = {
