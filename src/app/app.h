@@ -279,6 +279,11 @@ void ShowPendingNotice();
 // The box stays on the screen.
 std::string PromptBox(int row, int col, int width, std::string_view label,
                       std::string_view default_text, int cursor = -1);
+// Where a movement key takes the highlight of a list of count items that
+// moves page items at a PgUp or PgDn: Up, Down, PgUp, PgDn, Home and
+// Ctrl-PgUp (the first), End and Ctrl-PgDn (the last), within the list; -1
+// for any other key.
+int ListMove(KeyCode key, int selected, int count, int page);
 // F5: the controlling index chosen from a list of the open indexes and the
 // .NDX files beside the table that can serve it, each with its key
 // expression (Up, Down, PgUp, PgDn, Home, End and the wheel move, Enter or a

@@ -408,6 +408,27 @@ std::string PromptBox(int row, int col, int width, std::string_view label,
   return result;
 }
 
+int ListMove(KeyCode key, int selected, int count, int page) {
+  switch (key) {
+    case kKeyUp:
+      return std::max(selected - 1, 0);
+    case kKeyDown:
+      return std::min(selected + 1, count - 1);
+    case kKeyPgUp:
+      return std::max(selected - page, 0);
+    case kKeyPgDn:
+      return std::min(selected + page, count - 1);
+    case kKeyHome:
+    case kKeyCtrlPgUp:
+      return 0;
+    case kKeyEnd:
+    case kKeyCtrlPgDn:
+      return count - 1;
+    default:
+      return -1;
+  }
+}
+
 void ShowCommandMenu() {
   ColorSet& c = g_entry.Colors;
   const int dx = ShiftX();

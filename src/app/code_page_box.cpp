@@ -76,7 +76,8 @@ void DrawBox() {
   const int dy = ShiftY();
   tb_PushColors();
   g_entry.Colors.FrameColor = kBoxFrame;
-  Box(static_cast<std::uint8_t>(kTop + dy), static_cast<std::uint8_t>(kLeft + dx),
+  Box(static_cast<std::uint8_t>(kTop + dy),
+      static_cast<std::uint8_t>(kLeft + dx),
       static_cast<std::uint8_t>(kBottom + dy),
       static_cast<std::uint8_t>(kRight + dx), kDoubleFrame);
   tb_PopColors();
@@ -92,8 +93,7 @@ void DrawBox() {
     WriteClipped(kTop + 1 + r + dy, kLeft + 1 + dx,
                  i == g_app.page_list_selected ? kHighlight : kBoxText, text);
   }
-  WriteClipped(kBottom + dy, 27 + dx, kTitleText,
-               " Enter-Choose  ESC-Cancel ");
+  WriteClipped(kBottom + dy, 27 + dx, kTitleText, " Enter-Choose  ESC-Cancel ");
 }
 
 void PaintBox(const Painter& /*self*/) {
@@ -116,7 +116,8 @@ int ItemAt(int col, int row, int count) {
 bool CodePageBox() {
   const std::vector<CodePage> pages = ListedPages();
   const int count = static_cast<int>(pages.size());
-  const auto in_use = std::find(pages.begin(), pages.end(), TableCodePage().page);
+  const auto in_use =
+      std::find(pages.begin(), pages.end(), TableCodePage().page);
   g_app.page_list_selected = static_cast<int>(in_use - pages.begin());
   g_app.page_list_top = TopFor(g_app.page_list_selected,
                                g_app.page_list_selected - kRows / 2, count);
@@ -135,26 +136,6 @@ bool CodePageBox() {
       case kKeyResize:
         RepaintScreen();
         continue;
-      case kKeyUp:
-        selected = std::max(selected - 1, 0);
-        break;
-      case kKeyDown:
-        selected = std::min(selected + 1, count - 1);
-        break;
-      case kKeyPgUp:
-        selected = std::max(selected - (kRows - 1), 0);
-        break;
-      case kKeyPgDn:
-        selected = std::min(selected + (kRows - 1), count - 1);
-        break;
-      case kKeyHome:
-      case kKeyCtrlPgUp:
-        selected = 0;
-        break;
-      case kKeyEnd:
-      case kKeyCtrlPgDn:
-        selected = count - 1;
-        break;
       case kKeyWheelUp:
         scroll = -kWheelItems;
         break;
@@ -174,8 +155,11 @@ bool CodePageBox() {
         done = i != -1;  // on an item it is chosen; outside the box, none
         break;
       }
-      default:
+      default: {
+        const int moved = ListMove(key, selected, count, kRows - 1);
+        if (moved >= 0) selected = moved;
         break;
+      }
     }
     if (scroll != 0) {
       g_app.page_list_top = std::clamp(g_app.page_list_top + scroll, 0,

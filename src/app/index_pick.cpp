@@ -282,33 +282,13 @@ int RunPick(std::string* typed_name) {
       const int match = EntryBeginningWith(pick);
       if (match >= 0) pick.chosen = match;
     } else if (!is_char && count > 0) {
-      const PickPlace p = PlacePick(pick);
-      switch (key) {
-        case kKeyUp:
-        case kKeyWheelUp:
-          pick.chosen = std::max(pick.chosen - 1, 0);
-          break;
-        case kKeyDown:
-        case kKeyWheelDown:
-          pick.chosen = std::min(pick.chosen + 1, count - 1);
-          break;
-        case kKeyPgUp:
-          pick.chosen = std::max(pick.chosen - p.shown, 0);
-          break;
-        case kKeyPgDn:
-          pick.chosen = std::min(pick.chosen + p.shown, count - 1);
-          break;
-        case kKeyHome:
-        case kKeyCtrlPgUp:
-          pick.chosen = 0;
-          break;
-        case kKeyEnd:
-        case kKeyCtrlPgDn:
-          pick.chosen = count - 1;
-          break;
-        default:
-          break;
-      }
+      // The wheel moves the highlight as the arrows do.
+      KeyCode move = key;
+      if (key == kKeyWheelUp) move = kKeyUp;
+      if (key == kKeyWheelDown) move = kKeyDown;
+      const int moved =
+          ListMove(move, pick.chosen, count, PlacePick(pick).shown);
+      if (moved >= 0) pick.chosen = moved;
     }
     ScrollToChosen(pick);
     DrawPick(pick);

@@ -431,5 +431,28 @@ TEST(RandomSessions, EndCleanlyWhateverTheKeys) {
   }
 }
 
+// The movement keys of the pick lists (F5, F11): within the list whatever
+// the step, other keys not movements.
+TEST(ListMoveTest, MovementKeysStayWithinTheList) {
+  struct Case {
+    KeyCode key;
+    int selected, count, page, expected;
+  };
+  const Case cases[] = {
+      {kKeyUp, 3, 10, 4, 2},         {kKeyUp, 0, 10, 4, 0},
+      {kKeyDown, 3, 10, 4, 4},       {kKeyDown, 9, 10, 4, 9},
+      {kKeyPgUp, 6, 10, 4, 2},       {kKeyPgUp, 3, 10, 4, 0},
+      {kKeyPgDn, 3, 10, 4, 7},       {kKeyPgDn, 7, 10, 4, 9},
+      {kKeyHome, 5, 10, 4, 0},       {kKeyCtrlPgUp, 5, 10, 4, 0},
+      {kKeyEnd, 5, 10, 4, 9},        {kKeyCtrlPgDn, 5, 10, 4, 9},
+      {kKeyDown, 0, 1, 4, 0},        {kKeyEnter, 5, 10, 4, -1},
+      {kKeyWheelDown, 5, 10, 4, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ListMove(c.key, c.selected, c.count, c.page), c.expected)
+        << "key " << int{c.key} << " from " << c.selected;
+  }
+}
+
 }  // namespace
 }  // namespace virno
